@@ -1,0 +1,3 @@
+#include "builder/zark.h"
+
+int main() { return builder::zark_program_main(); }

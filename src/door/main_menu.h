@@ -1,0 +1,11 @@
+#pragma once
+
+#include "door/veltor_state.h"
+
+namespace door {
+
+// One main-menu command: reads VELTOR.CFG, finds the caller on the first call,
+// draws the menu, reads a command key into v.command_key and runs it.
+void main_menu(Veltor& v);
+
+}  // namespace door

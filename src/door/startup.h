@@ -1,0 +1,23 @@
+// veltor's entry: start-up, the main loop and the exit procedure.
+#pragma once
+
+#include <string>
+
+#include "door/veltor_state.h"
+#include "doorio/door_kit.h"
+
+namespace door {
+
+// Runs the whole door for a command line over the given kit (the real program
+// passes the standard line and clock; tests pass scripted ones). Returns the
+// exit code after the exit procedure has run.
+int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv);
+
+// The real program over standard input and output and the system clock.
+int veltor_program_main(int argc, char** argv);
+
+// bbs_title: bbs_name, plus " - Node " + node for nodes above 2 unless the name
+// holds "NODE".
+std::string bbs_title(const doorio::DoorState& state);
+
+}  // namespace door

@@ -1,0 +1,143 @@
+// The door kit: the caller's line and the mirrored local screen, the drop file,
+// key and line input with the idle timeout and time limit, and the activity log.
+// Every end it forces (carrier lost 1, time limit 2, idle timeout 3, missing
+// drop file 4, forced exit 8) goes through platform::EndProgram, so the program's
+// top level closes the port and runs exit_hook once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "doorio/line.h"
+#include "doorio/screen.h"
+#include "platform/clock.h"
+
+namespace doorio {
+
+struct Colour {
+  uint8_t background = 0;
+  uint8_t foreground = 7;
+  uint8_t blink = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+// The kit's state that the program reads and sets.
+struct DoorState {
+  // Read from the drop file.
+  std::string caller_name;        // first + " " + last (last may be empty)
+  std::string caller_first_name;
+  std::string caller_last_name;
+  std::string caller_location;
+  std::string sysop_name;         // proper-cased
+  std::string bbs_name;           // capitals
+  int security_level = 0;
+  int time_left = 0;              // minutes
+  bool ansi = false;
+  bool local_mode = false;
+  Colour current_colour;
+  // Set by the program.
+  std::function<void()> exit_hook;
+  std::string node = "1";
+  std::string log_node = "01";
+  std::string log_prefix = "VLTR";
+  std::string program_name;       // at most 20 characters
+  bool status_line_on = false;
+  bool use_door_sys = false;
+  bool force_dorinfo1 = false;
+  bool show_info_screen = false;
+  bool awaiting_input = false;
+  std::string wrap_carry;
+};
+
+// Where the local console goes (the sysop's view): the live screen, or only the
+// console's own plain lines; see the platform notes.
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  // Called after every change of the screen model.
+  virtual void ScreenChanged(const Screen& screen) { (void)screen; }
+  // A line of the console's own (notices, "Msg #" marks, exit records).
+  virtual void ConsoleText(std::string_view text) { (void)text; }
+};
+
+class DoorKit {
+ public:
+  DoorKit(Line& line, platform::Clock& clock, LocalConsole* console = nullptr);
+  ~DoorKit();
+
+  DoorState state;
+  Screen& screen() { return screen_; }
+  platform::Clock& clock() { return clock_; }
+  Line& line() { return line_; }
+  bool desqview() const { return false; }
+
+  void door_init();
+  // Reads "dorinfo" + node + ".def" from the directory (empty = current).
+  // Missing: door_log("Could not find " + name) and EndProgram(4).
+  void door_read_drop_file(std::string_view node, std::string_view directory);
+  bool door_open_port();
+  void door_close_port();
+  void door_show_status_line();
+  bool door_share_loaded() const { return true; }
+
+  void door_log(std::string_view text);
+
+  void door_write(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
+  void door_write_line(uint8_t background, uint8_t foreground, uint8_t blink,
+                       std::string_view text);
+  void door_newline();
+  void door_clear_screen();
+  void door_set_colour(uint8_t background, uint8_t foreground, uint8_t blink);
+  void door_goto(int row, int column);
+  void door_backspace(char c);
+  // Writes to the local console only (never the caller): the program's
+  // "standard output".
+  void local_write(std::string_view text);
+
+  // Next ordinary key (telnet commands and cursor-key sequences skipped; CR LF
+  // and CR NUL are one Enter, sent as 13).
+  char door_read_key();
+  std::string door_read_line(std::string_view echo_mask, bool capitals, int maximum);
+  std::string door_read_wrapped_line(int width, int tab, uint8_t colour);
+  std::string door_read_date(char separator);
+
+  // File helpers (DOS path texts).
+  bool door_file_exists(std::string_view path);
+  void door_delete_file(std::string_view path);
+  int64_t door_file_size(std::string_view path);  // 0 if absent
+
+  // Time: minutes used so far, applied to time_left on every wait.
+  void UpdateTimeLeft();
+
+ private:
+  // Waits for one byte from the line, enforcing idle timeout, time limit and
+  // carrier; returns the byte.
+  unsigned char WaitByte();
+  void Send(std::string_view bytes);
+  void SendColour(const Colour& c);
+
+  Line& line_;
+  platform::Clock& clock_;
+  LocalConsole* console_;
+  Screen screen_;
+  int64_t start_ms_ = 0;
+  int start_time_left_ = 0;
+  bool port_open_ = false;
+  int pending_ = -1;  // a byte read ahead while parsing sequences
+};
+
+// Conversions of the kit.
+std::string door_proper_case(std::string_view text);
+std::string door_upper_case(std::string_view text);
+std::string door_add_backslash(std::string_view text);
+std::string door_long_to_text(int64_t value);
+std::string door_int_to_text(int value);
+std::string door_real_to_text(double value, int decimals);
+int32_t door_text_to_int(std::string_view text);
+std::string door_date_text(platform::Clock& clock);  // MM-DD-YY
+std::string door_time_text(platform::Clock& clock);  // HH:MM:SS
+
+}  // namespace doorio

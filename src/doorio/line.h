@@ -1,0 +1,31 @@
+// The caller's line: bytes in and out. The real one is standard input and
+// output; tests use a scripted one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace doorio {
+
+enum class LineEvent {
+  kByte,       // *byte holds the byte read
+  kTimeout,    // nothing arrived within the wait
+  kHangup,     // end of file, hang-up, I/O error, SIGHUP: carrier lost
+  kTerminate,  // SIGTERM: the BBS ends the door
+};
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // False when the line cannot be opened (no FOSSIL driver on DOS).
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  // Waits at most timeout_ms for one byte.
+  virtual LineEvent ReadByte(int timeout_ms, unsigned char* byte) = 0;
+  // Sends bytes to the caller; false on a lost line (EPIPE, hang-up).
+  virtual bool Write(const char* data, size_t size) = 0;
+  // A pending SIGHUP / SIGTERM seen outside a read.
+  virtual LineEvent PendingSignal() { return LineEvent::kByte; }
+};
+
+}  // namespace doorio

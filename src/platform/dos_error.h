@@ -1,0 +1,26 @@
+// DOS error codes as the program reports them, and the one mapping from errno.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The DOS codes the program and its files speak of.
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kDosInvalidFunction = 1,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosBadHandle = 6,
+  kDosOutOfMemory = 8,
+  kDosLockViolation = 33,
+  kDosDiskFull = 39,
+};
+
+// Maps an errno value to its DOS code. Unknown values map to 5 (access denied)
+// only where they are permission-like; everything else becomes 31 (general failure).
+uint16_t DosErrorFromErrno(int err);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "door/veltor_state.h"
+
+namespace services {
+
+uint16_t pack_date(int month, int day, int year);
+void unpack_date(uint16_t packed, int* month, int* day, int* year);
+void new_files_scan(door::Veltor& v);
+
+}  // namespace services
