@@ -2,7 +2,9 @@
 // trailing backslash), the Hudson base count and the Hudson base lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace data {
@@ -12,5 +14,36 @@ struct ConfigPaths {
   std::string user_dir;
   std::string area_dir;
 };
+
+// Longest line kept; characters beyond it are skipped.
+constexpr size_t kConfigLineMax = 255;
+
+// The backslash rule: a "\" is appended unless the text already ends in a
+// separator ("\" or "/"); an empty text becomes a lone "\".
+std::string WithTrailingBackslash(std::string_view text);
+
+// Splits a DOS text file into lines: CR LF or a lone LF ends a line, a lone end
+// of file ends the last one, byte 26 (end-of-file mark) ends the text; each
+// line is cut to 255 characters.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+// Line 4: a decimal integer (signed 16-bit) after optional blanks; anything after
+// a blank following the digits is ignored. An empty or blank line reads as 0.
+// False when the line does not start with such a number.
+bool ParseHudsonCount(std::string_view line, int16_t* count);
+
+struct ConfigText {
+  ConfigPaths paths;
+  int16_t hudson_base_count = 0;
+  bool count_is_number = true;           // false: line 4 is not a number
+  std::vector<std::string> hudson_bases; // lines 5 to 4+N as typed
+};
+
+// The whole file: lines 1 to 3 through the backslash rule, a missing line 4 as
+// 0, and up to N base lines after it.
+ConfigText ParseConfig(std::string_view text);
+
+// Reads a whole (small) file named by a DOS path text. Returns the DOS code.
+uint16_t ReadWholeFile(std::string_view dos_name, std::string* out);
 
 }  // namespace data

@@ -8,6 +8,12 @@
 namespace data {
 
 constexpr size_t kUserRecordLength = 585;
+// The location texts have no size of their own: each takes at most the room up
+// to the next field (FromText1 at 74 before 198, FromText2 at 232 before 452).
+constexpr size_t kFromText1Capacity = 198 - 74 - 1;
+constexpr size_t kFromText2Capacity = 452 - 232 - 1;
+// The public-message counter that count_posted_reply raises.
+constexpr size_t kPublicPostsOffset = 468;
 
 // The 6-byte (48-bit) real of the host's files.
 double DecodeReal48(const uint8_t* p);
@@ -36,6 +42,7 @@ struct UserRecord {
   static UserRecord DecodeFrom(const uint8_t* record);
   // Writes the fields above into an existing record buffer (others untouched).
   void EncodeInto(uint8_t* record) const;
+  // True if the flag letters hold the character (bit k = character 64 + k).
   bool HasFlag(char letter) const;
 };
 

@@ -1,0 +1,70 @@
+#include "data/record_file.h"
+
+#include "platform/run_error.h"
+
+namespace data {
+
+RecordReader::RecordReader(size_t record_size, size_t block_records)
+    : record_size_(record_size), block_records_(block_records ? block_records : 1) {}
+
+uint16_t RecordReader::Open(std::string_view dos_name, platform::Access access,
+                            platform::Share share) {
+  Close();
+  at_end_ = false;
+  in_block_ = next_ = 0;
+  return file_.Open(dos_name, access, share);
+}
+
+const uint8_t* RecordReader::Next() {
+  if (!file_.is_open()) return nullptr;
+  if (next_ < in_block_) return block_.data() + record_size_ * next_++;
+  if (at_end_) return nullptr;
+  block_.resize(record_size_ * block_records_);
+  size_t total = 0;
+  // Fill the block; a short read before the end of the file is read again.
+  while (total < block_.size()) {
+    size_t got = 0;
+    uint16_t rc = file_.Read(block_.data() + total, block_.size() - total, &got);
+    if (rc != 0) platform::RunError(rc);
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    total += got;
+  }
+  if (total % record_size_ != 0) platform::RunError(100);
+  in_block_ = total / record_size_;
+  next_ = 0;
+  if (in_block_ == 0) return nullptr;
+  return block_.data() + record_size_ * next_++;
+}
+
+void RecordReader::ReadAt(int64_t index, uint8_t* out) {
+  if (index < 0) platform::RunError(100);
+  const int64_t keep = file_.Position();
+  uint16_t rc = file_.Seek(index * static_cast<int64_t>(record_size_));
+  if (rc != 0) platform::RunError(rc);
+  size_t total = 0;
+  while (total < record_size_) {
+    size_t got = 0;
+    rc = file_.Read(out + total, record_size_ - total, &got);
+    if (rc != 0) platform::RunError(rc);
+    if (got == 0) platform::RunError(100);
+    total += got;
+  }
+  if (keep >= 0) file_.Seek(keep);
+}
+
+void RecordReader::WriteAt(int64_t index, const uint8_t* in) {
+  uint16_t rc = file_.Seek(index * static_cast<int64_t>(record_size_));
+  if (rc != 0) platform::RunError(rc);
+  if (file_.Write(in, record_size_) != 0) platform::RunError(101);
+}
+
+void RecordReader::Close() {
+  if (file_.is_open()) file_.Close();
+  block_.clear();
+  in_block_ = next_ = 0;
+}
+
+}  // namespace data
