@@ -1,5 +1,158 @@
-// PLACEHOLDER: replaced by its owner; keeps the programs linkable meanwhile.
 #include "reply/compose_reply.h"
+
+#include <string>
+
+#include "data/host_files.h"
+#include "reply/line_editor.h"
+#include "reply/msgtmp.h"
+#include "reply/post_reply.h"
+#include "reply/quote.h"
+#include "reply/reply_text.h"
+
 namespace reply {
-void compose_reply(door::Veltor&) {}
+
+using doorio::DoorKit;
+using doorio::print_line;
+using doorio::print_text;
+
+namespace {
+
+constexpr size_t kSubjectWidth = 72;
+
+void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
+  print_text(kit, 3, label);
+  print_text(kit, 14, ": ");
+  print_line(kit, 11, value);
+}
+
+char read_yes_no(DoorKit& kit) {
+  show_no_yes(kit);
+  kit.state.awaiting_input = true;
+  char key = kit.door_read_key();
+  kit.state.awaiting_input = false;
+  return doorio::door_upper_case(std::string(1, key))[0];
+}
+
+void ask_subject(door::Veltor& v) {
+  DoorKit& kit = v.kit;
+  std::string& subject = v.kept.subject;
+  print_text(kit, 3, "Change the subject? ");
+  if (read_yes_no(kit) == 'Y') {
+    print_line(kit, 14, "Yes");
+    print_text(kit, 3, "New Subj :");
+    print_text(kit, 14, " ");
+    kit.state.awaiting_input = true;
+    std::string typed = kit.door_read_line("", false, static_cast<int>(kSubjectWidth));
+    kit.state.awaiting_input = false;
+    if (typed.size() > 2) subject = typed.substr(0, kSubjectWidth);
+    return;
+  }
+  print_line(kit, 14, "No");
+  if (doorio::door_proper_case(subject).compare(0, 2, "Re") != 0) {
+    subject = ("Re: " + subject).substr(0, kSubjectWidth);
+  }
+}
+
+void offer_quote(door::Veltor& v, ReplyText& text) {
+  DoorKit& kit = v.kit;
+  print_text(kit, 3, "Quote the message?  ");
+  char key = read_yes_no(kit);
+  print_line(kit, 14, std::string(1, key));
+  if (key != 'Y') {
+    print_line(kit, 14, "No");
+    return;
+  }
+  print_line(kit, 14, "Yes");
+  text.set_line(1, v.kept.quote_header);
+  text.next_line = 2;
+  int16_t added = quote_message(v, text);
+  if (added == 0) {
+    text.set_line(1, "");
+    text.next_line = 1;
+    text.quoted = false;
+  } else {
+    text.Append(" *** End of Quote ***");
+    text.Append("");  // dropped when the closing line took the last one
+    text.quoted = true;
+  }
+  list_reply(v, text, false);
+  doorio::press_any_key(kit);
+}
+
+void command_help(door::Veltor& v, const ReplyText& text) {
+  DoorKit& kit = v.kit;
+  print_line(kit, 11, "The following commands are available after hitting return on a blank line.");
+  kit.door_newline();
+  show_command_menu(kit, false);
+  print_text(kit, 3, "You have a maximum of ");
+  print_text(kit, 11, doorio::door_int_to_text(ReplyText::kLineLimit));
+  print_line(kit, 3, " lines.");
+  kit.door_newline();
+  print_text(kit, 14, doorio::door_int_to_text(text.next_line - 1));
+  print_text(kit, 3, " lines were quoted, ");
+  print_text(kit, 14, doorio::door_int_to_text(ReplyText::kLineLimit - text.next_line + 1));
+  print_line(kit, 3, " left to write your message.");
+  doorio::print_rule_line(kit);
+}
+
+void erase(DoorKit& kit, int count) {
+  for (int i = 0; i < count; ++i) kit.door_backspace(' ');
+}
+
+}  // namespace
+
+void compose_reply(door::Veltor& v) {
+  DoorKit& kit = v.kit;
+  ReplyText text;
+  text.Clear();
+  v.reply_quoted = false;
+
+  kit.door_newline();
+  header_line(kit, "     To ", v.kept.sender);
+  header_line(kit, "   From ", v.user.FullName);
+  header_line(kit, "Subject ", v.kept.subject);
+  kit.door_newline();
+  print_line(kit, 11, "If the subject has nothing to do with the message you are replying to");
+  print_line(kit, 11, "please change it to something more appropriate to the message.");
+  kit.door_newline();
+
+  ask_subject(v);
+  offer_quote(v, text);
+
+  kit.door_newline();
+  kit.state.wrap_carry.clear();
+  if (!text.quoted) kit.door_clear_screen();
+  command_help(v, text);
+
+  EditOutcome outcome = edit_reply(v, text);
+  v.reply_quoted = text.quoted;
+  if (outcome == EditOutcome::kAbort) {
+    text.Clear();
+    delete_msgtmp(v);
+    return;
+  }
+  if (text.next_line == 1) {
+    print_line(kit, 14, "S");
+    kit.door_newline();
+    print_line(kit, 15, "Aborted, Message file not saved.");
+  } else {
+    kit.door_newline();
+    print_text(kit, 15, "Saving your message");
+    kit.door_write(0, 15, 1, "....");
+    erase(kit, 23);
+    std::string id = v.area.BaseType == 2
+                         ? "H" + doorio::three_digits(v.kept.hudson_board) +
+                               doorio::door_upper_case(v.area.Path)
+                         : "F" + doorio::door_upper_case(v.area.Path);
+    post_reply(v, text, id);
+    data::count_posted_reply(v);
+    print_text(kit, 15, "Your message is now saved");
+    erase(kit, 25);
+    kit.door_newline();
+    doorio::press_any_key(kit);
+  }
+  text.Clear();
+  delete_msgtmp(v);
+}
+
 }  // namespace reply

@@ -1,0 +1,117 @@
+#include "reply/post_reply.h"
+
+#include <string>
+
+#include "msgbase/base_factory.h"
+#include "msgbase/text_routines.h"
+
+namespace reply {
+
+namespace {
+
+constexpr int kLocal = 1;
+constexpr int kEcho = 2;
+constexpr int kNetmail = 3;
+constexpr int kEchoNoType = 4;
+
+// Leading decimal digits of text from position pos, as an unsigned 16-bit
+// number (wrapping like the stored field would).
+uint16_t leading_number(std::string_view text, size_t pos) {
+  uint32_t value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = (value * 10 + static_cast<uint32_t>(text[pos] - '0')) & 0xFFFFu;
+    ++pos;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+std::string msgid_stamp(platform::Clock& clock) {
+  platform::LocalTime now = clock.Now();
+  return doorio::two_digits(now.month) + doorio::two_digits(now.day) +
+         doorio::two_digits(now.hour) + doorio::two_digits(now.minute);
+}
+
+msgbase::NetAddress parse_area_address(std::string_view text) {
+  msgbase::NetAddress a;
+  a.zone = leading_number(text, 0);
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return a;
+  a.net = leading_number(text, colon + 1);
+  size_t slash = text.find('/', colon + 1);
+  if (slash == std::string_view::npos) return a;
+  a.node = leading_number(text, slash + 1);
+  size_t dot = text.find('.', slash + 1);
+  if (dot != std::string_view::npos) a.point = leading_number(text, dot + 1);
+  return a;
+}
+
+void post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+                     msgbase::MessageBase& base) {
+  doorio::DoorKit& kit = v.kit;
+  const data::AreaRecord& area = v.area;
+  const int kind = area.Kind;
+  const std::string stamp = msgid_stamp(kit.clock());
+
+  base.SetMsgPath(location);
+  uint16_t error = base.OpenBase();
+  if (error == 0) {
+    // Kinds without a mail type of their own go out as local mail.
+    switch (kind) {
+      case kEcho: base.SetMailType(1); break;
+      case kNetmail: base.SetMailType(2); break;
+      default: base.SetMailType(0); break;
+    }
+    base.StartNewMessage();
+    if (kind == kNetmail) {
+      // Back to the writer of the answered message, from the area's address.
+      base.SetDest(v.kept.answered_origin);
+      base.SetOrig(parse_area_address(area.Address));
+    }
+    const uint32_t now = msgbase::PackedNow(kit.clock());
+    base.SetFrom(v.user.FullName);
+    base.SetTo(v.kept.sender);
+    base.SetSubj(v.kept.subject);
+    base.SetPriv(true);
+    base.SetDate(msgbase::DateText(now));
+    base.SetTime(msgbase::TimeText(now));
+    base.SetLocal(true);
+    if (kind == kEcho || kind == kEchoNoType) base.SetExportPending(true);
+    base.SetReplyTo(0);
+    if (kind == kEcho) {
+      base.WriteLine("\x01MSGID: " + area.Address + " " + stamp + "\r\n");
+    }
+    for (int i = 1; i < text.next_line; ++i) base.WriteLine(text.line(i));
+    if (kind == kEcho || kind == kEchoNoType) {
+      base.WriteLine("\r\n--- VELTOR v2.20\r\n * Origin: " + area.Origin + " (" + area.Address +
+                     ")");
+    }
+    error = base.WriteMsg();
+    const int32_t number = base.GetMsgNum();
+    base.CloseBase();
+    if (error == 0 && kit.state.security_level > 200) {
+      const char* note = kind == kLocal     ? "Wrote Local Msg#"
+                         : kind == kEcho    ? "Wrote Echo Msg#"
+                         : kind == kNetmail ? "Wrote Netmail Msg#"
+                                            : nullptr;
+      if (note != nullptr) {
+        std::string line = note + doorio::door_long_to_text(number);
+        kit.door_log(line);
+        doorio::print_line(kit, 3, line);
+      }
+    }
+    return;
+  }
+  base.GetMsgNum();
+  base.CloseBase();
+}
+
+void post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id) {
+  if (base_id.empty()) return;
+  std::unique_ptr<msgbase::MessageBase> base = msgbase::CreateMessageBase(base_id);
+  if (!base) return;
+  post_reply_into(v, text, base_id.substr(1), *base);
+}
+
+}  // namespace reply

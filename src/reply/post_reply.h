@@ -1,0 +1,34 @@
+// Storing a saved reply as a new message of the area being read, through a
+// message base made from the base identifier ("F" + directory, "H" + board +
+// base directory), with the control, tear and origin lines the area's kind
+// needs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/veltor_state.h"
+#include "msgbase/message_base.h"
+#include "msgbase/net_address.h"
+#include "platform/clock.h"
+#include "reply/reply_text.h"
+
+namespace reply {
+
+// Month, day, hour and minute as two digits each: 12211405 at 21 December,
+// 14:05. The serial of the MSGID line.
+std::string msgid_stamp(platform::Clock& clock);
+
+// An address text zone ":" net "/" node "." point, each number read as its
+// leading digits (0 when absent); anything after the numbers is ignored.
+msgbase::NetAddress parse_area_address(std::string_view text);
+
+// Stores the reply. Failures are not reported to the caller; the sysop (level
+// above 200) sees and logs "Wrote ... Msg#" and the new number on success.
+void post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id);
+
+// The same into a base already made (SetMsgPath onwards); for tests.
+void post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+                     msgbase::MessageBase& base);
+
+}  // namespace reply

@@ -1,0 +1,240 @@
+#include "reply/quote.h"
+
+#include <string>
+#include <vector>
+
+#include "msgbase/text_routines.h"
+#include "platform/dos_file.h"
+#include "platform/run_error.h"
+
+namespace reply {
+
+using doorio::print_line;
+using doorio::print_text;
+
+namespace {
+
+constexpr size_t kMaxMsgtmpLine = 255;
+
+// MSGTMP as a text file: lines end in CR LF (a bare LF or CR also ends one);
+// each line is held to 255 characters as a text. The file is read once, in
+// blocks. A read error is a run-time failure.
+bool read_msgtmp_lines(const std::string& path, std::vector<std::string>* lines) {
+  platform::DosFile file;
+  if (file.Open(path, platform::Access::kReadWrite, platform::Share::kDenyNone) != 0) {
+    file.Close();
+    return false;
+  }
+  std::string current;
+  bool have_line = false;
+  bool after_cr = false;
+  char block[4096];
+  for (;;) {
+    size_t got = 0;
+    if (file.Read(block, sizeof block, &got) != 0) {
+      file.Close();
+      platform::RunError(100);
+    }
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      char c = block[i];
+      if (c == '\n' && after_cr) {
+        after_cr = false;
+        continue;
+      }
+      after_cr = false;
+      if (c == '\r' || c == '\n') {
+        lines->push_back(current);
+        current.clear();
+        have_line = false;
+        after_cr = c == '\r';
+        continue;
+      }
+      if (current.size() < kMaxMsgtmpLine) current.push_back(c);
+      have_line = true;
+    }
+  }
+  if (have_line) lines->push_back(current);
+  file.Close();
+  return true;
+}
+
+// Shown when quoting leaves five of the 199 lines.
+void five_lines_left(doorio::DoorKit& kit) {
+  print_text(kit, 4, "=");
+  print_text(kit, 12, "5");
+  print_line(kit, 4, " lines left =");
+}
+
+}  // namespace
+
+std::string collapse_quote_marks(std::string_view text) {
+  std::string t(text);
+  for (;;) {
+    size_t p = t.find(">  >");
+    if (p == std::string::npos) break;
+    t.erase(p + 1, 1);
+    size_t q = t.find("> >");
+    if (q != std::string::npos) t.erase(q + 1, 1);
+  }
+  return t;
+}
+
+std::string quote_line(std::string_view text) {
+  std::string t(text);
+  // A tear line never survives quoting: "--- " becomes "-!- ".
+  if (t.compare(0, 4, "--- ") == 0) t[1] = '!';
+  std::string out;
+  if (t.size() >= 3 && t[1] == '*' && t[2] == '*') {
+    out = " >" + t;
+  } else if (t.find('>') != std::string::npos) {
+    t = collapse_quote_marks(t);
+    // A line quoted before begins with a blank, which the new mark replaces;
+    // any other first character is text and stays.
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    out = " > " + t;
+  } else {
+    out = " > " + t;
+  }
+  return out.substr(0, ReplyText::kLineWidth);
+}
+
+void show_quote_legend(doorio::DoorKit& kit) {
+  print_text(kit, 3, "Enter \"");
+  print_text(kit, 11, "A");
+  print_text(kit, 3, "\"dd the whole line, \"");
+  print_text(kit, 11, "P");
+  print_text(kit, 3, "\"art of the line, \"");
+  print_text(kit, 11, "S");
+  print_text(kit, 3, "\"kip it, ");
+  print_text(kit, 11, "Q");
+  print_line(kit, 3, "\"uit : ");
+}
+
+namespace {
+
+int read_column(doorio::DoorKit& kit) {
+  kit.state.awaiting_input = true;
+  std::string answer = kit.door_read_line("", false, 2);
+  kit.state.awaiting_input = false;
+  return doorio::door_text_to_int(answer);
+}
+
+}  // namespace
+
+bool quote_part(door::Veltor& v, std::string_view line, std::string* part) {
+  doorio::DoorKit& kit = v.kit;
+  const int length = static_cast<int>(line.size());
+  kit.door_clear_screen();
+  print_line(kit, 11, "The numbers in blue below indicate the start of each word.");
+  kit.door_newline();
+  print_line(kit, 14, "         111111111122222222223333333333444444444455555555556666666666777777777");
+  print_line(kit, 14, "123456789012345678901234567890123456789012345678901234567890123456789012345678");
+  print_line(kit, 9, "----|----|----|----|----|----|----|----|----|----|----|----|----|----|----|---");
+  int colour = 10;
+  for (int i = 1; i <= length; ++i) {
+    kit.door_goto(6, i);
+    print_text(kit, static_cast<uint8_t>(colour), line.substr(i - 1, 1));
+    colour = colour == 15 ? 10 : colour + 1;
+  }
+  for (int i = 1; i <= length; ++i) {
+    bool starts = i == 1 ? line[0] != ' ' : line[i - 2] == ' ';
+    if (!starts) continue;
+    std::string number = doorio::door_int_to_text(i);
+    kit.door_goto(4, i);
+    print_text(kit, 11, number.substr(number.size() - 1));
+    if (number.size() >= 2) {
+      kit.door_goto(3, i);
+      print_text(kit, 11, number.substr(0, 1));
+    }
+  }
+  kit.door_newline();
+  kit.door_newline();
+  print_text(kit, 3, "Start quoting the line at which column number ");
+  print_text(kit, 11, "(1-" + doorio::door_int_to_text(length) + ")? ");
+  int start = read_column(kit);
+  int stop = 0;
+  bool good = start > 0 && start <= length;
+  if (good) {
+    print_text(kit, 3, "Stop quoting the line at which column number ");
+    print_text(kit, 11, "(" + doorio::door_int_to_text(start + 1) + "-" +
+                            doorio::door_int_to_text(length) + ")? ");
+    stop = read_column(kit);
+    kit.door_newline();
+    good = start < stop && stop <= length;
+  }
+  if (!good) {
+    print_line(kit, 12, "Cannot quote line from column " + doorio::door_int_to_text(start) +
+                            " to " + doorio::door_int_to_text(stop) + ", skipping line.");
+    return false;
+  }
+  *part = std::string(line.substr(start - 1, stop - start + 1));
+  print_line(kit, 3, "You choose to add the following below : ");
+  print_line(kit, 11, *part);
+  kit.door_newline();
+  show_quote_legend(kit);
+  return true;
+}
+
+int16_t quote_message(door::Veltor& v, ReplyText& text) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_clear_screen();
+  int16_t count = 0;
+  std::vector<std::string> lines;
+  std::string path = msgbase::WithBackslash(v.config.work_dir) + "MSGTMP";
+  if (!read_msgtmp_lines(path, &lines)) {
+    kit.door_log(v.config.work_dir + "MSGTMP not found.");
+    return 0;
+  }
+  print_line(kit, 11, "The message which you are replying to will be listed line by line below.");
+  kit.door_newline();
+  print_line(kit, 11, "Please quote only that portion of the message that is necessary to remind the");
+  print_line(kit, 11, "person what the message you are replying to is about.  Quoting EVERY LINE of");
+  print_line(kit, 11, "message is normally not necessary.  They probably remember writing it.");
+  kit.door_newline();
+  print_line(kit, 11, "For example the lines starting with \"--- \" and \"* Origin\" probably don't");
+  print_line(kit, 11, "need to be quoted in 999 out of 1000 cases.");
+  kit.door_newline();
+  show_quote_legend(kit);
+
+  for (const std::string& raw : lines) {
+    std::string line = collapse_quote_marks(raw);
+    print_text(kit, 11, line);
+    kit.door_write(0, 12, 0, " ? ");
+    char choice = doorio::ask_choice(kit, "APSQ");
+    if (choice == 'Q') break;
+    bool add = false;
+    std::string chosen;
+    if (choice == 'A') {
+      kit.door_goto(kit.screen().row(), 76);
+      print_line(kit, 10, " * ");
+      add = true;
+      chosen = line;
+    } else if (choice == 'P') {
+      add = quote_part(v, line, &chosen);
+    } else {
+      kit.door_newline();
+    }
+    if (add && text.next_line > kLastQuoteLine) {
+      // No room left in the reply: the line is refused and the dialogue ends,
+      // keeping what was quoted so far.
+      kit.door_newline();
+      print_line(kit, 12, kTooLongText);
+      break;
+    }
+    if (add) ++count;
+    if (kit.screen().row() > 20) {
+      doorio::press_any_key(kit);
+      kit.door_clear_screen();
+      show_quote_legend(kit);
+    }
+    if (add) {
+      text.quoted = true;
+      text.Append(quote_line(chosen));
+      if (text.next_line + 4 == ReplyText::kLineLimit) five_lines_left(kit);
+    }
+  }
+  return count;
+}
+
+}  // namespace reply
