@@ -1,0 +1,66 @@
+// The base versions of the message area operations, and the word-wrap that
+// both message base implementations use for GetString.
+#include "msgbase/message_base.h"
+
+#include "msgbase/text_routines.h"
+
+namespace msgbase {
+
+MessageBase::~MessageBase() = default;
+
+bool MessageBase::CheckBase() { return true; }
+bool MessageBase::LockBase() { return true; }
+bool MessageBase::UnlockBase() { return true; }
+bool MessageBase::LineWrapped() { return lineWrapped; }
+void MessageBase::SetExportPending(bool /*on*/) {}
+int32_t MessageBase::GetMsgDisplayNum() { return GetMsgNum(); }
+
+std::string MessageBase::WrapString(int width) {
+  constexpr char kCr = 13;
+  constexpr char kLf = 10;
+  constexpr unsigned char kSoftCr = 141;
+  // A line holds at most a text's 255 characters.
+  size_t limit = width <= 0 ? 0 : static_cast<size_t>(width);
+  if (limit > kMaxText) limit = kMaxText;
+
+  bool continued = lineWrapped;
+  lineWrapped = true;
+  std::string line;
+  bool finished = false;
+  bool have_break = false;
+  size_t break_length = 0;
+  int32_t break_pos = 0;
+
+  char c = GetChar();
+  while (!finished && line.size() < limit && !EndOfText()) {
+    if (c == kLf || static_cast<unsigned char>(c) == kSoftCr) {
+      // skipped
+    } else if (c == kCr) {
+      finished = true;
+      lineWrapped = false;
+    } else if (c == ' ') {
+      if (line.empty() && continued) {
+        continued = false;  // one leading blank of a continued line goes
+      } else {
+        line += c;
+        have_break = true;
+        break_length = line.size();
+        break_pos = GetTextPos();
+      }
+    } else {
+      line += c;
+    }
+    if (!finished) c = GetChar();
+  }
+
+  if (finished || EndOfText()) return line;
+  if (have_break) {
+    line.resize(break_length);
+    SetTextPos(break_pos);
+    return line;
+  }
+  SetTextPos(GetTextPos() - 1);
+  return line;
+}
+
+}  // namespace msgbase

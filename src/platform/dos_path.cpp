@@ -1,0 +1,284 @@
+// The path resolver: DOS path texts to Linux paths.
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path_internal.h"
+
+namespace platform {
+
+namespace {
+
+std::string& StartDir() {
+  static std::string dir;
+  return dir;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out.append(name);
+  return out;
+}
+
+// The listing of a directory is kept while the directory is unchanged, so a
+// scan that resolves one name per message does not list the directory again
+// for each of them.
+struct CachedListing {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  timespec ctime{};
+  std::vector<std::string> names;
+};
+
+constexpr size_t kCacheSlots = 8;
+
+std::vector<CachedListing>& Cache() {
+  static std::vector<CachedListing> cache;
+  return cache;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads the names of a directory. False if it cannot be read.
+bool ListNames(const std::string& dir, std::vector<std::string>* names) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  names->clear();
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names->emplace_back(e->d_name);
+  }
+  closedir(d);
+  return true;
+}
+
+const std::vector<std::string>* Listing(const std::string& dir, bool fresh) {
+  struct stat st {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
+  auto& cache = Cache();
+  for (auto& slot : cache) {
+    if (slot.path != dir) continue;
+    if (!fresh && slot.dev == st.st_dev && slot.ino == st.st_ino &&
+        SameTime(slot.mtime, st.st_mtim) && SameTime(slot.ctime, st.st_ctim)) {
+      return &slot.names;
+    }
+    if (!ListNames(dir, &slot.names)) return nullptr;
+    slot.dev = st.st_dev;
+    slot.ino = st.st_ino;
+    slot.mtime = st.st_mtim;
+    slot.ctime = st.st_ctim;
+    return &slot.names;
+  }
+  if (cache.size() >= kCacheSlots) cache.erase(cache.begin());
+  CachedListing slot;
+  slot.path = dir;
+  if (!ListNames(dir, &slot.names)) return nullptr;
+  slot.dev = st.st_dev;
+  slot.ino = st.st_ino;
+  slot.mtime = st.st_mtim;
+  slot.ctime = st.st_ctim;
+  cache.push_back(std::move(slot));
+  return &cache.back().names;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The spelling on disk of `name` inside `dir`: the exact spelling if it exists,
+// else the first case-insensitive match in byte order. False if none.
+bool MatchComponent(const std::string& dir, std::string_view name, std::string* found) {
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (name == "." || name == "..") {
+    *found = std::string(name);
+    return true;
+  }
+  std::string exact(name);
+  if (EntryExists(Join(dir, exact))) {
+    *found = exact;
+    return true;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::vector<std::string>* names = Listing(dir, attempt == 1);
+    if (names == nullptr) return false;
+    const std::string* best = nullptr;
+    for (const auto& n : *names) {
+      if (SameIgnoringCase(n, name) && (best == nullptr || n < *best)) best = &n;
+    }
+    // A kept listing may be older than the directory's last change within the
+    // time stamps' resolution: a miss, or a hit that has gone, lists again.
+    if (best != nullptr && EntryExists(Join(dir, *best))) {
+      *found = *best;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct ParsedPath {
+  std::string root;                     // "" relative, "/" or the drive's directory
+  std::vector<std::string_view> parts;  // components, separators collapsed
+  bool has_drive = false;
+  char drive = 0;
+};
+
+void Parse(std::string_view text, ParsedPath* p) {
+  size_t i = 0;
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    p->has_drive = true;
+    p->drive = LowerAscii(text[0]);
+    i = 2;
+  } else if (!text.empty() && IsSeparator(text[0])) {
+    p->root = "/";
+  }
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !IsSeparator(text[i])) ++i;
+    if (i > start) p->parts.push_back(text.substr(start, i - start));
+  }
+}
+
+// Finds the directory of a drive letter: the entry "<letter>:" in dosdevices/.
+uint16_t DriveRoot(char letter, std::string* out) {
+  std::string devices;
+  if (!MatchComponent(StartDirectory(), "dosdevices", &devices)) return kDosPathNotFound;
+  std::string dev_dir = Join(StartDirectory(), devices);
+  std::string entry;
+  char name[3] = {letter, ':', 0};
+  if (!MatchComponent(dev_dir, name, &entry)) return kDosPathNotFound;
+  std::string root = Join(dev_dir, entry);
+  if (!IsDirectory(root)) return kDosPathNotFound;
+  *out = root;
+  return kDosOk;
+}
+
+// Resolves all components but the last (which is returned in *last, empty when
+// the text names a directory by a trailing separator or a bare root).
+uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
+                            std::string_view* last, bool* bare_root) {
+  ParsedPath p;
+  Parse(dos_path, &p);
+  if (p.has_drive) {
+    uint16_t rc = DriveRoot(p.drive, &p.root);
+    if (rc != kDosOk) return rc;
+  }
+  *dir = p.root;
+  *bare_root = p.parts.empty() && (p.has_drive || !p.root.empty());
+  if (p.parts.empty()) {
+    *last = std::string_view();
+    return kDosOk;
+  }
+  for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
+    std::string found;
+    if (!MatchComponent(*dir, p.parts[i], &found)) return kDosPathNotFound;
+    std::string next = dir->empty() ? found : Join(*dir, found);
+    if (!IsDirectory(next)) return kDosPathNotFound;
+    *dir = next;
+  }
+  *last = p.parts.back();
+  return kDosOk;
+}
+
+}  // namespace
+
+void SetStartDirectory(const std::string& dir) {
+  StartDir() = dir;
+  Cache().clear();
+}
+
+const std::string& StartDirectory() {
+  std::string& dir = StartDir();
+  if (dir.empty()) dir = CurrentDirectoryText();
+  return dir;
+}
+
+std::string CurrentDirectoryText() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}
+
+uint16_t ResolveExisting(std::string_view dos_path, std::string* out) {
+  std::string dir;
+  std::string_view last;
+  bool bare_root = false;
+  uint16_t rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+  if (rc != kDosOk) return rc;
+  if (last.empty()) {
+    if (!bare_root) return kDosFileNotFound;
+    *out = dir;
+    return kDosOk;
+  }
+  std::string found;
+  if (!MatchComponent(dir, last, &found)) return kDosFileNotFound;
+  *out = dir.empty() ? found : Join(dir, found);
+  return kDosOk;
+}
+
+uint16_t ResolveForCreate(std::string_view dos_path, std::string* out) {
+  std::string dir;
+  std::string_view last;
+  bool bare_root = false;
+  uint16_t rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+  if (rc != kDosOk) return rc;
+  if (last.empty() || last == "." || last == "..") return kDosPathNotFound;
+  if (last.find('\0') != std::string_view::npos) return kDosPathNotFound;
+  std::string found;
+  if (!MatchComponent(dir, last, &found)) {
+    found.assign(last);
+    for (char& c : found) c = LowerAscii(c);
+  }
+  *out = dir.empty() ? found : Join(dir, found);
+  return kDosOk;
+}
+
+void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name) {
+  size_t cut = 0;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') cut = 2;
+  for (size_t i = 0; i < dos_path.size(); ++i) {
+    if (IsSeparator(dos_path[i])) cut = i + 1;
+  }
+  dir->assign(dos_path.substr(0, cut));
+  name->assign(dos_path.substr(cut));
+}
+
+bool EndsWithSeparator(std::string_view text) {
+  return !text.empty() && IsSeparator(text.back());
+}
+
+}  // namespace platform
