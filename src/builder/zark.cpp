@@ -1,7 +1,243 @@
-// PLACEHOLDER: replaced by its owner; keeps the programs linkable meanwhile.
+// zark: reads the host's board list MBOARDS.DAT and its defaults in
+// STATUS.DAT and writes VELTOR.DAT afresh, one AreaRecord per board.
 #include "builder/zark.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <vector>
+
+#include "builder/cp437.h"
+#include "data/area_record.h"
+#include "data/config.h"
+#include "data/record_file.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/run_error.h"
+
 namespace builder {
-int run_zark(Console&) { return 0; }
-int zark_program_main() { return 0; }
-void print_area_name(Console&, std::string_view) {}
+
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return t;
+}
+
+bool ValidFlag(uint8_t flag) { return flag >= '@' && flag <= 'Z'; }
+
+struct CodeColour {
+  int background;
+  int foreground;
+  bool blink;
+};
+
+// The host's colour codes "0" to "9" (or the bytes 0 to 9).
+bool CodeColourOf(unsigned char code, CodeColour* out) {
+  static const CodeColour kTable[10] = {
+      {0, 10, false},  // 0
+      {0, 7, false},   // 1
+      {0, 15, false},  // 2
+      {0, 11, false},  // 3
+      {0, 2, false},   // 4
+      {0, 14, false},  // 5
+      {3, 0, false},   // 6
+      {0, 4, false},   // 7
+      {0, 12, true},   // 8
+      {0, 9, false},   // 9
+  };
+  int digit = -1;
+  if (code >= '0' && code <= '9') digit = code - '0';
+  if (code <= 9) digit = code;
+  if (digit < 0) return false;
+  *out = kTable[digit];
+  return true;
+}
+
+}  // namespace
+
+void print_area_name(Console& console, std::string_view text) {
+  if (text.find('\x03') == std::string_view::npos) {
+    console.SetColour(7);
+    console.Write(text);
+    return;
+  }
+  console.SetColours(0, 7, false);
+  std::string run;  // characters of one colour, written together
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x03') {
+      run += text[i];
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a code byte at the very end
+    CodeColour c;
+    if (CodeColourOf(static_cast<unsigned char>(text[i + 1]), &c)) {
+      if (!run.empty()) console.Write(run);
+      run.clear();
+      console.SetColours(c.background, c.foreground, c.blink);
+    }
+    ++i;
+  }
+  if (!run.empty()) console.Write(run);
+}
+
+void fill_area_record(const data::MessageBoard& b, const std::string& default_address,
+                      const std::string& default_origin, uint8_t* record) {
+  if (b.Kind > 4) platform::RunError(201);
+  if (b.BaseType > 2) platform::RunError(201);
+  if (!ValidFlag(b.ReadFlag) || !ValidFlag(b.WriteFlag)) platform::RunError(201);
+  data::AreaRecord a;
+  a.Name = b.Name;
+  a.Kind = b.Kind;
+  a.BaseType = b.BaseType;
+  a.Origin = (b.Origin.empty() ? default_origin : b.Origin).substr(0, 65);
+  a.HostText1 = b.HostText1;
+  a.Address = b.OwnAddress != 0
+                  ? data::AddressText(b.Zone, b.Net, b.Node, b.Point, b.AddressSuffix)
+                  : default_address;
+  a.Board = b.Board;
+  a.Path = b.Path;
+  // The board holds read flag, write flag, read level, write level; the area
+  // record read flag, read level, write flag, write level.
+  a.ReadFlag = static_cast<char>(b.ReadFlag);
+  a.ReadLevel = b.ReadLevel;
+  a.WriteFlag = static_cast<char>(b.WriteFlag);
+  a.WriteLevel = b.WriteLevel;
+  a.HostText2 = b.HostText2.substr(0, 16);
+  a.Group = b.Group;
+  a.HostText3 = b.HostText3;
+  a.HostText4 = b.HostText4;
+  a.EncodeInto(record);
+}
+
+static int RunZarkSteps(Console& con) {
+  con.SetColours(0, 7, false);
+  con.ClearScreen();
+  con.SetColour(11);
+  con.Write("ZARK - Area datafile maker to VELTOR 2.00 for ZUP 2.6e.\n");
+  con.Write("\n");
+  con.SetColour(3);
+  int16_t counter = 0;
+
+  // SHARE is always loaded on Linux: every file below is opened deny-none.
+  std::string cfg_text;
+  if (data::ReadWholeFile("veltor.cfg", &cfg_text) != 0) {
+    con.Write("\n");
+    con.Write("VELTOR.CFG not found\n");
+    return 0;
+  }
+  const std::vector<std::string> lines = data::SplitTextLines(cfg_text);
+  auto line = [&](size_t n) { return n < lines.size() ? lines[n] : std::string(); };
+  data::ConfigPaths paths;
+  paths.work_dir = data::WithTrailingBackslash(line(0));
+  paths.user_dir = data::WithTrailingBackslash(line(1));
+  paths.area_dir = data::WithTrailingBackslash(line(2));
+
+  con.Write("Making VELTOR.DAT for MBOARDS.DAT.\n");
+  con.Write("\n");
+
+  data::RecordReader boards(data::MessageBoard::kEncodedLength);
+  if (boards.Open(paths.area_dir + "MBOARDS.DAT", platform::Access::kReadWrite) != 0 &&
+      boards.Open(paths.area_dir + "MBOARDS.DAT", platform::Access::kReadOnly) != 0) {
+    con.Write("\n");
+    con.Write("Mboards.dat not found.\n");
+    con.Write("\n");
+    return 0;
+  }
+
+  data::RecordReader status_file(data::StatusRecord::kEncodedLength, 1);
+  uint16_t rc = status_file.Open(paths.work_dir + "STATUS.DAT", platform::Access::kReadOnly);
+  if (rc != 0) platform::RunError(rc);
+  std::vector<uint8_t> status_bytes(data::StatusRecord::kEncodedLength);
+  status_file.ReadAt(0, status_bytes.data());
+  const data::StatusRecord status = data::StatusRecord::DecodeFrom(status_bytes.data());
+  const std::string default_address =
+      data::AddressText(status.Zone, status.Net, status.Node, status.Point, status.AddressSuffix);
+  const std::string& default_origin = status.Origin;
+
+  con.SetColour(3);
+  con.Write("Default node number : ");
+  con.SetColour(14);
+  con.Write(default_address + "\n");
+  con.SetColour(3);
+  con.Write("Default Origin line : ");
+  con.SetColour(14);
+  con.Write(default_origin + " (" + default_address + ")\n");
+  con.Write("\n");
+  status_file.Close();
+
+  platform::DosFile out;
+  rc = out.Create(paths.area_dir + "VELTOR.DAT");
+  if (rc != 0) platform::RunError(rc);
+
+  // One output record, zero at the start and reused for every board.
+  std::vector<uint8_t> record(data::AreaRecord::kEncodedLength, 0);
+  while (const uint8_t* raw = boards.Next()) {
+    const data::MessageBoard board = data::MessageBoard::DecodeFrom(raw);
+    fill_area_record(board, default_address, default_origin, record.data());
+    con.SetColour(3);
+    con.Write("Writing Area #");
+    con.SetColour(14);
+    con.Write(std::to_string(counter));
+    con.SetColour(3);
+    con.Write(" - ");
+    print_area_name(con, board.Name);
+    con.GotoColumn(50);
+    con.SetColour(3);
+    con.Write("- ");
+    con.SetColour(11);
+    con.Write(UpperAscii(board.Path) + "\n");
+    if (out.Write(record.data(), record.size()) != 0) platform::RunError(101);
+    counter = static_cast<int16_t>(counter + 1);
+  }
+
+  con.Write("\n");
+  con.SetColour(7);
+  con.Write("All done.\n");
+  boards.Close();
+  out.Close();
+  return 0;
+}
+
+int run_zark(Console& console) {
+  try {
+    return RunZarkSteps(console);
+  } catch (const platform::ProgramEnd& end) {
+    if (end.failure) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.\n", end.code,
+                    static_cast<unsigned>(end.segment), static_cast<unsigned>(end.offset));
+      console.Write(text);
+    }
+    return end.code;
+  }
+}
+
+int zark_program_main() {
+  std::setlocale(LC_CTYPE, "");
+  const bool tty = isatty(STDOUT_FILENO) == 1;
+  const char* no_colour = std::getenv("NO_COLOR");
+  const bool ansi = tty && (no_colour == nullptr || no_colour[0] == '\0');
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = tty && codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  int code = 0;
+  try {
+    platform::SetStartDirectory(platform::CurrentDirectory());
+    std::unique_ptr<Console> console = MakeStdoutConsole(ansi, utf8);
+    code = run_zark(*console);
+    if (ansi) console->SetColours(0, 7, false);
+  } catch (...) {
+    code = 255;
+  }
+  std::fflush(stdout);
+  return code;
+}
+
 }  // namespace builder

@@ -1,8 +1,12 @@
 // zark: builds VELTOR.DAT from the host's MBOARDS.DAT and STATUS.DAT.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "data/message_board.h"
 
 namespace builder {
 
@@ -22,6 +26,18 @@ int run_zark(Console& console);
 // The real program: standard output as console.
 int zark_program_main();
 
+// Writes a board name with the host's colour codes (byte 3 + a code digit).
 void print_area_name(Console& console, std::string_view text);
+
+// Fills the 652-byte output record from a board, over what the buffer held
+// before (the bytes after each string's new length stay). A Kind above 4, a
+// BaseType above 2 or a flag outside "@" to "Z" is run-time failure 201.
+void fill_area_record(const data::MessageBoard& board, const std::string& default_address,
+                      const std::string& default_origin, uint8_t* record);
+
+// The console over standard output: ANSI colours when `ansi`, else plain text
+// (cursor moves applied to the line before it is written); code page 437 as
+// UTF-8 when `utf8`.
+std::unique_ptr<Console> MakeStdoutConsole(bool ansi, bool utf8);
 
 }  // namespace builder
