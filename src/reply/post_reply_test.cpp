@@ -1,0 +1,187 @@
+#include "reply/post_reply.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "doorio/door_kit.h"
+#include "reply/fake_message_base_test_util.h"
+
+namespace reply {
+namespace {
+
+// A caller's line that never sends anything: posting asks no questions.
+class SilentLine : public doorio::Line {
+ public:
+  bool Open() override { return true; }
+  void Close() override {}
+  doorio::LineEvent ReadByte(int, unsigned char*) override { return doorio::LineEvent::kHangup; }
+  bool Write(const char*, size_t) override { return true; }
+};
+
+class PostReplyTest : public ::testing::Test {
+ protected:
+  PostReplyTest()
+      : clock_(platform::LocalTime{1993, 12, 21, 14, 5, 30, 0}), kit_(line_, clock_), v_(kit_) {
+    char dir[] = "/tmp/post_reply_XXXXXX";
+    dir_ = mkdtemp(dir);
+    kit_.state.log_prefix = dir_ + "/VLTR";
+    kit_.state.security_level = 100;
+    v_.user.FullName = "Mary Caller";
+    v_.kept.sender = "John Writer";
+    v_.kept.subject = "Re: Hello";
+    v_.area.Address = "2:250/10@fidonet";
+    v_.area.Origin = "The Test BBS";
+    text_.Clear();
+    text_.Append("First line");
+    text_.Append("");
+    text_.Append("Last line");
+  }
+  ~PostReplyTest() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)!system(cmd.c_str());
+  }
+  std::string Log() {
+    std::ifstream in(dir_ + "/VLTR01.Log");
+    if (!in) {
+      std::ifstream lower(dir_ + "/vltr01.log");
+      return std::string(std::istreambuf_iterator<char>(lower), {});
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  RecordingBase Post(int kind) {
+    v_.area.Kind = static_cast<uint8_t>(kind);
+    RecordingBase base;
+    post_reply_into(v_, text_, "C:\\MSGS\\", base);
+    return base;
+  }
+
+  SilentLine line_;
+  platform::FakeClock clock_;
+  doorio::DoorKit kit_;
+  door::Veltor v_;
+  ReplyText text_;
+  std::string dir_;
+};
+
+TEST_F(PostReplyTest, OperationsInOrderForEachKind) {
+  const std::vector<std::string> head = {"SetMsgPath C:\\MSGS\\", "OpenBase"};
+  const std::vector<std::string> header = {
+      "SetFrom Mary Caller", "SetTo John Writer",  "SetSubj Re: Hello",
+      "SetPriv 1",           "SetDate 12-21-93",   "SetTime 14:05:30",
+      "SetLocal 1"};
+  struct Case {
+    int kind;
+    int mail_type;
+    bool netmail;
+    bool export_pending;
+  } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {2, 1, false, true},
+               {3, 2, true, false},  {4, 0, false, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> want = head;
+    want.push_back("SetMailType " + std::to_string(c.mail_type));
+    want.push_back("StartNewMessage");
+    if (c.netmail) {
+      want.push_back("SetDest 0:0/0");
+      want.push_back("SetOrig 2:250/10");
+    }
+    want.insert(want.end(), header.begin(), header.end());
+    if (c.export_pending) want.push_back("SetExportPending 1");
+    want.insert(want.end(), {"SetReplyTo 0", "WriteLine", "WriteMsg", "GetMsgNum", "CloseBase"});
+    EXPECT_EQ(Post(c.kind).calls, want) << "kind " << c.kind;
+  }
+}
+
+TEST_F(PostReplyTest, ControlTearAndOriginLinesByKind) {
+  const std::string body = "First line\r\rLast line\r";
+  const std::string tail = "\r\n--- VELTOR v2.20\r\n * Origin: The Test BBS (2:250/10@fidonet)\r";
+  EXPECT_EQ(Post(0).text, body);
+  EXPECT_EQ(Post(1).text, body);
+  EXPECT_EQ(Post(2).text, "\x01MSGID: 2:250/10@fidonet 12211405\r\n\r" + body + tail);
+  EXPECT_EQ(Post(3).text, body);
+  EXPECT_EQ(Post(4).text, body + tail);
+}
+
+TEST_F(PostReplyTest, NetmailGoesBackToTheAnsweredWriter) {
+  v_.kept.answered_origin = {1, 2, 3, 4};
+  v_.area.Address = "2:250/10.5@fidonet";
+  RecordingBase base = Post(3);
+  ASSERT_GE(base.calls.size(), 6u);
+  EXPECT_EQ(base.calls[4], "SetDest 1:2/3.4");
+  EXPECT_EQ(base.calls[5], "SetOrig 2:250/10.5");
+}
+
+TEST(ParseAreaAddressTest, LeadingDigitsOfEachPart) {
+  struct Case {
+    const char* text;
+    msgbase::NetAddress want;
+  } cases[] = {
+      {"2:250/10", {2, 250, 10, 0}},
+      {"2:250/10.3", {2, 250, 10, 3}},
+      {"1:234/56.7@fidonet.org", {1, 234, 56, 7}},
+      {"1:234/56@fidonet.org", {1, 234, 56, 0}},
+      {"", {0, 0, 0, 0}},
+      {"250/10", {250, 0, 0, 0}},
+      {"x:y/z.w", {0, 0, 0, 0}},
+      {"3:100000000000000000000/1", {3, 0, 1, 0}},  // 10^20 mod 65536 is 0, no overflow
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_area_address(c.text), c.want) << c.text;
+}
+
+TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
+  struct Case {
+    int kind;
+    int level;
+    uint16_t open_result, write_result;
+    const char* note;  // nullptr: none
+  } cases[] = {
+      {1, 255, 0, 0, "Wrote Local Msg#7"}, {2, 201, 0, 0, "Wrote Echo Msg#7"},
+      {3, 255, 0, 0, "Wrote Netmail Msg#7"}, {1, 200, 0, 0, nullptr},
+      {0, 255, 0, 0, nullptr},             {4, 255, 0, 0, nullptr},
+      {1, 255, 0, 39, nullptr},            {1, 255, 3, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    kit_.screen().Clear();
+    std::string log_before = Log();
+    v_.area.Kind = static_cast<uint8_t>(c.kind);
+    kit_.state.security_level = c.level;
+    RecordingBase base;
+    base.open_result = c.open_result;
+    base.write_result = c.write_result;
+    post_reply_into(v_, text_, "X", base);
+    std::string logged = Log().substr(log_before.size());
+    if (c.note) {
+      EXPECT_NE(kit_.screen().Text().find(c.note), std::string::npos) << c.note;
+      EXPECT_NE(logged.find(std::string(c.note) + "\r\n"), std::string::npos) << c.note;
+    } else {
+      EXPECT_EQ(kit_.screen().Text().find("Wrote"), std::string::npos) << c.kind << c.level;
+      EXPECT_EQ(logged, "");
+    }
+    if (c.open_result != 0) {
+      EXPECT_EQ(base.calls, (std::vector<std::string>{"SetMsgPath X", "OpenBase", "GetMsgNum",
+                                                      "CloseBase"}));
+    }
+  }
+}
+
+TEST_F(PostReplyTest, UnknownBaseKindWritesNothing) {
+  // Neither letter makes an object; nothing may be touched or crash.
+  post_reply(v_, text_, "");
+  post_reply(v_, text_, "Q" + dir_);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST(MsgidStampTest, MonthDayHourMinute) {
+  platform::FakeClock december(platform::LocalTime{1993, 12, 21, 14, 5, 59, 0});
+  EXPECT_EQ(msgid_stamp(december), "12211405");
+  platform::FakeClock january(platform::LocalTime{2001, 1, 2, 3, 4, 0, 0});
+  EXPECT_EQ(msgid_stamp(january), "01020304");
+}
+
+}  // namespace
+}  // namespace reply
