@@ -1,0 +1,494 @@
+#include "fido/fido_message_base.h"
+
+#include <algorithm>
+
+#include "msgbase/coding.h"
+#include "msgbase/file_routines.h"
+#include "msgbase/text_routines.h"
+#include "platform/dos_dir.h"
+
+namespace fido {
+
+namespace {
+
+constexpr char kCtrlA = 1;
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+constexpr uint16_t kMissingMessage = 200;
+
+}  // namespace
+
+FidoMessageBase::FidoMessageBase() : buffer(kMsgBufferSize, 0) {}
+
+FidoMessageBase::~FidoMessageBase() = default;
+
+void FidoMessageBase::SetMsgPath(std::string_view location) {
+  directory = std::string(location.substr(0, std::min<size_t>(location.size(), 110)));
+  msgbase::AddBackslash(directory);
+  listed_ = false;
+  files_.clear();
+}
+
+uint16_t FidoMessageBase::OpenBase() {
+  listed_ = false;
+  files_.clear();
+  return 0;
+}
+
+uint16_t FidoMessageBase::CloseBase() { return 0; }
+
+uint16_t FidoMessageBase::CreateBase(uint16_t, uint16_t) { return 0; }
+
+void FidoMessageBase::EndPartLine() {
+  if (textPos != 190 && textPos > 0 && static_cast<size_t>(textPos) <= buffer.size() &&
+      buffer[textPos - 1] != static_cast<uint8_t>(kCR)) {
+    WriteChar(kCR);
+  }
+}
+
+void FidoMessageBase::SetDest(const msgbase::NetAddress& address) {
+  dest = address;
+  WriteHeaderWord(kDestNetOffset, address.net);
+  WriteHeaderWord(kDestNodeOffset, address.node);
+  if (address.point != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "TOPT " + std::to_string(address.point));
+  }
+  if (orig.zone != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "INTL " + msgbase::AddrToText(dest) + " " +
+              msgbase::AddrToText(orig));
+  }
+}
+
+void FidoMessageBase::SetOrig(const msgbase::NetAddress& address) {
+  orig = address;
+  WriteHeaderWord(kOrigNetOffset, address.net);
+  WriteHeaderWord(kOrigNodeOffset, address.node);
+  if (address.point != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "FMPT " + std::to_string(address.point));
+  }
+  if (dest.zone != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "INTL " + msgbase::AddrToText(dest) + " " +
+              msgbase::AddrToText(orig));
+  }
+}
+
+void FidoMessageBase::WriteHeaderText(size_t offset, size_t max_chars, std::string_view text) {
+  size_t n = std::min(text.size(), max_chars);
+  for (size_t i = 0; i < n; ++i) buffer[offset + i] = static_cast<uint8_t>(text[i]);
+  buffer[offset + n] = 0;
+}
+
+void FidoMessageBase::WriteHeaderWord(size_t offset, uint16_t value) {
+  msgbase::EncodeFixed16(&buffer[offset], value);
+}
+
+void FidoMessageBase::SetFrom(std::string_view name) { WriteHeaderText(kFromNameOffset, 35, name); }
+void FidoMessageBase::SetTo(std::string_view name) { WriteHeaderText(kToNameOffset, 35, name); }
+void FidoMessageBase::SetSubj(std::string_view subject) {
+  WriteHeaderText(kSubjectOffset, 71, subject);
+}
+void FidoMessageBase::SetCost(uint16_t cost) { WriteHeaderWord(kCostOffset, cost); }
+void FidoMessageBase::SetReplyTo(int32_t number) {
+  WriteHeaderWord(kReplyToOffset, static_cast<uint16_t>(number));
+}
+void FidoMessageBase::SetNextReply(int32_t number) {
+  WriteHeaderWord(kNextReplyOffset, static_cast<uint16_t>(number));
+}
+
+void FidoMessageBase::SetDate(std::string_view date) {
+  dateText = std::string(date.substr(0, std::min<size_t>(date.size(), 8)));
+  // Bytes 144-154: "DD Mon YY  " (blanks where the date text is short).
+  std::string part = WrittenDatePart(dateText);
+  part.resize(11, ' ');
+  for (size_t i = 0; i < 11; ++i) buffer[kDateTimeOffset + i] = static_cast<uint8_t>(part[i]);
+}
+
+void FidoMessageBase::SetTime(std::string_view time) {
+  timeText = std::string(time.substr(0, std::min<size_t>(time.size(), 5)));
+  // Bytes 155-163: "HH:MM:SS" and a NUL.
+  std::string part = WrittenTimePart(time);
+  for (size_t i = 0; i < 9; ++i) {
+    buffer[kDateTimeOffset + 11 + i] = i < part.size() ? static_cast<uint8_t>(part[i]) : 0;
+  }
+}
+
+void FidoMessageBase::SetAttribute(uint16_t bit, bool on) {
+  uint16_t word = msgbase::DecodeFixed16(&buffer[kAttributeOffset]);
+  word = on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit);
+  WriteHeaderWord(kAttributeOffset, word);
+}
+
+bool FidoMessageBase::TestAttribute(uint16_t bit) {
+  return (msgbase::DecodeFixed16(&buffer[kAttributeOffset]) & bit) != 0;
+}
+
+void FidoMessageBase::SetLocal(bool on) { SetAttribute(kAttrLocal, on); }
+void FidoMessageBase::SetRcvd(bool on) { SetAttribute(kAttrReceived, on); }
+void FidoMessageBase::SetPriv(bool on) { SetAttribute(kAttrPrivate, on); }
+void FidoMessageBase::SetCrash(bool on) { SetAttribute(kAttrCrash, on); }
+void FidoMessageBase::SetKillSent(bool on) { SetAttribute(kAttrKillSent, on); }
+void FidoMessageBase::SetSent(bool on) { SetAttribute(kAttrSent, on); }
+void FidoMessageBase::SetFAttach(bool on) { SetAttribute(kAttrFileAttached, on); }
+void FidoMessageBase::SetReqRct(bool on) { SetAttribute(kAttrReturnReceiptRequest, on); }
+void FidoMessageBase::SetReqAud(bool on) { SetAttribute(kAttrAuditRequest, on); }
+void FidoMessageBase::SetRetRct(bool on) { SetAttribute(kAttrIsReturnReceipt, on); }
+void FidoMessageBase::SetFileReq(bool on) { SetAttribute(kAttrFileRequest, on); }
+
+void FidoMessageBase::WriteText(std::string_view text) {
+  for (char c : text) WriteChar(c);
+}
+
+void FidoMessageBase::WriteChar(char c) {
+  if (textPos >= 0 && static_cast<size_t>(textPos) < kMsgTextLimit) {
+    buffer[textPos] = static_cast<uint8_t>(c);
+    ++textPos;
+  }
+}
+
+void FidoMessageBase::WriteLine(std::string_view text) {
+  WriteText(text);
+  WriteChar(kCR);
+}
+
+uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end) {
+  end = std::min(end, kMsgTextLimit);
+  buffer[end] = 0;  // the one NUL after the text
+  msgbase::FileVar f;
+  std::string name = directory + std::to_string(number) + ".Msg";
+  uint16_t code = 0;
+  if (!msgbase::AssignChecked(f, name) || !msgbase::RewriteChecked(f, 1) ||
+      !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
+    code = msgbase::LastFileError();
+  }
+  msgbase::CloseFile(f);
+  return code;
+}
+
+uint16_t FidoMessageBase::WriteMsg() {
+  // A fresh listing: other nodes may have written since the walk began.
+  std::vector<MsgFile> fresh = ListMsgFiles(directory);
+  int32_t number = HighestMsgNumber(fresh) + 1;
+  platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();
+  msgbase::EncodeBigEndian32(&buffer[kDateArrivedOffset], msgbase::PackedNow(clock));
+  msgbase::EncodeBigEndian32(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
+  size_t end = textPos < 190 ? 190 : static_cast<size_t>(textPos);
+  uint16_t code = StoreBuffer(number, end);
+  currentNumber = number;
+  if (listed_) {
+    files_ = std::move(fresh);
+    if (code == 0) files_.push_back(MsgFile{number, std::to_string(number) + ".Msg"});
+  }
+  return code;
+}
+
+char FidoMessageBase::GetChar() {
+  if (textPos >= 0 && textPos < textSize && buffer[textPos] != 0) {
+    return static_cast<char>(buffer[textPos++]);
+  }
+  atEnd = true;
+  return 0;
+}
+
+bool FidoMessageBase::EndOfText() { return atEnd; }
+
+std::string FidoMessageBase::GetString(int width) { return WrapString(width); }
+
+std::string FidoMessageBase::GetFrom() { return ReadHeaderString(kFromNameOffset, 35); }
+std::string FidoMessageBase::GetTo() { return ReadHeaderString(kToNameOffset, 35); }
+std::string FidoMessageBase::GetSubj() { return ReadHeaderString(kSubjectOffset, 71); }
+uint16_t FidoMessageBase::GetCost() { return ReadHeaderWord(kCostOffset); }
+std::string FidoMessageBase::GetDate() { return dateText; }
+std::string FidoMessageBase::GetTime() { return timeText; }
+int32_t FidoMessageBase::GetReplyTo() { return ReadHeaderWord(kReplyToOffset); }
+int32_t FidoMessageBase::GetNextReply() { return ReadHeaderWord(kNextReplyOffset); }
+int32_t FidoMessageBase::GetMsgNum() { return currentNumber; }
+msgbase::NetAddress FidoMessageBase::GetOrig() { return orig; }
+msgbase::NetAddress FidoMessageBase::GetDest() { return dest; }
+
+bool FidoMessageBase::IsLocal() { return TestAttribute(kAttrLocal); }
+bool FidoMessageBase::IsCrash() { return TestAttribute(kAttrCrash); }
+bool FidoMessageBase::IsKillSent() { return TestAttribute(kAttrKillSent); }
+bool FidoMessageBase::IsSent() { return TestAttribute(kAttrSent); }
+bool FidoMessageBase::IsFAttach() { return TestAttribute(kAttrFileAttached); }
+bool FidoMessageBase::IsReqRct() { return TestAttribute(kAttrReturnReceiptRequest); }
+bool FidoMessageBase::IsReqAud() { return TestAttribute(kAttrAuditRequest); }
+bool FidoMessageBase::IsRetRct() { return TestAttribute(kAttrIsReturnReceipt); }
+bool FidoMessageBase::IsFileReq() { return TestAttribute(kAttrFileRequest); }
+bool FidoMessageBase::IsRcvd() { return TestAttribute(kAttrReceived); }
+bool FidoMessageBase::IsPriv() { return TestAttribute(kAttrPrivate); }
+
+bool FidoMessageBase::IsDeleted() {
+  return !msgbase::FileExists(directory + std::to_string(currentNumber) + ".MSG");
+}
+
+bool FidoMessageBase::IsExportPending() { return true; }
+
+int32_t FidoMessageBase::GetMsgLoc() { return currentNumber; }
+void FidoMessageBase::SetMsgLoc(int32_t location) { currentNumber = location; }
+
+std::string FidoMessageBase::NameOf(int32_t number) const {
+  if (listed_) {
+    auto it = std::lower_bound(files_.begin(), files_.end(), number,
+                               [](const MsgFile& f, int32_t n) { return f.number < n; });
+    if (it != files_.end() && it->number == number) return directory + it->name;
+  }
+  return directory + std::to_string(number) + ".MSG";
+}
+
+void FidoMessageBase::ReadHeader() {
+  lineWrapped = false;
+  std::string name = NameOf(currentNumber);
+  loadError = msgbase::FileExists(name) ? 0 : kMissingMessage;
+  msgbase::FileVar f;
+  if (loadError == 0) {
+    f.access = platform::Access::kReadOnly;
+    f.share = platform::Share::kDenyNone;
+    if (!msgbase::AssignChecked(f, name) || !msgbase::ResetRetry(f, 1)) {
+      loadError = msgbase::LastFileError();
+    }
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  textSize = 0;
+  if (loadError == 0) {
+    size_t got = 0;
+    if (!msgbase::ReadBlockRetry(f, buffer.data(), kMsgBufferSize, &got)) {
+      loadError = msgbase::LastFileError();
+    }
+    textSize = static_cast<uint16_t>(std::min(got, kMsgBufferSize));
+  }
+  msgbase::CloseFile(f);
+
+  atEnd = false;
+  textEnd = 0;
+  textStart = 190;
+  dest.zone = defaultZone;
+  orig.zone = defaultZone;
+  dest.point = 0;
+  orig.point = 0;
+  orig.net = ReadHeaderWord(kOrigNetOffset);
+  orig.node = ReadHeaderWord(kOrigNodeOffset);
+  dest.net = ReadHeaderWord(kDestNetOffset);
+  dest.node = ReadHeaderWord(kDestNodeOffset);
+  textPos = 190;
+  if (loadError != 0) return;
+
+  if (!ParseDateField()) {
+    dateText = std::string(kPlaceholderDate);
+    timeText = std::string(kPlaceholderTime);
+  }
+
+  // Every line of the text, for the address kludges.
+  while (true) {
+    if (textPos >= textSize) {
+      textEnd = textSize;
+      break;
+    }
+    if (buffer[textPos] == 0) {
+      textEnd = textPos;
+      break;
+    }
+    std::string line = GetString(128);
+    ParseKludgeLine(line);
+    if (lineWrapped) {
+      // The line was longer than 128: go on after its CR.
+      while (textPos < textSize && buffer[textPos] != 0 && buffer[textPos] != kCR) ++textPos;
+      if (textPos < textSize && buffer[textPos] == kCR) ++textPos;
+    }
+    lineWrapped = false;
+    atEnd = false;
+  }
+  textSize = static_cast<uint16_t>(textEnd);
+  textPos = 190;
+  atEnd = false;
+  lineWrapped = false;
+}
+
+void FidoMessageBase::StartText() {
+  textStart = 190;
+  textPos = textStart;
+  atEnd = false;
+  lineWrapped = false;
+}
+
+void FidoMessageBase::StartNewMessage() {
+  std::fill(buffer.begin(), buffer.end(), 0);
+  textPos = 190;
+  textSize = 190;
+  dest.zone = 0;
+  dest.point = 0;
+  orig.zone = 0;
+  orig.point = 0;
+}
+
+void FidoMessageBase::EnsureListed() {
+  if (!listed_) {
+    files_ = ListMsgFiles(directory);
+    listed_ = true;
+  }
+}
+
+void FidoMessageBase::SeekFirst(int32_t number) {
+  EnsureListed();
+  auto it = std::lower_bound(files_.begin(), files_.end(), number,
+                             [](const MsgFile& f, int32_t n) { return f.number < n; });
+  currentNumber = it == files_.end() ? 0 : it->number;
+}
+
+void FidoMessageBase::SeekNext() {
+  if (currentNumber == INT32_MAX) {
+    currentNumber = 0;
+    return;
+  }
+  SeekFirst(currentNumber + 1);
+}
+
+void FidoMessageBase::SeekPrior() {
+  EnsureListed();
+  int32_t c = currentNumber - (currentNumber == INT32_MIN ? 0 : 1);
+  auto it = std::upper_bound(files_.begin(), files_.end(), c,
+                             [](int32_t n, const MsgFile& f) { return n < f.number; });
+  currentNumber = 0;
+  if (it != files_.begin()) {
+    --it;
+    if (it->number > 0) currentNumber = it->number;
+  }
+}
+
+bool FidoMessageBase::SeekFound() { return currentNumber != 0; }
+
+void FidoMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
+  searchName1 = msgbase::UpperText(name1.substr(0, std::min<size_t>(name1.size(), 35)));
+  searchName2 = msgbase::UpperText(name2.substr(0, std::min<size_t>(name2.size(), 35)));
+  currentNumber = 0;
+  SeekNextTo();
+}
+
+void FidoMessageBase::SeekNextTo() {
+  SeekNext();
+  while (currentNumber != 0) {
+    ReadHeader();
+    std::string to = msgbase::UpperText(GetTo());
+    if ((to == searchName1 || to == searchName2) && !IsRcvd()) break;
+    SeekNext();
+    if (!SeekFound()) break;
+  }
+}
+
+bool FidoMessageBase::SeekToFound() { return SeekFound(); }
+
+int32_t FidoMessageBase::GetHighMsgNum() { return HighestMsgNumber(ListMsgFiles(directory)); }
+
+void FidoMessageBase::SetMailType(int) {}
+
+uint16_t FidoMessageBase::GetBoard() { return 0; }
+
+void FidoMessageBase::RewriteHeader() {
+  // Up to the end of the loaded text, or of text written since if that is further.
+  size_t end = std::max<size_t>(textSize, textPos < 0 ? 0 : static_cast<size_t>(textPos));
+  end = std::max<size_t>(end, kMsgHeaderSize);
+  StoreBuffer(currentNumber, end);
+}
+
+uint16_t FidoMessageBase::DeleteMsg() {
+  uint16_t code = platform::DeleteFile(directory + std::to_string(currentNumber) + ".MSG");
+  if (code == 0 && listed_) {
+    int32_t n = currentNumber;
+    files_.erase(std::remove_if(files_.begin(), files_.end(),
+                                [n](const MsgFile& f) { return f.number == n; }),
+                 files_.end());
+  }
+  return code;
+}
+
+int32_t FidoMessageBase::CountMsgs() {
+  return static_cast<int32_t>(ListMsgFiles(directory).size());
+}
+
+int32_t FidoMessageBase::GetLastRead(int32_t user_number) {
+  return ReadLastRead(directory, user_number);
+}
+
+void FidoMessageBase::SetLastRead(int32_t user_number, int32_t number) {
+  WriteLastRead(directory, user_number, number);
+}
+
+int32_t FidoMessageBase::GetTextPos() { return textPos; }
+void FidoMessageBase::SetTextPos(int32_t position) { textPos = position; }
+
+void FidoMessageBase::SetDefaultZone(uint16_t zone) { defaultZone = zone; }
+
+void FidoMessageBase::SkipLineStartChar() {
+  auto here = [&] {
+    return textPos >= 0 && static_cast<size_t>(textPos) < buffer.size() ? buffer[textPos] : 0;
+  };
+  if (here() == kLF) ++textPos;
+  if (here() == kCtrlA) ++textPos;
+}
+
+namespace {
+
+// The text up to its first ":" (blanks stripped), as a zone.
+uint16_t ZoneOfWord(const std::string& word) {
+  std::string w = msgbase::StripBoth(word, ' ');
+  return static_cast<uint16_t>(msgbase::TextToNumber(w.substr(0, w.find(':'))));
+}
+
+// A valid unsigned decimal number (blanks stripped).
+bool PointOfWord(const std::string& word, uint16_t* point) {
+  std::string w = msgbase::StripBoth(word, ' ');
+  if (w.empty()) return false;
+  uint32_t value = 0;
+  for (char c : w) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65535) return false;
+  }
+  *point = static_cast<uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+void FidoMessageBase::ParseIntlKludge(std::string_view line) {
+  if (msgbase::UpperText(line.substr(0, std::min<size_t>(line.size(), 4))) != "INTL") return;
+  dest.zone = ZoneOfWord(msgbase::ExtractWord(line, 2));
+  orig.zone = ZoneOfWord(msgbase::ExtractWord(line, 3));
+}
+
+void FidoMessageBase::ParsePointKludges(std::string_view line) {
+  std::string word = msgbase::UpperText(line.substr(0, std::min<size_t>(line.size(), 4)));
+  uint16_t point = 0;
+  if (word == "TOPT" && PointOfWord(msgbase::ExtractWord(line, 2), &point)) dest.point = point;
+  if (word == "FMPT" && PointOfWord(msgbase::ExtractWord(line, 2), &point)) orig.point = point;
+}
+
+void FidoMessageBase::ParseKludgeLine(std::string_view line) {
+  if (!line.empty() && line.front() == kLF) line.remove_prefix(1);
+  if (!line.empty() && line.front() == kCtrlA) line.remove_prefix(1);
+  ParseIntlKludge(line);
+  ParsePointKludges(line);
+}
+
+bool FidoMessageBase::ParseDateField() {
+  return ReadDateTime(ReadHeaderString(kDateTimeOffset, 20), &dateText, &timeText);
+}
+
+uint16_t FidoMessageBase::ReadHeaderWord(size_t offset) {
+  if (offset + 1 >= buffer.size()) return 0;
+  return msgbase::DecodeFixed16(&buffer[offset]);
+}
+
+uint8_t FidoMessageBase::ReadHeaderByte(size_t offset) {
+  return offset < buffer.size() ? buffer[offset] : 0;
+}
+
+std::string FidoMessageBase::ReadHeaderString(size_t offset, size_t max_length) {
+  if (offset >= buffer.size()) return {};
+  return msgbase::DecodeCString(&buffer[offset], buffer.size() - offset, max_length);
+}
+
+}  // namespace fido

@@ -1,0 +1,165 @@
+// FidoMessageBase: a MessageBase over one directory of *.MSG files. It holds
+// one message at a time in a work buffer that is the exact image of a message
+// file: loading reads the whole file into it, storing writes it out as a new
+// file.
+//
+// Seeking: the first SeekFirst after SetMsgPath or OpenBase lists "*.MSG" once
+// and keeps the sorted numbers (with the names as on disk); SeekFirst, SeekNext
+// and SeekPrior answer from that list, so a walk over an area never lists the
+// directory per message. GetHighMsgNum, CountMsgs and WriteMsg list afresh,
+// since other nodes may have written meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/msg_file.h"
+#include "msgbase/message_base.h"
+#include "platform/clock.h"
+
+namespace fido {
+
+class FidoMessageBase : public msgbase::MessageBase {
+ public:
+  FidoMessageBase();
+  ~FidoMessageBase() override;
+
+  // The 85 operations, in their order.
+  void SetMsgPath(std::string_view location) override;
+  uint16_t OpenBase() override;
+  uint16_t CloseBase() override;
+  uint16_t CreateBase(uint16_t max_msgs, uint16_t max_days) override;
+  void SetDest(const msgbase::NetAddress& address) override;
+  void SetOrig(const msgbase::NetAddress& address) override;
+  void SetFrom(std::string_view name) override;
+  void SetTo(std::string_view name) override;
+  void SetSubj(std::string_view subject) override;
+  void SetCost(uint16_t cost) override;
+  void SetReplyTo(int32_t number) override;
+  void SetNextReply(int32_t number) override;
+  void SetDate(std::string_view date) override;
+  void SetTime(std::string_view time) override;
+  void SetLocal(bool on) override;
+  void SetRcvd(bool on) override;
+  void SetPriv(bool on) override;
+  void SetCrash(bool on) override;
+  void SetKillSent(bool on) override;
+  void SetSent(bool on) override;
+  void SetFAttach(bool on) override;
+  void SetReqRct(bool on) override;
+  void SetReqAud(bool on) override;
+  void SetRetRct(bool on) override;
+  void SetFileReq(bool on) override;
+  void WriteText(std::string_view text) override;
+  void WriteChar(char c) override;
+  void WriteLine(std::string_view text) override;
+  uint16_t WriteMsg() override;
+  char GetChar() override;
+  bool EndOfText() override;
+  std::string GetString(int width) override;
+  std::string GetFrom() override;
+  std::string GetTo() override;
+  std::string GetSubj() override;
+  uint16_t GetCost() override;
+  std::string GetDate() override;
+  std::string GetTime() override;
+  int32_t GetReplyTo() override;
+  int32_t GetNextReply() override;
+  int32_t GetMsgNum() override;
+  msgbase::NetAddress GetOrig() override;
+  msgbase::NetAddress GetDest() override;
+  bool IsLocal() override;
+  bool IsCrash() override;
+  bool IsKillSent() override;
+  bool IsSent() override;
+  bool IsFAttach() override;
+  bool IsReqRct() override;
+  bool IsReqAud() override;
+  bool IsRetRct() override;
+  bool IsFileReq() override;
+  bool IsRcvd() override;
+  bool IsPriv() override;
+  bool IsDeleted() override;
+  bool IsExportPending() override;
+  int32_t GetMsgLoc() override;
+  void SetMsgLoc(int32_t location) override;
+  void ReadHeader() override;
+  void StartText() override;
+  void StartNewMessage() override;
+  void SeekFirst(int32_t number) override;
+  void SeekNext() override;
+  void SeekPrior() override;
+  bool SeekFound() override;
+  void SeekFirstTo(std::string_view name1, std::string_view name2) override;
+  void SeekNextTo() override;
+  bool SeekToFound() override;
+  int32_t GetHighMsgNum() override;
+  void SetMailType(int kind) override;
+  uint16_t GetBoard() override;
+  void RewriteHeader() override;
+  uint16_t DeleteMsg() override;
+  int32_t CountMsgs() override;
+  int32_t GetLastRead(int32_t user_number) override;
+  void SetLastRead(int32_t user_number, int32_t number) override;
+  int32_t GetTextPos() override;
+  void SetTextPos(int32_t position) override;
+
+  // Its own operations, after the 85.
+  virtual void SetDefaultZone(uint16_t zone);
+  virtual void SkipLineStartChar();
+  virtual void ParseIntlKludge(std::string_view line);
+  virtual void ParsePointKludges(std::string_view line);
+  virtual void ParseKludgeLine(std::string_view line);
+  virtual bool ParseDateField();
+  virtual uint16_t ReadHeaderWord(size_t offset);
+  virtual uint8_t ReadHeaderByte(size_t offset);
+  virtual std::string ReadHeaderString(size_t offset, size_t max_length);
+
+  // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
+  uint16_t LoadError() const { return loadError; }
+  // The directory, ending in "\" once set.
+  const std::string& Directory() const { return directory; }
+  // The work buffer (header, text, NUL), for tests.
+  const uint8_t* Buffer() const { return buffer.data(); }
+  // The clock WriteMsg stamps DateArrived from (the system clock by default).
+  void SetClock(platform::Clock* clock) { clock_ = clock; }
+
+ private:
+  void SetAttribute(uint16_t bit, bool on);
+  bool TestAttribute(uint16_t bit);
+  void WriteHeaderWord(size_t offset, uint16_t value);
+  void WriteHeaderText(size_t offset, size_t max_chars, std::string_view text);
+  // Writes a CR first when text has been written and does not end in one.
+  void EndPartLine();
+  void EnsureListed();
+  // The name to open for a message: as on disk when listed, else number + ".MSG".
+  std::string NameOf(int32_t number) const;
+  // Stores `end` bytes of the buffer and a NUL as number + ".Msg".
+  uint16_t StoreBuffer(int32_t number, size_t end);
+
+  int32_t textPos = 190;
+  uint16_t loadError = 0;
+  std::string directory;
+  std::vector<uint8_t> buffer;
+  msgbase::NetAddress dest;
+  msgbase::NetAddress orig;
+  int32_t textStart = 190;
+  int32_t textEnd = 0;
+  uint16_t textSize = 0;
+  uint16_t defaultZone = 1;
+  std::string dateText;
+  std::string timeText;
+  bool atEnd = false;
+  int32_t currentNumber = 0;
+  std::string searchName1;
+  std::string searchName2;
+
+  // The directory search: the sorted message files of the last listing.
+  bool listed_ = false;
+  std::vector<MsgFile> files_;
+  platform::Clock* clock_ = nullptr;
+};
+
+}  // namespace fido

@@ -1,0 +1,222 @@
+#include "fido/msg_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "msgbase/coding.h"
+#include "msgbase/file_routines.h"
+#include "msgbase/text_routines.h"
+#include "platform/dos_dir.h"
+
+namespace fido {
+
+namespace {
+
+// 1-based substring, as the stored forms are described by column.
+std::string Columns(std::string_view text, size_t first, size_t count) {
+  if (first == 0 || first > text.size()) return {};
+  return std::string(text.substr(first - 1, count));
+}
+
+// Entries beyond this would lie past a 32-bit file offset; a negative user
+// number has no entry at all.
+constexpr int32_t kMaxUserNumber = INT32_MAX / 2 - 1;
+
+int MonthNumberOfName(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  std::string upper = msgbase::UpperText(name);
+  for (int i = 0; i < 12; ++i) {
+    if (upper == kNames[i]) return i + 1;
+  }
+  return 0;
+}
+
+std::string TwoDigits(int n) {
+  std::string s = std::to_string(n);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
+}
+
+void BlanksToZeros(std::string& text) {
+  for (char& c : text) {
+    if (c == ' ') c = '0';
+  }
+}
+
+}  // namespace
+
+std::string MonthAbbreviation(int month) {
+  static constexpr std::string_view kAbbrev[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (month < 1 || month > 12) return "???";
+  return std::string(kAbbrev[month - 1]);
+}
+
+std::string WrittenDatePart(std::string_view date_text) {
+  std::string out = Columns(date_text, 4, 2);
+  out += ' ';
+  out += MonthAbbreviation(msgbase::TextToNumber(Columns(date_text, 1, 2)));
+  out += ' ';
+  out += Columns(date_text, 7, 2);
+  out += "  ";
+  return out;
+}
+
+std::string WrittenTimePart(std::string_view time_text) {
+  std::string out(time_text);
+  out += ":00";
+  return out.substr(0, 8);
+}
+
+bool ReadDateTime(std::string_view field, std::string* date_text, std::string* time_text) {
+  std::string f(field.substr(0, std::min<size_t>(field.size(), 20)));
+  size_t nul = f.find('\0');
+  if (nul != std::string::npos) f.resize(nul);
+  f.resize(20, ' ');
+  auto at = [&](size_t pos) { return f[pos - 1]; };
+
+  std::string date;
+  std::string time;
+  auto by_name = [&](size_t day, size_t month, size_t year, size_t clock) {
+    date = TwoDigits(MonthNumberOfName(Columns(f, month, 3))) + "-" + Columns(f, day, 2) + "-" +
+           Columns(f, year, 2);
+    time = Columns(f, clock, 5);
+  };
+  if (at(3) == ' ' && at(11) == ' ') {
+    by_name(1, 4, 8, 12);
+  } else if (at(3) == ' ') {
+    by_name(1, 4, 8, 11);
+  } else if (at(4) == ' ') {
+    by_name(5, 8, 12, 15);
+  } else if (at(3) == '-') {
+    date = Columns(f, 4, 3) + Columns(f, 1, 3) + Columns(f, 9, 2);
+    time = Columns(f, 12, 5);
+  } else {
+    return false;
+  }
+  BlanksToZeros(date);
+  BlanksToZeros(time);
+  if (date.size() != 8 || time.size() != 5) return false;
+  *date_text = date;
+  *time_text = time;
+  return true;
+}
+
+uint32_t PackedStamp(std::string_view date_text, std::string_view time_text) {
+  // Unsigned arithmetic: odd texts give odd stamps, never overflow.
+  uint32_t year = static_cast<uint32_t>(msgbase::TextToNumber(Columns(date_text, 7, 2)));
+  uint32_t month = static_cast<uint32_t>(msgbase::TextToNumber(Columns(date_text, 1, 2)));
+  uint32_t day = static_cast<uint32_t>(msgbase::TextToNumber(Columns(date_text, 4, 2)));
+  uint32_t hour = static_cast<uint32_t>(msgbase::TextToNumber(Columns(time_text, 1, 2)));
+  uint32_t minute = static_cast<uint32_t>(msgbase::TextToNumber(Columns(time_text, 4, 2)));
+  year += static_cast<int32_t>(year) < 80 ? 2000u : 1900u;
+  uint32_t date_word = ((year - 1980u) * 512u + month * 32u + day) & 0xFFFFu;
+  uint32_t time_word = (hour * 2048u + minute * 32u) & 0xFFFFu;
+  return (date_word << 16) | time_word;
+}
+
+MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header) {
+  MsgHeaderTexts t;
+  t.from = msgbase::DecodeCString(header + kFromNameOffset, 36, 36);
+  t.to = msgbase::DecodeCString(header + kToNameOffset, 36, 36);
+  t.subject = msgbase::DecodeCString(header + kSubjectOffset, 72, 72);
+  t.date_time = msgbase::DecodeCString(header + kDateTimeOffset, 20, 20);
+  return t;
+}
+
+bool ParseMsgNumber(std::string_view file_name, int32_t* number) {
+  std::string_view stem = file_name.substr(0, file_name.find('.'));
+  if (stem.empty()) return false;
+  int64_t value = 0;
+  for (char c : stem) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > INT32_MAX) return false;
+  }
+  *number = static_cast<int32_t>(value);
+  return true;
+}
+
+std::string MsgFileName(std::string_view directory, int32_t number) {
+  return msgbase::WithBackslash(directory) + std::to_string(number) + ".MSG";
+}
+
+MsgNumbers collect_msg_numbers(std::string_view directory) {
+  int32_t low = 32767;
+  int32_t high = 0;
+  uint32_t count = 0;
+  std::vector<platform::DirEntry> entries;
+  platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
+                        &entries);
+  for (const auto& e : entries) {
+    ++count;
+    // Leading digits of the part before the first "."; the header shows 16-bit
+    // numbers, so larger ones count as 32767.
+    int32_t n = 0;
+    for (char c : e.name) {
+      if (c < '0' || c > '9') break;
+      n = std::min<int32_t>(n * 10 + (c - '0'), 32767);
+    }
+    if (n > high) high = n;
+    if (n < low) low = n;
+  }
+  MsgNumbers out;
+  if (low == 32767 || count == 0) low = 0;
+  out.low = static_cast<int16_t>(low);
+  out.high = static_cast<int16_t>(high);
+  out.count = static_cast<uint16_t>(count);
+  return out;
+}
+
+std::vector<MsgFile> ListMsgFiles(std::string_view directory) {
+  std::vector<platform::DirEntry> entries;
+  platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG",
+                        platform::ListKind::kPlainFiles, &entries);
+  std::vector<MsgFile> files;
+  files.reserve(entries.size());
+  for (auto& e : entries) {
+    int32_t n = 0;
+    if (ParseMsgNumber(e.name, &n)) files.push_back(MsgFile{n, std::move(e.name)});
+  }
+  std::sort(files.begin(), files.end(), [](const MsgFile& a, const MsgFile& b) {
+    return a.number != b.number ? a.number < b.number : a.name < b.name;
+  });
+  return files;
+}
+
+int32_t HighestMsgNumber(const std::vector<MsgFile>& files) {
+  int32_t high = 1;
+  if (!files.empty() && files.back().number > high) high = files.back().number;
+  return high;
+}
+
+std::string LastReadName(std::string_view directory) {
+  return msgbase::WithBackslash(directory) + "LastRead";
+}
+
+int32_t ReadLastRead(std::string_view directory, int32_t user_number) {
+  if (user_number < 0 || user_number > kMaxUserNumber) return 0;
+  std::string name = LastReadName(directory);
+  int64_t offset = 2 * static_cast<int64_t>(user_number);
+  if (msgbase::FileSizeOf(name) < offset + 2) return 0;
+  uint8_t word[2] = {0, 0};
+  if (msgbase::ReadFileAt(name, word, 2, static_cast<int32_t>(offset)) != 0) return 0;
+  return msgbase::DecodeFixed16(word);
+}
+
+void WriteLastRead(std::string_view directory, int32_t user_number, int32_t number) {
+  if (user_number < 0 || user_number > kMaxUserNumber) return;
+  std::string name = LastReadName(directory);
+  int32_t offset = 2 * user_number;
+  if (msgbase::FileSizeOf(name) < static_cast<int64_t>(offset) + 2) {
+    if (msgbase::ExtendFile(name, offset + 2) != 0) return;
+  }
+  uint8_t word[2] = {0, 0};
+  if (msgbase::ReadFileAt(name, word, 2, offset) != 0) return;
+  msgbase::EncodeFixed16(word, static_cast<uint16_t>(number));
+  msgbase::WriteFileAt(name, word, 2, offset);
+}
+
+}  // namespace fido

@@ -1,0 +1,124 @@
+// Fido *.MSG areas: the 190-byte stored-message header, the DateTime texts,
+// message numbering in a directory, and the per-area LastRead word file.
+//
+// A message file is a 190-byte header, the text (lines ended by CR) and one
+// NUL. 16-bit fields are least significant byte first; the two DOS date stamps
+// are most significant byte first. Number 1 is never given out: an empty
+// directory's highest number counts as 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fido {
+
+constexpr size_t kMsgHeaderSize = 190;
+// The work buffer: the header, the text and the NUL after it.
+constexpr size_t kMsgBufferSize = 33001;
+// Text characters go up to this position; the byte there stays NUL.
+constexpr size_t kMsgTextLimit = 33000;
+
+// Header field offsets.
+constexpr size_t kFromNameOffset = 0;      // 36 bytes
+constexpr size_t kToNameOffset = 36;       // 36 bytes
+constexpr size_t kSubjectOffset = 72;      // 72 bytes
+constexpr size_t kDateTimeOffset = 144;    // 20 bytes
+constexpr size_t kTimesReadOffset = 164;
+constexpr size_t kDestNodeOffset = 166;
+constexpr size_t kOrigNodeOffset = 168;
+constexpr size_t kCostOffset = 170;
+constexpr size_t kOrigNetOffset = 172;
+constexpr size_t kDestNetOffset = 174;
+constexpr size_t kDateWrittenOffset = 176;  // big-endian DOS date-time
+constexpr size_t kDateArrivedOffset = 180;  // big-endian DOS date-time
+constexpr size_t kReplyToOffset = 184;
+constexpr size_t kAttributeOffset = 186;
+constexpr size_t kNextReplyOffset = 188;
+
+// Attribute bits of the word at 186.
+enum MsgAttribute : uint16_t {
+  kAttrPrivate = 1u << 0,
+  kAttrCrash = 1u << 1,
+  kAttrReceived = 1u << 2,
+  kAttrSent = 1u << 3,
+  kAttrFileAttached = 1u << 4,
+  kAttrKillSent = 1u << 7,
+  kAttrLocal = 1u << 8,
+  kAttrFileRequest = 1u << 11,
+  kAttrReturnReceiptRequest = 1u << 12,
+  kAttrIsReturnReceipt = 1u << 13,
+  kAttrAuditRequest = 1u << 14,
+};
+
+// The date and time a stored DateTime gives when none of its forms is met.
+inline constexpr std::string_view kPlaceholderDate = "09-06-89";
+inline constexpr std::string_view kPlaceholderTime = "19:76";
+
+// "Jan" ... "Dec" for 1 to 12, "???" otherwise.
+std::string MonthAbbreviation(int month);
+
+// The 11 characters of the date part of DateTime for a date text MM-DD-YY:
+// day, blank, month abbreviation, blank, year, two blanks.
+std::string WrittenDatePart(std::string_view date_text);
+// The first 8 characters of the time text with ":00" appended.
+std::string WrittenTimePart(std::string_view time_text);
+
+// Reads a DateTime field (up to its first NUL, at most 20 characters) by its
+// four forms into a date text MM-DD-YY and a time text HH:MM. False (outputs
+// untouched) when the field is in none of them.
+bool ReadDateTime(std::string_view field, std::string* date_text, std::string* time_text);
+
+// The DOS packed value of a date text MM-DD-YY and time text HH:MM, seconds 0;
+// a two-digit year below 80 is 20xx.
+uint32_t PackedStamp(std::string_view date_text, std::string_view time_text);
+
+// The header texts as the reader shows them: each field's bytes up to the
+// first NUL (sender and addressee up to 36, subject up to 72, date up to 20).
+struct MsgHeaderTexts {
+  std::string from;
+  std::string to;
+  std::string subject;
+  std::string date_time;
+};
+MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header);
+
+// The number of a message file name: the part before the first "." when it is
+// a valid decimal number (digits only, at most 2147483647).
+bool ParseMsgNumber(std::string_view file_name, int32_t* number);
+
+// directory (a "\" added when missing) + number + ".MSG".
+std::string MsgFileName(std::string_view directory, int32_t number);
+
+// The area header numbers: every entry matching "*.MSG" of any kind counts;
+// low and high from the leading digits of each name (no digits: 0).
+struct MsgNumbers {
+  int16_t low = 0;
+  int16_t high = 0;
+  uint16_t count = 0;
+};
+MsgNumbers collect_msg_numbers(std::string_view directory);
+
+// The message files of a directory: plain files matching "*.MSG" whose names
+// are valid numbers, sorted by number, with their names as on disk. One
+// directory listing.
+struct MsgFile {
+  int32_t number = 0;
+  std::string name;
+};
+std::vector<MsgFile> ListMsgFiles(std::string_view directory);
+
+// The highest valid number among the plain *.MSG files, at least 1.
+int32_t HighestMsgNumber(const std::vector<MsgFile>& files);
+
+// directory + "LastRead".
+std::string LastReadName(std::string_view directory);
+// Entry `user_number` of the LastRead file; 0 if missing, short or unreadable.
+int32_t ReadLastRead(std::string_view directory, int32_t user_number);
+// Stores the low 16 bits of `number` as entry `user_number`, extending the
+// file with zero bytes first when it is too short.
+void WriteLastRead(std::string_view directory, int32_t user_number, int32_t number);
+
+}  // namespace fido
