@@ -245,8 +245,14 @@ uint16_t ResolveExisting(std::string_view dos_path, std::string* out) {
     return kDosOk;
   }
   std::string found;
-  if (!MatchComponent(dir, last, &found)) return kDosFileNotFound;
-  *out = dir.empty() ? found : Join(dir, found);
+  bool names_directory = EndsWithSeparator(dos_path);
+  if (!MatchComponent(dir, last, &found)) {
+    return names_directory ? kDosPathNotFound : kDosFileNotFound;
+  }
+  std::string path = dir.empty() ? found : Join(dir, found);
+  // "NAME\" names a directory: a file of that name is not one.
+  if (names_directory && !IsDirectory(path)) return kDosPathNotFound;
+  *out = path;
   return kDosOk;
 }
 
@@ -256,7 +262,9 @@ uint16_t ResolveForCreate(std::string_view dos_path, std::string* out) {
   bool bare_root = false;
   uint16_t rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
   if (rc != kDosOk) return rc;
-  if (last.empty() || last == "." || last == "..") return kDosPathNotFound;
+  if (last.empty() || last == "." || last == ".." || EndsWithSeparator(dos_path)) {
+    return kDosPathNotFound;
+  }
   if (last.find('\0') != std::string_view::npos) return kDosPathNotFound;
   std::string found;
   if (!MatchComponent(dir, last, &found)) {

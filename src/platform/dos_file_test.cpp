@@ -1,0 +1,181 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/dos_error.h"
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::InChild;
+using platform_test::LockHolder;
+using platform_test::ReadBytes;
+using platform_test::TempDir;
+using platform_test::WriteBytes;
+
+TEST(DosErrorTest, MapsErrnoValues) {
+  struct Case {
+    int err;
+    uint16_t dos;
+  } cases[] = {
+      {0, 0},       {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5},  {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},  {EBADF, 6},
+      {ENOMEM, 8},  {EAGAIN, 33}, {ENOSPC, 39}, {EDQUOT, 39}, {EIO, 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
+}
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  std::string Dos(const std::string& name) { return dir_.path() + "\\" + name; }
+  TempDir dir_;
+};
+
+TEST_F(DosFileTest, CreateWriteSeekRead) {
+  DosFile f;
+  ASSERT_EQ(f.Create(Dos("New.Dat")), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "new.dat"));
+  ASSERT_EQ(f.Write("hello world", 11), 0);
+  EXPECT_EQ(f.Size(), 11);
+  EXPECT_EQ(f.Position(), 11);
+  ASSERT_EQ(f.Seek(6), 0);
+  char buf[16] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "world");
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);  // at the end: nothing, no error
+  EXPECT_EQ(got, 0u);
+  int64_t end = 0;
+  EXPECT_EQ(f.SeekEnd(&end), 0);
+  EXPECT_EQ(end, 11);
+  EXPECT_NE(f.Seek(-1), 0);
+  EXPECT_EQ(f.Commit(), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST_F(DosFileTest, OpenModesAndFailures) {
+  WriteBytes(dir_ / "DATA.BIN", "abc");
+  fs::create_directories(dir_ / "adir");
+  DosFile f;
+  EXPECT_EQ(f.Open(Dos("missing.bin"), Access::kReadOnly), 2);
+  EXPECT_EQ(f.Open(Dos("nodir\\x.bin"), Access::kReadOnly), 3);
+  EXPECT_EQ(f.Open(Dos("ADIR"), Access::kReadOnly), 5);
+  EXPECT_FALSE(f.is_open());
+
+  ASSERT_EQ(f.Open(Dos("data.bin"), Access::kReadOnly, Share::kDenyWrite), 0);
+  EXPECT_NE(f.Write("x", 1), 0);  // read-only
+  f.Close();
+
+  size_t got = 0;
+  char c;
+  EXPECT_EQ(f.Read(&c, 1, &got), 6);
+  EXPECT_EQ(f.Write("x", 1), 6);
+  EXPECT_EQ(f.Close(), 6);
+  EXPECT_EQ(f.LockRegion(0, 1), 6);
+
+  // Create empties an existing file and keeps its spelling on disk.
+  ASSERT_EQ(f.Create(Dos("data.bin")), 0);
+  f.Close();
+  EXPECT_EQ(ReadBytes(dir_ / "DATA.BIN"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
+}
+
+TEST_F(DosFileTest, OpenAppendCreatesOnceThenAppends) {
+  bool created = false;
+  {
+    DosFile f;
+    ASSERT_EQ(f.OpenAppend(Dos("VLTR1.LOG"), &created), 0);
+    EXPECT_TRUE(created);
+    f.Write("one\r\n", 5);
+  }
+  {
+    DosFile f;
+    ASSERT_EQ(f.OpenAppend(Dos("vltr1.log"), &created), 0);
+    EXPECT_FALSE(created);
+    f.Seek(0);
+    f.Write("two\r\n", 5);
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "vltr1.log"), "one\r\ntwo\r\n");
+}
+
+TEST_F(DosFileTest, MovedFileKeepsItsDescriptor) {
+  WriteBytes(dir_ / "a", "abc");
+  DosFile a;
+  ASSERT_EQ(a.Open(Dos("A"), Access::kReadOnly), 0);
+  DosFile b(std::move(a));
+  EXPECT_FALSE(a.is_open());
+  EXPECT_TRUE(b.is_open());
+  DosFile c;
+  c = std::move(b);
+  char buf[3];
+  size_t got = 0;
+  EXPECT_EQ(c.Read(buf, 3, &got), 0);
+  EXPECT_EQ(got, 3u);
+}
+
+TEST_F(DosFileTest, RegionLockHeldByAnotherProcessIsRefusedWith33) {
+  WriteBytes(dir_ / "msginfo.bbs", std::string(406, '\0'));
+  LockHolder holder;
+  ASSERT_TRUE(holder.Start(Dos("MSGINFO.BBS"), 100, 10));
+  DosFile f;
+  ASSERT_EQ(f.Open(Dos("MSGINFO.BBS"), Access::kReadWrite), 0);
+  EXPECT_EQ(f.LockRegion(100, 10), 33);
+  EXPECT_EQ(f.LockRegion(109, 1), 33);  // overlaps the last byte
+  EXPECT_EQ(f.LockRegion(110, 5), 0);   // just past the range: free
+  EXPECT_EQ(f.LockRegion(90, 10), 0);   // just before it: free
+  holder.Release();
+  EXPECT_EQ(f.LockRegion(100, 10), 0);
+  EXPECT_EQ(f.UnlockRegion(100, 10), 0);
+  EXPECT_EQ(f.LockRegion(0, 0), 0);  // no bytes: nothing to lock
+}
+
+TEST_F(DosFileTest, LockSurvivesClosingAnotherDescriptorOfTheFile) {
+  WriteBytes(dir_ / "msginfo.bbs", std::string(406, '\0'));
+  DosFile locked;
+  ASSERT_EQ(locked.Open(Dos("MSGINFO.BBS"), Access::kReadWrite), 0);
+  ASSERT_EQ(locked.LockRegion(0, 406), 0);
+  {
+    DosFile other;
+    ASSERT_EQ(other.Open(Dos("MSGINFO.BBS"), Access::kReadOnly), 0);
+    char buf[4];
+    size_t got;
+    other.Read(buf, 4, &got);
+  }  // closed here
+  std::string name = Dos("MSGINFO.BBS");
+  int rc = InChild([&] {
+    DosFile f;
+    if (f.Open(name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(200, 1));
+  });
+  EXPECT_EQ(rc, 33);
+  locked.Close();
+  rc = InChild([&] {
+    DosFile f;
+    if (f.Open(name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(200, 1));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(DosFileTest, ReadOnlyDescriptorTakesASharedLockThatKeepsWritersOut) {
+  WriteBytes(dir_ / "f.bin", std::string(10, '\0'));
+  DosFile ro;
+  ASSERT_EQ(ro.Open(Dos("F.BIN"), Access::kReadOnly), 0);
+  ASSERT_EQ(ro.LockRegion(0, 10), 0);
+  std::string name = Dos("F.BIN");
+  int rc = InChild([&] {
+    DosFile f;
+    if (f.Open(name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(5, 1));
+  });
+  EXPECT_EQ(rc, 33);
+}
+
+}  // namespace
+}  // namespace platform
