@@ -1,6 +1,7 @@
 // veltor's entry: start-up, the main loop and the exit procedure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "door/veltor_state.h"
@@ -19,5 +20,8 @@ int veltor_program_main(int argc, char** argv);
 // bbs_title: bbs_name, plus " - Node " + node for nodes above 2 unless the name
 // holds "NODE".
 std::string bbs_title(const doorio::DoorState& state);
+
+// The goodbye of the exit procedure; code is the exit code's low 8 bits.
+void show_goodbye(doorio::DoorKit& kit, uint8_t code);
 
 }  // namespace door

@@ -14,6 +14,7 @@
 #include "doorio/line.h"
 #include "doorio/screen.h"
 #include "platform/clock.h"
+#include "platform/run_error.h"
 
 namespace doorio {
 
@@ -69,6 +70,8 @@ class DoorKit {
   ~DoorKit();
 
   DoorState state;
+  // How the program is ending: set by the top level before it calls exit_hook.
+  platform::ProgramEnd exit_status;
   Screen& screen() { return screen_; }
   platform::Clock& clock() { return clock_; }
   Line& line() { return line_; }
@@ -96,6 +99,9 @@ class DoorKit {
   // Writes to the local console only (never the caller): the program's
   // "standard output".
   void local_write(std::string_view text);
+  // Sets the colour of the local screen only (nothing is sent to the caller).
+  void local_set_colour(uint8_t background, uint8_t foreground, uint8_t blink);
+  bool port_open() const { return port_open_; }
 
   // Next ordinary key (telnet commands and cursor-key sequences skipped; CR LF
   // and CR NUL are one Enter, sent as 13).
@@ -111,6 +117,11 @@ class DoorKit {
 
   // Time: minutes used so far, applied to time_left on every wait.
   void UpdateTimeLeft();
+  // Minutes the caller had when the drop file was read.
+  int start_time_left() const { return start_time_left_; }
+
+  // Idle time that ends a key wait (code 3).
+  static constexpr int64_t kIdleLimitMs = 5 * 60 * 1000;
 
  private:
   // Waits for one byte from the line, enforcing idle timeout, time limit and
@@ -126,7 +137,16 @@ class DoorKit {
   int64_t start_ms_ = 0;
   int start_time_left_ = 0;
   bool port_open_ = false;
+  bool line_opened_once_ = false;  // output may still go out after closing
   int pending_ = -1;  // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;      // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;  // a write failed; nothing more goes to the line
+  std::string status_shown_;
+  // Reads the next byte for key parsing: the pending one, else a wait.
+  unsigned char NextByte();
+  // A byte that follows at once (within a short grace), or -1.
+  int FollowingByte();
+  void Notify();
 };
 
 // Conversions of the kit.

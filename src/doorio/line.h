@@ -26,6 +26,9 @@ class Line {
   virtual bool Write(const char* data, size_t size) = 0;
   // A pending SIGHUP / SIGTERM seen outside a read.
   virtual LineEvent PendingSignal() { return LineEvent::kByte; }
+  // Told after the drop file is read: a local logon (COM0) means the caller is
+  // the sysop at the local terminal.
+  virtual void SetLocalMode(bool local) { (void)local; }
 };
 
 }  // namespace doorio

@@ -1,0 +1,575 @@
+// The door kit over a Line and a Clock: output to the caller and the local
+// screen, the drop file, key and line input with its limits, and the log.
+#include "doorio/door_kit.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos_dir.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+
+namespace doorio {
+
+namespace {
+
+constexpr unsigned char kIac = 255;
+constexpr unsigned char kSb = 250;
+constexpr unsigned char kSe = 240;
+constexpr unsigned char kWill = 251;
+constexpr unsigned char kDont = 254;
+constexpr unsigned char kEsc = 27;
+constexpr unsigned char kEnter = 13;
+// How long the rest of an escape sequence may take to arrive.
+constexpr int kSequenceGraceMs = 150;
+// Longest cursor-key sequence we skip; longer ones are noise and end early.
+constexpr int kSequenceMax = 16;
+// The highest minutes figure kept from a drop file.
+constexpr int kMaxMinutes = 32767;
+
+// ANSI colour numbers of PC colours 0-7.
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Trim(std::string_view text) {
+  size_t start = 0;
+  size_t end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return std::string(text.substr(start, end - start));
+}
+
+bool IsEnter(unsigned char c) { return c == kEnter || c == '\n'; }
+bool IsErase(unsigned char c) { return c == 8 || c == 127; }
+// Characters line input takes: ASCII text and the code page's upper half.
+bool IsPrintable(unsigned char c) { return (c >= 32 && c < 127) || c >= 128; }
+
+std::string TwoDigit(int n) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", ((n % 100) + 100) % 100);
+  return buffer;
+}
+
+}  // namespace
+
+DoorKit::DoorKit(Line& line, platform::Clock& clock, LocalConsole* console)
+    : line_(line), clock_(clock), console_(console) {
+  start_ms_ = clock_.MonotonicMs();
+}
+
+DoorKit::~DoorKit() = default;
+
+void DoorKit::door_init() {
+  start_ms_ = clock_.MonotonicMs();
+  screen_.Clear();
+  state.current_colour = Colour{};
+  screen_.SetAttribute(7);
+}
+
+void DoorKit::door_read_drop_file(std::string_view node, std::string_view directory) {
+  std::string name = "dorinfo" + std::string(node) + ".def";
+  std::string path;
+  if (!directory.empty()) path = door_add_backslash(directory);
+  path += name;
+
+  platform::DosFile file;
+  std::string text;
+  bool readable = file.Open(path, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
+  if (readable) {
+    char buffer[4096];
+    for (;;) {
+      size_t got = 0;
+      if (file.Read(buffer, sizeof buffer, &got) != 0) {
+        readable = false;
+        break;
+      }
+      if (got == 0) break;
+      text.append(buffer, got);
+      if (text.size() > 65536) break;  // a drop file is a few hundred bytes
+    }
+    file.Close();
+  }
+  if (!readable) {
+    door_log("Could not find " + path);
+    platform::EndProgram(4);
+  }
+
+  // Lines end in CR LF or LF; the last may lack its end.
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(Trim(line));
+    start = end + 1;
+  }
+  lines.resize(std::max<size_t>(lines.size(), 13));
+
+  state.bbs_name = door_upper_case(lines[0]);
+  std::string sysop = lines[1];
+  if (!lines[2].empty()) sysop += (sysop.empty() ? "" : " ") + lines[2];
+  state.sysop_name = door_proper_case(sysop);
+  // "COM0" is a local logon; COM1 and up a caller on the line.
+  std::string port = door_upper_case(lines[3]);
+  if (port.rfind("COM", 0) == 0) port = port.substr(3);
+  state.local_mode = door_text_to_int(port) <= 0;
+  state.caller_first_name = lines[6];
+  state.caller_last_name = lines[7];
+  state.caller_name = lines[6];
+  if (!lines[7].empty()) state.caller_name += (state.caller_name.empty() ? "" : " ") + lines[7];
+  state.caller_location = lines[8];
+  state.ansi = door_text_to_int(lines[9]) >= 1;
+  state.security_level = door_text_to_int(lines[10]);
+  state.time_left = std::clamp<int32_t>(door_text_to_int(lines[11]), 0, kMaxMinutes);
+  start_time_left_ = state.time_left;
+  start_ms_ = clock_.MonotonicMs();
+  line_.SetLocalMode(state.local_mode);
+}
+
+bool DoorKit::door_open_port() {
+  if (!line_.Open()) return false;
+  port_open_ = true;
+  line_opened_once_ = true;
+  return true;
+}
+
+void DoorKit::door_close_port() {
+  if (!port_open_) return;
+  line_.Close();
+  port_open_ = false;
+}
+
+void DoorKit::door_show_status_line() {
+  std::string text;
+  if (state.status_line_on) {
+    text = " " + state.caller_name;
+    if (!state.caller_location.empty()) text += " of " + state.caller_location;
+    text += "  Level " + door_int_to_text(state.security_level);
+    text += "  Time " + door_int_to_text(state.time_left);
+    std::string right = state.program_name.substr(0, 20);
+    if (text.size() + right.size() < static_cast<size_t>(Screen::kColumns)) {
+      text += std::string(Screen::kColumns - text.size() - right.size(), ' ');
+    }
+    text += right;
+  }
+  status_shown_ = text;
+  screen_.SetStatusLine(text);
+  Notify();
+}
+
+void DoorKit::door_log(std::string_view text) {
+  std::string name = state.log_prefix + state.log_node + ".Log";
+  platform::DosFile file;
+  bool created = false;
+  if (file.OpenAppend(name, &created) != 0) return;  // the line is lost
+  std::string line = door_date_text(clock_) + "  " + door_time_text(clock_) + "   " +
+                     std::string(text) + "\r\n";
+  file.Write(line.data(), line.size());
+  file.Close();
+}
+
+void DoorKit::Notify() {
+  if (console_ != nullptr) console_->ScreenChanged(screen_);
+}
+
+void DoorKit::Send(std::string_view bytes) {
+  if (bytes.empty()) return;
+  screen_.Apply(bytes);
+  Notify();
+  // Output still reaches the caller after the port is closed for input (the
+  // goodbye message), unless the line is gone.
+  if (carrier_lost_) return;
+  if (!port_open_ && !line_opened_once_) return;
+  if (!line_.Write(bytes.data(), bytes.size())) {
+    carrier_lost_ = true;
+    if (port_open_) platform::EndProgram(1);
+  }
+}
+
+void DoorKit::SendColour(const Colour& c) {
+  uint8_t attribute = static_cast<uint8_t>((c.foreground & 0x0F) | ((c.background & 7) << 4) |
+                                           (c.blink ? 0x80 : 0));
+  if (c == state.current_colour) {
+    screen_.SetAttribute(attribute);
+    return;
+  }
+  state.current_colour = c;
+  if (!state.ansi) {
+    screen_.SetAttribute(attribute);
+    return;
+  }
+  std::string sgr = "\x1b[0";
+  if (c.foreground & 8) sgr += ";1";
+  if (c.blink) sgr += ";5";
+  sgr += ";3" + std::to_string(kPcToAnsi[c.foreground & 7]);
+  sgr += ";4" + std::to_string(kPcToAnsi[c.background & 7]);
+  sgr += "m";
+  Send(sgr);
+}
+
+void DoorKit::door_set_colour(uint8_t background, uint8_t foreground, uint8_t blink) {
+  SendColour(Colour{static_cast<uint8_t>(background & 7), static_cast<uint8_t>(foreground & 15),
+                    static_cast<uint8_t>(blink ? 1 : 0)});
+}
+
+void DoorKit::local_set_colour(uint8_t background, uint8_t foreground, uint8_t blink) {
+  screen_.SetAttribute(static_cast<uint8_t>((foreground & 0x0F) | ((background & 7) << 4) |
+                                            (blink ? 0x80 : 0)));
+}
+
+void DoorKit::door_write(uint8_t background, uint8_t foreground, uint8_t blink,
+                         std::string_view text) {
+  door_set_colour(background, foreground, blink);
+  Send(text);
+}
+
+void DoorKit::door_write_line(uint8_t background, uint8_t foreground, uint8_t blink,
+                              std::string_view text) {
+  door_set_colour(background, foreground, blink);
+  std::string line(text);
+  line += "\r\n";
+  Send(line);
+}
+
+void DoorKit::door_newline() { Send("\r\n"); }
+
+void DoorKit::door_clear_screen() {
+  if (state.ansi) {
+    Send("\x1b[2J\x1b[H");
+  } else {
+    Send("\x0c");
+  }
+}
+
+void DoorKit::door_goto(int row, int column) {
+  if (!state.ansi) return;
+  row = std::clamp(row, 1, Screen::kRows);
+  column = std::clamp(column, 1, Screen::kColumns);
+  Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void DoorKit::door_backspace(char c) {
+  std::string bytes = "\b";
+  bytes += c;
+  bytes += '\b';
+  Send(bytes);
+}
+
+void DoorKit::local_write(std::string_view text) {
+  screen_.Apply(text);
+  Notify();
+  if (console_ != nullptr) console_->ConsoleText(text);
+}
+
+void DoorKit::UpdateTimeLeft() {
+  int64_t used_minutes = (clock_.MonotonicMs() - start_ms_) / 60000;
+  if (used_minutes < 0) used_minutes = 0;
+  int64_t left = static_cast<int64_t>(start_time_left_) - used_minutes;
+  int now = static_cast<int>(std::max<int64_t>(left, 0));
+  if (now != state.time_left) {
+    state.time_left = now;
+    if (state.status_line_on) door_show_status_line();
+  }
+}
+
+unsigned char DoorKit::WaitByte() {
+  int64_t wait_start = clock_.MonotonicMs();
+  for (;;) {
+    LineEvent signal = line_.PendingSignal();
+    if (signal == LineEvent::kHangup) platform::EndProgram(1);
+    if (signal == LineEvent::kTerminate) platform::EndProgram(8);
+    UpdateTimeLeft();
+    if (state.time_left <= 0) platform::EndProgram(2);
+    int64_t now = clock_.MonotonicMs();
+    int64_t idle_left = kIdleLimitMs - (now - wait_start);
+    if (idle_left <= 0) platform::EndProgram(3);
+    // Wake up at the next full minute of the call, to count time_left down.
+    int64_t used = now - start_ms_;
+    int64_t to_minute = 60000 - (used % 60000);
+    int64_t wait = std::clamp<int64_t>(std::min(idle_left, to_minute), 1, 60000);
+    unsigned char byte = 0;
+    switch (line_.ReadByte(static_cast<int>(wait), &byte)) {
+      case LineEvent::kByte:
+        return byte;
+      case LineEvent::kTimeout:
+        break;
+      case LineEvent::kHangup:
+        platform::EndProgram(1);
+      case LineEvent::kTerminate:
+        platform::EndProgram(8);
+    }
+  }
+}
+
+unsigned char DoorKit::NextByte() {
+  if (pending_ >= 0) {
+    unsigned char b = static_cast<unsigned char>(pending_);
+    pending_ = -1;
+    return b;
+  }
+  return WaitByte();
+}
+
+int DoorKit::FollowingByte() {
+  if (pending_ >= 0) {
+    int b = pending_;
+    pending_ = -1;
+    return b;
+  }
+  unsigned char byte = 0;
+  switch (line_.ReadByte(kSequenceGraceMs, &byte)) {
+    case LineEvent::kByte:
+      return byte;
+    case LineEvent::kTimeout:
+      return -1;
+    case LineEvent::kHangup:
+      platform::EndProgram(1);
+    case LineEvent::kTerminate:
+      platform::EndProgram(8);
+  }
+  return -1;
+}
+
+char DoorKit::door_read_key() {
+  if (!port_open_) platform::EndProgram(1);
+  for (;;) {
+    unsigned char c = NextByte();
+    bool after_cr = skip_lf_;
+    skip_lf_ = false;
+    if (after_cr && (c == '\n' || c == 0)) continue;  // CR LF, CR NUL: one Enter
+    if (c == kIac) {
+      // Telnet command: IAC IAC is a data byte 255; options take one byte more;
+      // subnegotiation runs to IAC SE.
+      unsigned char command = NextByte();
+      if (command == kIac) return static_cast<char>(kIac);
+      if (command >= kWill && command <= kDont) {
+        NextByte();
+      } else if (command == kSb) {
+        unsigned char prev = 0;
+        for (int i = 0; i < 4096; ++i) {
+          unsigned char b = NextByte();
+          if (prev == kIac && b == kSe) break;
+          prev = (prev == kIac && b == kIac) ? 0 : b;
+        }
+      }
+      continue;
+    }
+    if (c == kEsc) {
+      int next = FollowingByte();
+      if (next == '[' || next == 'O') {
+        // A cursor-key or function-key sequence: skip it to its final byte.
+        if (next == 'O') {
+          FollowingByte();
+          continue;
+        }
+        for (int i = 0; i < kSequenceMax; ++i) {
+          int b = FollowingByte();
+          if (b < 0 || (b >= 0x40 && b <= 0x7E)) break;
+        }
+        continue;
+      }
+      if (next >= 0) pending_ = next;
+      return static_cast<char>(kEsc);
+    }
+    if (c == 0) continue;  // NUL carries nothing
+    if (c == kEnter) {
+      skip_lf_ = true;
+      return static_cast<char>(kEnter);
+    }
+    if (c == '\n') return static_cast<char>(kEnter);  // a terminal that sends LF alone
+    return static_cast<char>(c);
+  }
+}
+
+std::string DoorKit::door_read_line(std::string_view echo_mask, bool capitals, int maximum) {
+  maximum = std::clamp(maximum, 0, 255);
+  std::string line;
+  for (;;) {
+    unsigned char c = static_cast<unsigned char>(door_read_key());
+    if (IsEnter(c)) {
+      door_newline();
+      return line;
+    }
+    if (IsErase(c)) {
+      if (!line.empty()) {
+        line.pop_back();
+        door_backspace(' ');
+      }
+      continue;
+    }
+    if (!IsPrintable(c)) continue;
+    if (static_cast<int>(line.size()) >= maximum) {
+      Send("\x07");
+      continue;
+    }
+    if (capitals && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    line += static_cast<char>(c);
+    Send(echo_mask.empty() ? std::string(1, static_cast<char>(c)) : std::string(1, echo_mask[0]));
+  }
+}
+
+std::string DoorKit::door_read_wrapped_line(int width, int tab, uint8_t colour) {
+  width = std::clamp(width, 1, 255);
+  if (tab < 1) tab = 1;
+  door_set_colour(0, colour, 0);
+  std::string line = state.wrap_carry.substr(0, static_cast<size_t>(width));
+  state.wrap_carry.clear();
+  Send(line);
+  for (;;) {
+    unsigned char c = static_cast<unsigned char>(door_read_key());
+    if (IsEnter(c)) {
+      door_newline();
+      return line;
+    }
+    if (IsErase(c)) {
+      if (!line.empty()) {
+        line.pop_back();
+        door_backspace(' ');
+      }
+      continue;
+    }
+    if (c == 9) {
+      int blanks = tab - static_cast<int>(line.size() % static_cast<size_t>(tab));
+      blanks = std::min(blanks, width - static_cast<int>(line.size()));
+      if (blanks > 0) {
+        line.append(static_cast<size_t>(blanks), ' ');
+        Send(std::string(static_cast<size_t>(blanks), ' '));
+      }
+      continue;
+    }
+    if (!IsPrintable(c)) continue;
+    if (static_cast<int>(line.size()) < width) {
+      line += static_cast<char>(c);
+      Send(std::string(1, static_cast<char>(c)));
+      continue;
+    }
+    // Past the width: the word after the last blank moves to the next line.
+    size_t blank = line.find_last_of(' ');
+    if (blank != std::string::npos && blank > 0) {
+      std::string word = line.substr(blank + 1);
+      for (size_t i = 0; i < word.size(); ++i) door_backspace(' ');
+      state.wrap_carry = word + static_cast<char>(c);
+      line.resize(blank + 1);
+    } else {
+      // No blank to break at: the line ends here and the key starts the next.
+      state.wrap_carry = std::string(1, static_cast<char>(c));
+    }
+    door_newline();
+    return line;
+  }
+}
+
+std::string DoorKit::door_read_date(char separator) {
+  std::string digits;
+  auto shown = [&](size_t n) {
+    // Characters on screen for n digits: a separator after the 2nd and 4th.
+    return n + (n > 2 ? 1 : 0) + (n > 4 ? 1 : 0);
+  };
+  for (;;) {
+    unsigned char c = static_cast<unsigned char>(door_read_key());
+    if (IsEnter(c)) {
+      if (digits.size() == 6) {
+        door_newline();
+        break;
+      }
+      Send("\x07");
+      continue;
+    }
+    if (IsErase(c)) {
+      if (digits.empty()) continue;
+      size_t before = shown(digits.size());
+      digits.pop_back();
+      size_t after = shown(digits.size());
+      for (size_t i = after; i < before; ++i) door_backspace(' ');
+      continue;
+    }
+    if (c < '0' || c > '9') continue;
+    if (digits.size() >= 6) {
+      Send("\x07");
+      continue;
+    }
+    std::string echo;
+    if (digits.size() == 2 || digits.size() == 4) echo += separator;
+    echo += static_cast<char>(c);
+    digits += static_cast<char>(c);
+    Send(echo);
+  }
+  return digits.substr(0, 2) + separator + digits.substr(2, 2) + separator + digits.substr(4, 2);
+}
+
+bool DoorKit::door_file_exists(std::string_view path) { return platform::FileExists(path); }
+
+void DoorKit::door_delete_file(std::string_view path) { platform::DeleteFile(path); }
+
+int64_t DoorKit::door_file_size(std::string_view path) {
+  int64_t size = platform::EntrySize(path);
+  return size < 0 ? 0 : size;
+}
+
+std::string door_proper_case(std::string_view text) {
+  std::string out(text);
+  bool capital = true;
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z' && capital) ch = static_cast<char>(ch - 'a' + 'A');
+    else if (ch >= 'A' && ch <= 'Z' && !capital) ch = static_cast<char>(ch - 'A' + 'a');
+    capital = (ch == ' ' || ch == '-');
+  }
+  return out;
+}
+
+std::string door_upper_case(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string door_add_backslash(std::string_view text) {
+  if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return std::string(text);
+  return std::string(text) + "\\";
+}
+
+std::string door_long_to_text(int64_t value) { return std::to_string(value); }
+
+std::string door_int_to_text(int value) { return std::to_string(value); }
+
+std::string door_real_to_text(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 15);
+  char buffer[64];
+  int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  if (n < 0 || n >= static_cast<int>(sizeof buffer)) return "0";
+  return buffer;
+}
+
+int32_t door_text_to_int(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string door_date_text(platform::Clock& clock) {
+  platform::LocalTime t = clock.Now();
+  return TwoDigit(t.month) + "-" + TwoDigit(t.day) + "-" + TwoDigit(t.year);
+}
+
+std::string door_time_text(platform::Clock& clock) {
+  platform::LocalTime t = clock.Now();
+  return TwoDigit(t.hour) + ":" + TwoDigit(t.minute) + ":" + TwoDigit(t.second);
+}
+
+}  // namespace doorio

@@ -1,0 +1,352 @@
+// Standard input and output as the caller's line, and the sysop's console.
+#include "doorio/stdio_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace doorio {
+
+namespace {
+
+// Terminal state shared with the signal and exit handlers.
+struct termios g_saved_termios;
+volatile sig_atomic_t g_raw_active = 0;
+volatile sig_atomic_t g_hangup = 0;
+volatile sig_atomic_t g_terminate = 0;
+int g_wake_pipe[2] = {-1, -1};
+bool g_handlers_installed = false;
+
+void RestoreTerminal() {
+  if (g_raw_active) {
+    tcsetattr(0, TCSANOW, &g_saved_termios);
+    g_raw_active = 0;
+  }
+}
+
+void Wake() {
+  if (g_wake_pipe[1] >= 0) {
+    int saved = errno;
+    char b = 1;
+    ssize_t ignored = write(g_wake_pipe[1], &b, 1);
+    (void)ignored;
+    errno = saved;
+  }
+}
+
+void OnHangup(int) {
+  g_hangup = 1;
+  Wake();
+}
+
+void OnTerminate(int) {
+  g_terminate = 1;
+  Wake();
+}
+
+// A fatal signal: give the terminal back, then die of it as usual.
+void OnFatal(int sig) {
+  if (g_raw_active) tcsetattr(0, TCSANOW, &g_saved_termios);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallHandlers() {
+  if (g_handlers_installed) return;
+  g_handlers_installed = true;
+  if (pipe(g_wake_pipe) == 0) {
+    for (int fd : g_wake_pipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnHangup;
+  sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
+  sa.sa_handler = OnFatal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    sigaction(sig, &sa, nullptr);
+  }
+  std::atexit(RestoreTerminal);
+}
+
+bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+bool WriteFd(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Code page 437 code points for bytes 0-31 (as glyphs) and 127-255.
+const char16_t kCp437Low[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+const char16_t kCp437High[129] = {
+    0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB,
+    0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6,
+    0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC,
+    0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
+    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553,
+    0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF,
+    0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E,
+    0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A glyph for a cell of the screen model (control bytes shown as their glyph).
+void AppendCell(std::string& out, unsigned char c, bool utf8) {
+  if (!utf8) {
+    out += static_cast<char>(c < 32 ? ' ' : c);
+  } else if (c < 32) {
+    AppendUtf8(out, c == 0 ? U' ' : static_cast<char32_t>(kCp437Low[c]));
+  } else if (c < 127) {
+    out += static_cast<char>(c);
+  } else {
+    AppendUtf8(out, kCp437High[c - 127]);
+  }
+}
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Sgr(uint8_t attribute) {
+  std::string s = "\x1b[0";
+  if (attribute & 0x08) s += ";1";
+  if (attribute & 0x80) s += ";5";
+  s += ";3" + std::to_string(kPcToAnsi[attribute & 7]);
+  s += ";4" + std::to_string(kPcToAnsi[(attribute >> 4) & 7]);
+  return s + "m";
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    // Control bytes keep their terminal meaning in a stream.
+    if (c < 128) out += ch;
+    else AppendUtf8(out, kCp437High[c - 127]);
+  }
+  return out;
+}
+
+bool LocaleIsUtf8() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') {
+      value = v;
+      break;
+    }
+  }
+  if (value == nullptr) return false;
+  std::string text(value);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+}
+
+StdioLine::StdioLine() {
+  usable_ = DescriptorOpen(0) && DescriptorOpen(1);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (!DescriptorOpen(fd)) {
+      int null_fd = open("/dev/null", O_RDWR);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
+  }
+  InstallHandlers();
+}
+
+StdioLine::~StdioLine() { RestoreTerminal(); }
+
+bool StdioLine::Open() {
+  if (!usable_) return false;
+  if (isatty(0)) {
+    struct termios raw;
+    if (tcgetattr(0, &g_saved_termios) == 0) {
+      raw = g_saved_termios;
+      raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON);
+      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+      raw.c_cflag |= CS8;
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      g_raw_active = 1;
+      tcsetattr(0, TCSANOW, &raw);
+    }
+  }
+  open_ = true;
+  return true;
+}
+
+void StdioLine::Close() {
+  RestoreTerminal();
+  open_ = false;
+}
+
+void StdioLine::SetLocalMode(bool local) { translate_ = local && isatty(1) && LocaleIsUtf8(); }
+
+LineEvent StdioLine::PendingSignal() {
+  if (g_terminate) return LineEvent::kTerminate;
+  if (g_hangup || hung_up_) return LineEvent::kHangup;
+  return LineEvent::kByte;
+}
+
+LineEvent StdioLine::ReadByte(int timeout_ms, unsigned char* byte) {
+  for (;;) {
+    LineEvent signal = PendingSignal();
+    if (signal != LineEvent::kByte) return signal;
+    if (buffer_pos_ < buffer_len_) {
+      *byte = buffer_[buffer_pos_++];
+      return LineEvent::kByte;
+    }
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    int n = poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms < 0 ? 0 : timeout_ms);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      hung_up_ = true;
+      return LineEvent::kHangup;
+    }
+    if (n == 0) return LineEvent::kTimeout;
+    if (g_wake_pipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+      char drain[16];
+      while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+      }
+      continue;  // the flags tell which signal
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      ssize_t got = read(0, buffer_, sizeof buffer_);
+      if (got > 0) {
+        buffer_pos_ = 0;
+        buffer_len_ = static_cast<size_t>(got);
+        continue;
+      }
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // End of file, EIO on a hung-up terminal, any other error: carrier lost.
+      hung_up_ = true;
+      return LineEvent::kHangup;
+    }
+  }
+}
+
+bool StdioLine::Write(const char* data, size_t size) {
+  if (!usable_ || hung_up_) return false;
+  bool ok;
+  if (translate_) {
+    std::string text = Cp437ToUtf8(std::string_view(data, size));
+    ok = WriteFd(1, text.data(), text.size());
+  } else {
+    ok = WriteFd(1, data, size);
+  }
+  if (!ok) hung_up_ = true;
+  return ok;
+}
+
+StdioConsole::~StdioConsole() {
+  if (!pending_line_.empty()) WriteAll(2, utf8_ ? Cp437ToUtf8(pending_line_) : pending_line_);
+}
+
+StdioConsole::StdioConsole() {
+  stderr_tty_ = isatty(2);
+  stdout_tty_ = isatty(1);
+  utf8_ = LocaleIsUtf8();
+}
+
+void StdioConsole::WriteAll(int fd, std::string_view bytes) { WriteFd(fd, bytes.data(), bytes.size()); }
+
+void StdioConsole::ScreenChanged(const Screen& screen) {
+  // The live view: remote mode with a terminal on standard error. Only rows
+  // that changed since the last drawing are sent again.
+  if (local() || !stderr_tty_) return;
+  std::string out;
+  if (!drawn_) {
+    out += "\x1b[2J";
+    drawn_ = true;
+  }
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string row;
+    uint8_t attr = 0xFF;
+    const std::string cell = screen.RowText(r);
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      uint8_t a = screen.AttributeAt(r, c);
+      if (a != attr) {
+        row += Sgr(a);
+        attr = a;
+      }
+      unsigned char ch = c <= static_cast<int>(cell.size()) ? static_cast<unsigned char>(cell[c - 1]) : ' ';
+      AppendCell(row, ch, utf8_);
+    }
+    if (row == shown_[r - 1]) continue;
+    shown_[r - 1] = row;
+    out += "\x1b[" + std::to_string(r) + ";1H" + row;
+  }
+  out += "\x1b[0m\x1b[" + std::to_string(screen.row()) + ";" + std::to_string(screen.column()) + "H";
+  WriteAll(2, out);
+}
+
+void StdioConsole::ConsoleText(std::string_view text) {
+  if (local()) {
+    // The local terminal is the caller's own screen.
+    std::string bytes = (stdout_tty_ && utf8_) ? Cp437ToUtf8(text) : std::string(text);
+    WriteAll(1, bytes);
+  }
+  if (stderr_tty_) return;  // shown in the live view (or on standard output)
+  // Plain lines for a log: CR dropped, BEL dropped, line by line.
+  for (char c : text) {
+    if (c == '\r' || c == 7) continue;
+    pending_line_ += c;
+    if (c == '\n') {
+      WriteAll(2, utf8_ ? Cp437ToUtf8(pending_line_) : pending_line_);
+      pending_line_.clear();
+    }
+  }
+}
+
+}  // namespace doorio

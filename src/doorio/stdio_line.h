@@ -1,0 +1,78 @@
+// The real caller's line (standard input and output) and the real local
+// console for the sysop.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "doorio/door_kit.h"
+#include "doorio/line.h"
+
+namespace doorio {
+
+// Code page 437 to UTF-8, for terminals whose locale is UTF-8.
+std::string Cp437ToUtf8(std::string_view bytes);
+// True if the process's locale (LC_ALL, LC_CTYPE, LANG) names UTF-8.
+bool LocaleIsUtf8();
+
+// The caller's line over file descriptors 0 and 1. A terminal on standard input
+// is put in raw mode by Open and restored by Close, by the destructor, at exit
+// and on fatal signals. SIGHUP and SIGTERM are caught (a self-pipe wakes the
+// wait); SIGPIPE is ignored so a dead line shows as a failed write.
+class StdioLine : public Line {
+ public:
+  // Notes at once whether descriptors 0 and 1 are open, and fills closed ones
+  // with /dev/null so that files opened later cannot take their numbers.
+  StdioLine();
+  ~StdioLine() override;
+  StdioLine(const StdioLine&) = delete;
+  StdioLine& operator=(const StdioLine&) = delete;
+
+  bool Open() override;
+  void Close() override;
+  LineEvent ReadByte(int timeout_ms, unsigned char* byte) override;
+  bool Write(const char* data, size_t size) override;
+  LineEvent PendingSignal() override;
+  void SetLocalMode(bool local) override;
+
+ private:
+  bool usable_ = false;     // 0 and 1 were open descriptors at start
+  bool open_ = false;
+  bool translate_ = false;  // local logon on a UTF-8 terminal
+  bool hung_up_ = false;
+  unsigned char buffer_[512];
+  size_t buffer_pos_ = 0;
+  size_t buffer_len_ = 0;
+};
+
+// The sysop's view of the local screen. In remote mode with a terminal on
+// standard error, the screen is drawn live there; in local mode the caller's
+// own output on standard output is the view. When standard error is not a
+// terminal it gets only the console's own lines (notices, marks, exit records)
+// as plain text.
+class StdioConsole : public LocalConsole {
+ public:
+  StdioConsole();
+  ~StdioConsole() override;
+  // The kit's state tells local from remote mode once the drop file is read.
+  void Attach(const DoorState* state) { state_ = state; }
+  void ScreenChanged(const Screen& screen) override;
+  void ConsoleText(std::string_view text) override;
+
+ private:
+  void WriteAll(int fd, std::string_view bytes);
+  bool local() const { return state_ != nullptr && state_->local_mode; }
+
+  const DoorState* state_ = nullptr;
+  bool stderr_tty_ = false;
+  bool stdout_tty_ = false;
+  bool utf8_ = false;
+  bool drawn_ = false;
+  std::string shown_[Screen::kRows];
+  std::string pending_line_;
+};
+
+}  // namespace doorio
