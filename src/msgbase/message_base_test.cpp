@@ -1,0 +1,190 @@
+#include "msgbase/message_base.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace msgbase {
+namespace {
+
+// A message area of one message whose text is served from memory.
+class TextBase : public MessageBase {
+ public:
+  explicit TextBase(std::string text) : text_(std::move(text)) {}
+
+  // The parts the word-wrap works over.
+  char GetChar() override {
+    if (pos_ >= static_cast<int32_t>(text_.size())) {
+      end_ = true;
+      return '\0';
+    }
+    return text_[pos_++];
+  }
+  bool EndOfText() override { return end_; }
+  int32_t GetTextPos() override { return pos_; }
+  void SetTextPos(int32_t position) override {
+    pos_ = position;
+    end_ = false;
+  }
+  std::string GetString(int width) override { return WrapString(width); }
+  void StartText() override {
+    pos_ = 0;
+    end_ = false;
+    lineWrapped = false;
+  }
+  int32_t GetMsgNum() override { return 42; }
+
+  // Everything else does nothing here.
+  void SetMsgPath(std::string_view) override {}
+  uint16_t OpenBase() override { return 0; }
+  uint16_t CloseBase() override { return 0; }
+  uint16_t CreateBase(uint16_t, uint16_t) override { return 0; }
+  void SetDest(const NetAddress&) override {}
+  void SetOrig(const NetAddress&) override {}
+  void SetFrom(std::string_view) override {}
+  void SetTo(std::string_view) override {}
+  void SetSubj(std::string_view) override {}
+  void SetCost(uint16_t) override {}
+  void SetReplyTo(int32_t) override {}
+  void SetNextReply(int32_t) override {}
+  void SetDate(std::string_view) override {}
+  void SetTime(std::string_view) override {}
+  void SetLocal(bool) override {}
+  void SetRcvd(bool) override {}
+  void SetPriv(bool) override {}
+  void SetCrash(bool) override {}
+  void SetKillSent(bool) override {}
+  void SetSent(bool) override {}
+  void SetFAttach(bool) override {}
+  void SetReqRct(bool) override {}
+  void SetReqAud(bool) override {}
+  void SetRetRct(bool) override {}
+  void SetFileReq(bool) override {}
+  void WriteText(std::string_view) override {}
+  void WriteChar(char) override {}
+  void WriteLine(std::string_view) override {}
+  uint16_t WriteMsg() override { return 0; }
+  std::string GetFrom() override { return ""; }
+  std::string GetTo() override { return ""; }
+  std::string GetSubj() override { return ""; }
+  uint16_t GetCost() override { return 0; }
+  std::string GetDate() override { return ""; }
+  std::string GetTime() override { return ""; }
+  int32_t GetReplyTo() override { return 0; }
+  int32_t GetNextReply() override { return 0; }
+  NetAddress GetOrig() override { return {}; }
+  NetAddress GetDest() override { return {}; }
+  bool IsLocal() override { return false; }
+  bool IsCrash() override { return false; }
+  bool IsKillSent() override { return false; }
+  bool IsSent() override { return false; }
+  bool IsFAttach() override { return false; }
+  bool IsReqRct() override { return false; }
+  bool IsReqAud() override { return false; }
+  bool IsRetRct() override { return false; }
+  bool IsFileReq() override { return false; }
+  bool IsRcvd() override { return false; }
+  bool IsPriv() override { return false; }
+  bool IsDeleted() override { return false; }
+  bool IsExportPending() override { return false; }
+  int32_t GetMsgLoc() override { return 0; }
+  void SetMsgLoc(int32_t) override {}
+  void ReadHeader() override {}
+  void StartNewMessage() override {}
+  void SeekFirst(int32_t) override {}
+  void SeekNext() override {}
+  void SeekPrior() override {}
+  bool SeekFound() override { return false; }
+  void SeekFirstTo(std::string_view, std::string_view) override {}
+  void SeekNextTo() override {}
+  bool SeekToFound() override { return false; }
+  int32_t GetHighMsgNum() override { return 0; }
+  void SetMailType(int) override {}
+  uint16_t GetBoard() override { return 0; }
+  void RewriteHeader() override {}
+  uint16_t DeleteMsg() override { return 0; }
+  int32_t CountMsgs() override { return 0; }
+  int32_t GetLastRead(int32_t) override { return 0; }
+  void SetLastRead(int32_t, int32_t) override {}
+
+ private:
+  std::string text_;
+  int32_t pos_ = 0;
+  bool end_ = false;
+};
+
+struct Line {
+  std::string text;
+  bool wrapped;
+};
+
+// Every line GetString gives until the end of the text, with LineWrapped after it.
+std::vector<Line> AllLines(const std::string& text, int width) {
+  TextBase base(text);
+  base.StartText();
+  std::vector<Line> lines;
+  for (int guard = 0; guard < 1000 && !base.EndOfText(); ++guard) {
+    std::string line = base.GetString(width);
+    lines.push_back({line, base.LineWrapped()});
+  }
+  return lines;
+}
+
+TEST(WrapStringTest, WrapsAtTheLastBlankOrCutsAWord) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<Line> lines;
+  } cases[] = {
+      {"aaaa bbbb cccc\r", 10, {{"aaaa bbbb ", true}, {"cccc", false}, {"", true}}},
+      {"abcdefg\r", 4, {{"abcd", true}, {"efg", false}, {"", true}}},
+      {"abcd efg\r", 4, {{"abcd", true}, {"efg", false}, {"", true}}},
+      // Exactly the width with a blank: broken at the blank.
+      {"ab c\r", 4, {{"ab ", true}, {"c", false}, {"", true}}},
+      // Exactly the width without one: whole, then an empty line at the CR.
+      {"abcd\r", 4, {{"abcd", true}, {"", false}, {"", true}}},
+      // LF and soft CR are skipped; CR ends each line.
+      {"one\r\ntwo\x8d\r", 10, {{"one", false}, {"two", false}, {"", true}}},
+      // Only one leading blank of a continued line is dropped.
+      {"abcd  ef\r", 4, {{"abcd", true}, {" ef", false}, {"", true}}},
+      // A line not continued keeps its leading blank.
+      {" ab\r", 10, {{" ab", false}, {"", true}}},
+      // The text ends without a CR.
+      {"tail", 10, {{"tail", true}}},
+      {"", 10, {{"", true}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Line> got = AllLines(c.text, c.width);
+    ASSERT_EQ(got.size(), c.lines.size()) << c.text;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].text, c.lines[i].text) << c.text << " line " << i;
+      EXPECT_EQ(got[i].wrapped, c.lines[i].wrapped) << c.text << " line " << i;
+    }
+  }
+}
+
+TEST(WrapStringTest, NoLineIsLongerThanAText) {
+  std::string text(600, 'x');
+  text += '\r';
+  std::vector<Line> lines = AllLines(text, 1000);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text.size(), 255u);
+  EXPECT_EQ(lines[1].text.size(), 255u);
+  EXPECT_EQ(lines[2].text.size(), 90u);
+}
+
+TEST(MessageBaseTest, BaseVersions) {
+  TextBase base("x");
+  EXPECT_TRUE(base.CheckBase());
+  EXPECT_TRUE(base.LockBase());
+  EXPECT_TRUE(base.UnlockBase());
+  base.SetExportPending(true);
+  EXPECT_EQ(base.GetMsgDisplayNum(), 42);
+  EXPECT_FALSE(base.LineWrapped());
+  // Destroying through the base releases the implementation (checked by ASan).
+  std::unique_ptr<MessageBase> owned = std::make_unique<TextBase>("abc");
+  owned.reset();
+}
+
+}  // namespace
+}  // namespace msgbase
