@@ -1,5 +1,232 @@
-// PLACEHOLDER: replaced by its owner; keeps the programs linkable meanwhile.
+// The main menu: the configuration, the caller lookup on the first call, the
+// menu screen, one command key and its command.
 #include "door/main_menu.h"
+
+#include <string>
+
+#include "data/config.h"
+#include "data/host_files.h"
+#include "door/startup.h"
+#include "doorio/prompts.h"
+#include "fido/fido_scans.h"
+#include "platform/run_error.h"
+#include "services/new_files.h"
+#include "services/user_info.h"
+
 namespace door {
-void main_menu(Veltor& v) { v.command_key = 'Q'; }
+
+namespace {
+
+using doorio::print_centred_line;
+using doorio::print_line;
+using doorio::print_text;
+
+// VELTOR in block letters (219 full, 220 lower half, 223 upper half), one
+// colour per line.
+const char* const kTitle[4] = {
+    "\xDB   \xDB \xDB\xDF\xDF\xDF\xDF \xDB     \xDF\xDF\xDB\xDF\xDF \xDC\xDF\xDF\xDF\xDC \xDB\xDF\xDF\xDF\xDC",
+    "\xDB   \xDB \xDB\xDC\xDC\xDC  \xDB       \xDB   \xDB   \xDB \xDB\xDC\xDC\xDC\xDF",
+    "\xDF\xDC \xDC\xDF \xDB     \xDB       \xDB   \xDB   \xDB \xDB  \xDF\xDC",
+    "  \xDF   \xDF\xDF\xDF\xDF\xDF \xDF\xDF\xDF\xDF\xDF   \xDF    \xDF\xDF\xDF  \xDF   \xDF",
+};
+const uint8_t kTitleColours[4] = {1, 9, 11, 15};
+
+struct MenuEntry {
+  char key;
+  const char* rest;
+  const char* description;
+  bool sysop_only;
+};
+
+const MenuEntry kEntries[] = {
+    {'A', " Quick Search  ", " Checks from the last message you read.", false},
+    {'D', "etailed Search ", " Checks ALL messages from #1 on up.", false},
+    {'N', "ame Search     ", " Checks ALL messages for specified name.", true},
+    {'S', "ubject Search  ", " Checks ALL messages for specifed subject.", true},
+    {'F', "ile Search     ", " Checks File Area for New Files.", false},
+    {'O', "ther name      ", " Adds an alternate name to scan for.", false},
+    {'Y', "our user info  ", " Shows your BBS User data.", false},
+};
+
+bool SysopLevel(const Veltor& v) { return v.kit.state.security_level > 200; }
+
+void ReadConfiguration(Veltor& v) {
+  doorio::DoorKit& kit = v.kit;
+  if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
+    kit.door_write_line(0, 14, 1,
+                        "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
+    kit.door_newline();
+    kit.door_write_line(0, 14, 1, "VELTOR.CFG not found!");
+    doorio::press_any_key(kit);
+    platform::EndProgram(0);
+  }
+  data::read_config(v);
+}
+
+void DrawMenu(Veltor& v) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_clear_screen();
+  for (int i = 0; i < 4; ++i) print_centred_line(kit, kTitleColours[i], kTitle[i]);
+  kit.door_newline();
+  print_centred_line(kit, 14, "Version 2.20 - New Message Scanning Door for Z.U.P. 2.6e");
+  kit.door_newline();
+  print_centred_line(kit, 11, "Available VELTOR commands");
+  print_centred_line(kit, 9, "-------------------------");
+
+  auto key_column = [&](char key, const char* rest) {
+    print_text(kit, 14, "      (");
+    print_text(kit, 11, std::string(1, key));
+    print_text(kit, 14, ")");
+    print_text(kit, 3, rest);
+  };
+  for (const MenuEntry& e : kEntries) {
+    if (e.sysop_only && !SysopLevel(v)) continue;
+    key_column(e.key, e.rest);
+    print_text(kit, 9, "-");
+    print_line(kit, 11, e.description);
+  }
+  key_column('Q', "uit to BBS     ");
+  print_text(kit, 9, "- ");
+  print_line(kit, 11, bbs_title(kit.state));
+
+  kit.door_newline();
+  print_text(kit, 3, "      Time remaining this call : ");
+  print_text(kit, 14, doorio::door_long_to_text(kit.state.time_left));
+  print_line(kit, 3, " minutes.");
+
+  const std::string& full = v.user.FullName;
+  const size_t blank = full.find(' ');
+  const std::string first =
+      blank == std::string::npos ? std::string() : doorio::door_proper_case(full.substr(0, blank));
+  print_text(kit, 3, "      ");
+  print_text(kit, 11, first);
+  print_text(kit, 3, ", which option would you like to run? ");
+  print_text(kit, 14, "<");
+  const std::string keys = SysopLevel(v) ? "ADNSFYQ" : "ADFYQ";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) print_text(kit, 3, ",");
+    print_text(kit, 11, std::string(1, keys[i]));
+  }
+  print_text(kit, 14, ">");
+  kit.door_set_colour(0, 15, 0);
+}
+
+void AnnounceScan(Veltor& v) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_newline();
+  const std::string& full = v.user.FullName;
+  const std::string& handle = v.user.Handle;
+  print_text(kit, 3, "Searching for new messages to ");
+  if (doorio::door_proper_case(full) != doorio::door_proper_case(handle)) {
+    print_text(kit, 11, full);
+    print_text(kit, 3, " and ");
+    print_line(kit, 11, handle);
+  } else {
+    print_line(kit, 11, full);
+  }
+  if (!v.other_name.empty()) {
+    print_text(kit, 3, "Veltor will also be checking messages to ");
+    print_line(kit, 11, v.other_name);
+  }
+  kit.door_newline();
+}
+
+// The name typed for N and O: at most 36 characters, echoed, in capitals.
+std::string AskName(Veltor& v, bool raise_awaiting) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_clear_screen();
+  print_text(kit, 3, "Search for messages to who?");
+  print_text(kit, 11, " ");
+  if (raise_awaiting) kit.state.awaiting_input = true;
+  std::string line = kit.door_read_line("", true, 36);
+  if (raise_awaiting) kit.state.awaiting_input = false;
+  return doorio::door_proper_case(line);
+}
+
+void Completed(Veltor& v, const char* text, bool newline_before_key) {
+  v.kit.door_clear_screen();
+  print_line(v.kit, 3, text);
+  if (newline_before_key) v.kit.door_newline();
+  doorio::press_any_key(v.kit);
+}
+
+void Dispatch(Veltor& v) {
+  doorio::DoorKit& kit = v.kit;
+  // The Hudson message base is not part of this door: a Hudson base count
+  // above 0 in VELTOR.CFG runs the Fido scans alone.
+  switch (v.command_key) {
+    case 'A':
+      fido::fido_quick_scan(v);
+      Completed(v, "Quick New Message Scan now completed.", true);
+      kit.door_log("Did Quick New Msg Scan");
+      break;
+    case 'D':
+      fido::fido_detailed_scan(v);
+      Completed(v, "Detailed New Message Scan now completed.", true);
+      kit.door_log("Did Detailed New Msg Scan");
+      break;
+    case 'F':
+      kit.door_clear_screen();
+      kit.state.awaiting_input = false;
+      services::new_files_scan(v);
+      kit.state.awaiting_input = true;
+      kit.door_log("Did New Files Scan");
+      break;
+    case 'N':
+      if (kit.state.security_level < 200) break;
+      v.search_text = AskName(v, true);
+      fido::fido_name_scan(v);
+      Completed(v, "Scanning for a specific name completed.", false);
+      kit.door_log("Did Name Msg Scan for : " + v.search_text);
+      break;
+    case 'S': {
+      if (kit.state.security_level < 200) break;
+      kit.door_clear_screen();
+      print_text(kit, 3, "Search for what word(s)? ");
+      print_text(kit, 14, "<Up to 72 characters allowed> ");
+      print_line(kit, 15, ": ");
+      kit.state.awaiting_input = true;
+      std::string line = kit.door_read_line("", true, 72);
+      kit.state.awaiting_input = false;
+      v.search_text = doorio::door_proper_case(line);
+      kit.door_newline();
+      print_text(kit, 3, "Searching message subjects for ");
+      print_line(kit, 11, v.search_text);
+      fido::fido_subject_scan(v);
+      Completed(v, "Scanning for a specific subject completed.", false);
+      kit.door_log("Did Subj Msg Scan for : " + v.search_text);
+      break;
+    }
+    case 'O':
+      v.other_name = AskName(v, false);
+      kit.door_newline();
+      print_text(kit, 11, v.other_name);
+      print_line(kit, 3, " will be added to all Quick and Detailed Message scans.");
+      kit.door_newline();
+      doorio::press_any_key(kit);
+      kit.door_log("Added " + v.other_name + " to names to check");
+      break;
+    case 'Y':
+      services::show_user_information(v);
+      break;
+    default:  // Q
+      break;
+  }
+}
+
+}  // namespace
+
+void main_menu(Veltor& v) {
+  ReadConfiguration(v);
+  if (!v.user_found) {
+    data::find_caller(v);
+    data::read_caller_colours(v);
+  }
+  DrawMenu(v);
+  v.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");
+  v.kit.door_clear_screen();
+  if (v.command_key == 'A' || v.command_key == 'D') AnnounceScan(v);
+  Dispatch(v);
+}
+
 }  // namespace door
