@@ -1,0 +1,343 @@
+#include "fido/fido_message_base.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures/fido_files.h"
+#include "msgbase/base_factory.h"
+
+namespace fido {
+namespace {
+
+using fixtures::Bytes;
+
+class FidoBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fixtures::HostTempFolder("fidobase");
+    base_.SetMsgPath(dir_);
+    base_.SetClock(&clock_);
+  }
+  void TearDown() override { fixtures::RemoveHostFolder(dir_); }
+  void Touch(const std::string& name) { fixtures::WriteFile(dir_, name, {}); }
+  Bytes FileBytes(const std::string& name) { return fixtures::ReadFile(dir_ + "/" + name); }
+  std::string Text(const Bytes& b) {
+    return std::string(b.begin() + 190, b.end());
+  }
+
+  std::string dir_;
+  platform::FakeClock clock_;  // 3 Nov 1993 14:05:00
+  FidoMessageBase base_;
+};
+
+TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
+  base_.StartNewMessage();
+  base_.SetDest({1, 2, 3, 4});
+  base_.SetOrig({1, 5, 6, 0});
+  base_.SetFrom("Sysop Person");
+  base_.SetTo(std::string(40, 'T'));
+  base_.SetSubj("Re: hello");
+  base_.SetDate("07-26-89");
+  base_.SetTime("19:36:05");
+  base_.SetCost(0x1234);
+  base_.SetReplyTo(0x10007);
+  base_.SetLocal(true);
+  base_.SetPriv(true);
+  base_.WriteLine("Hello there");
+  ASSERT_EQ(base_.WriteMsg(), 0);
+  EXPECT_EQ(base_.GetMsgNum(), 2);  // an empty area's first message
+
+  Bytes b = FileBytes("2.msg");
+  const std::string text = "\x01TOPT 4\r\x01INTL 1:2/3.4 1:5/6\rHello there\r";
+  ASSERT_EQ(b.size(), 190 + text.size() + 1);
+  Bytes expect(190, 0);
+  auto put = [&](size_t at, std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) expect[at + i] = static_cast<uint8_t>(s[i]);
+  };
+  put(0, "Sysop Person");
+  put(36, std::string(35, 'T'));
+  put(72, "Re: hello");
+  put(144, "26 Jul 89  19:36:05");
+  put(166, std::string("\x03\x00\x06\x00\x34\x12\x05\x00\x02\x00", 10));  // nodes, cost, nets
+  put(176, "\x12\xFA\x9C\x80");  // written 26 Jul 1989 19:36:00
+  put(180, "\x1B\x63\x70\xA0");  // arrived 3 Nov 1993 14:05:00
+  put(184, std::string("\x07\x00\x01\x01", 4));  // reply-to low 16 bits; private, local
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 190), expect);
+  EXPECT_EQ(Text(b), text + std::string(1, '\0'));
+}
+
+TEST_F(FidoBaseTest, AddressLinesFollowTheZoneRules) {
+  struct Case {
+    msgbase::NetAddress dest, orig;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, {1, 5, 6, 0}, "\x01TOPT 4\r\x01INTL 1:2/3.4 1:5/6\r"},
+      {{0, 2, 3, 0}, {1, 5, 6, 0}, ""},
+      {{2, 2, 3, 0}, {0, 5, 6, 0}, "\x01INTL 2:2/3 0:5/6\r"},
+      {{0, 2, 3, 0}, {1, 5, 6, 7}, "\x01""FMPT 7\r"},
+  };
+  for (const Case& c : cases) {
+    base_.StartNewMessage();
+    base_.SetDest(c.dest);
+    base_.SetOrig(c.orig);
+    EXPECT_EQ(base_.GetTextPos(), static_cast<int32_t>(190 + c.text.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base_.Buffer()) + 190, c.text.size()),
+              c.text);
+  }
+  // Text already written without a final CR gets one before an address line.
+  base_.StartNewMessage();
+  base_.WriteText("abc");
+  base_.SetDest({0, 1, 1, 9});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base_.Buffer()) + 190, 12),
+            "abc\r\x01TOPT 9\r");
+}
+
+TEST_F(FidoBaseTest, NewNumbersSeeksAndCounts) {
+  Touch("1.MSG");
+  Touch("5.MSG");
+  base_.StartNewMessage();
+  ASSERT_EQ(base_.WriteMsg(), 0);
+  EXPECT_EQ(base_.GetMsgNum(), 6);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/6.msg"));
+
+  std::filesystem::remove(dir_ + "/1.MSG");
+  std::filesystem::remove(dir_ + "/6.msg");
+  Touch("9.MSG");
+  Touch("README.MSG");
+  FidoMessageBase b;
+  b.SetMsgPath(dir_);
+  ASSERT_EQ(b.OpenBase(), 0);
+  b.SeekFirst(6);
+  EXPECT_EQ(b.GetMsgNum(), 9);
+  b.SeekNext();
+  EXPECT_FALSE(b.SeekFound());
+  b.SetMsgLoc(9);
+  b.SeekPrior();
+  EXPECT_EQ(b.GetMsgNum(), 5);
+  b.SeekPrior();
+  EXPECT_EQ(b.GetMsgNum(), 0);
+  b.SeekFirst(1);
+  EXPECT_EQ(b.GetMsgNum(), 5);
+  EXPECT_EQ(b.GetHighMsgNum(), 9);
+  EXPECT_EQ(b.CountMsgs(), 2);
+}
+
+TEST_F(FidoBaseTest, EmptyAreaAndMissingDirectory) {
+  EXPECT_EQ(base_.GetHighMsgNum(), 1);
+  EXPECT_EQ(base_.CountMsgs(), 0);
+  base_.SeekFirst(1);
+  EXPECT_FALSE(base_.SeekFound());
+  FidoMessageBase gone;
+  gone.SetMsgPath(dir_ + "/nowhere");
+  gone.StartNewMessage();
+  EXPECT_NE(gone.WriteMsg(), 0);
+  EXPECT_EQ(gone.GetMsgNum(), 2);  // set in any case
+}
+
+TEST_F(FidoBaseTest, LoadedMessageAddressesFromHeaderAndKludges) {
+  fixtures::MsgHeader h;
+  h.orig_net = 250;
+  h.orig_node = 10;
+  h.dest_net = 1;
+  h.dest_node = 1;
+  struct Case {
+    std::string text;
+    msgbase::NetAddress dest, orig;
+  };
+  const Case cases[] = {
+      {"\x01INTL 1:1/1 2:250/10\rHi\r", {1, 1, 1, 0}, {2, 250, 10, 0}},
+      {"\r\n\x01INTL 2:1/1 1:250/10\r\n\x01" "FMPT 3\r\x01TOPT 4\r", {2, 1, 1, 4}, {1, 250, 10, 3}},
+      {"no kludges\r", {1, 1, 1, 0}, {1, 250, 10, 0}},
+      // Not numbers: no point, and zone 0 (also for a missing third word).
+      {"\x01topt x\r\x01intl ;5:1/1\r", {0, 1, 1, 0}, {0, 250, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    fixtures::WriteMsgFile(dir_, 2, h, c.text);
+    base_.SetMsgLoc(2);
+    base_.ReadHeader();
+    EXPECT_EQ(base_.LoadError(), 0);
+    EXPECT_EQ(base_.GetDest(), c.dest) << c.text;
+    EXPECT_EQ(base_.GetOrig(), c.orig) << c.text;
+  }
+  fixtures::WriteMsgFile(dir_, 2, h, "plain\r");
+  base_.SetDefaultZone(3);
+  base_.ReadHeader();
+  EXPECT_EQ(base_.GetOrig().zone, 3);
+}
+
+TEST_F(FidoBaseTest, TextReadsToTheNulAndKeepsAnUnendedLastLine) {
+  fixtures::MsgHeader h;
+  h.from = "Ann";
+  h.to = "Bob";
+  h.subject = "Subj";
+  h.date_time = "Wed 26 Jul 89 19:36";
+  fixtures::WriteMsgFile(dir_, 4, h, "one\r\ntwo\x8d\rlast");
+  base_.SeekFirst(1);
+  ASSERT_EQ(base_.GetMsgNum(), 4);
+  base_.ReadHeader();
+  EXPECT_EQ(base_.GetFrom(), "Ann");
+  EXPECT_EQ(base_.GetTo(), "Bob");
+  EXPECT_EQ(base_.GetSubj(), "Subj");
+  EXPECT_EQ(base_.GetDate(), "07-26-89");
+  EXPECT_EQ(base_.GetTime(), "19:36");
+  base_.StartText();
+  std::vector<std::string> lines;
+  while (!base_.EndOfText()) lines.push_back(base_.GetString(72));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "last"}));
+
+  // Bytes after the NUL are not text.
+  Bytes b = fixtures::MsgFileBytes(h, "a\r");
+  b.push_back('Z');
+  fixtures::WriteFile(dir_, "4.msg", b);
+  base_.ReadHeader();
+  base_.StartText();
+  EXPECT_EQ(base_.GetString(72), "a");
+  EXPECT_EQ(base_.GetString(72), "");
+  EXPECT_TRUE(base_.EndOfText());
+}
+
+TEST_F(FidoBaseTest, MissingShortAndUnrecognisedFiles) {
+  fixtures::MsgHeader h;
+  h.to = "Someone";
+  h.date_time = "1989/07/26 19:36";
+  h.dest_net = 7;
+  fixtures::WriteMsgFile(dir_, 3, h, "x\r");
+  base_.SetMsgLoc(3);
+  base_.ReadHeader();
+  EXPECT_EQ(base_.GetDate(), "09-06-89");
+  EXPECT_EQ(base_.GetTime(), "19:76");
+
+  base_.SetMsgLoc(8);  // no such file
+  base_.ReadHeader();
+  EXPECT_EQ(base_.LoadError(), 200);
+  EXPECT_EQ(base_.GetTo(), "");
+  EXPECT_EQ(base_.GetDest().net, 0);
+  EXPECT_EQ(base_.GetDate(), "09-06-89");  // kept from before
+  base_.StartText();
+  EXPECT_EQ(base_.GetChar(), 0);
+  EXPECT_TRUE(base_.EndOfText());
+
+  // A file shorter than the header: what there is, and no text.
+  Bytes b = fixtures::MsgFileBytes(h, "");
+  b.resize(40);
+  fixtures::WriteFile(dir_, "5.msg", b);
+  base_.SetMsgLoc(5);
+  base_.ReadHeader();
+  EXPECT_EQ(base_.LoadError(), 0);
+  EXPECT_EQ(base_.GetTo(), "Some");
+  EXPECT_EQ(base_.GetDest().net, 0);
+  base_.StartText();
+  EXPECT_EQ(base_.GetString(72), "");
+  EXPECT_TRUE(base_.EndOfText());
+}
+
+TEST_F(FidoBaseTest, AttributeBitsOneAtATime) {
+  struct Case {
+    void (FidoMessageBase::*set)(bool);
+    bool (FidoMessageBase::*is)();
+    uint16_t bit;
+  };
+  const Case cases[] = {
+      {&FidoMessageBase::SetPriv, &FidoMessageBase::IsPriv, 1u << 0},
+      {&FidoMessageBase::SetCrash, &FidoMessageBase::IsCrash, 1u << 1},
+      {&FidoMessageBase::SetRcvd, &FidoMessageBase::IsRcvd, 1u << 2},
+      {&FidoMessageBase::SetSent, &FidoMessageBase::IsSent, 1u << 3},
+      {&FidoMessageBase::SetFAttach, &FidoMessageBase::IsFAttach, 1u << 4},
+      {&FidoMessageBase::SetKillSent, &FidoMessageBase::IsKillSent, 1u << 7},
+      {&FidoMessageBase::SetLocal, &FidoMessageBase::IsLocal, 1u << 8},
+      {&FidoMessageBase::SetFileReq, &FidoMessageBase::IsFileReq, 1u << 11},
+      {&FidoMessageBase::SetReqRct, &FidoMessageBase::IsReqRct, 1u << 12},
+      {&FidoMessageBase::SetRetRct, &FidoMessageBase::IsRetRct, 1u << 13},
+      {&FidoMessageBase::SetReqAud, &FidoMessageBase::IsReqAud, 1u << 14},
+  };
+  auto word = [&] { return static_cast<uint16_t>(base_.Buffer()[186] | base_.Buffer()[187] << 8); };
+  for (const Case& c : cases) {
+    base_.StartNewMessage();
+    (base_.*c.set)(true);
+    EXPECT_EQ(word(), c.bit);
+    EXPECT_TRUE((base_.*c.is)());
+    // Clearing leaves the other bits as they are.
+    fixtures::MsgHeader h;
+    h.attribute = 0xFFFF;
+    fixtures::WriteMsgFile(dir_, 2, h, "");
+    base_.SetMsgLoc(2);
+    base_.ReadHeader();
+    (base_.*c.set)(false);
+    EXPECT_EQ(word(), static_cast<uint16_t>(0xFFFF & ~c.bit));
+    EXPECT_FALSE((base_.*c.is)());
+  }
+}
+
+TEST_F(FidoBaseTest, OverlongTextIsCutAndStillEndsWithOneNul) {
+  base_.StartNewMessage();
+  base_.WriteText(std::string(40000, 'x'));
+  ASSERT_EQ(base_.WriteMsg(), 0);
+  Bytes b = FileBytes("2.msg");
+  ASSERT_EQ(b.size(), kMsgBufferSize);
+  EXPECT_EQ(b.back(), 0);
+  EXPECT_EQ(b[b.size() - 2], 'x');
+}
+
+TEST_F(FidoBaseTest, DeletedRewrittenAndSearchedMessages) {
+  fixtures::MsgHeader h;
+  h.to = "JOHN smith";
+  fixtures::WriteMsgFile(dir_, 2, h, "first\rsecond\r");
+  h.attribute = kAttrReceived;
+  fixtures::WriteMsgFile(dir_, 3, h, "");
+  h.attribute = 0;
+  h.to = "Other";
+  fixtures::WriteMsgFile(dir_, 4, h, "");
+  h.to = "john SMITH";
+  fixtures::WriteMsgFile(dir_, 7, h, "");
+
+  base_.SeekFirstTo("John Smith", "Nobody");
+  EXPECT_EQ(base_.GetMsgNum(), 2);
+  base_.SeekNextTo();
+  EXPECT_EQ(base_.GetMsgNum(), 7);  // 3 was received, 4 is to someone else
+  base_.SeekNextTo();
+  EXPECT_FALSE(base_.SeekToFound());
+
+  // Rewriting the header keeps the loaded text.
+  base_.SetMsgLoc(2);
+  base_.ReadHeader();
+  base_.SetRcvd(true);
+  base_.RewriteHeader();
+  Bytes b = FileBytes("2.msg");
+  EXPECT_EQ(Text(b), std::string("first\rsecond\r") + '\0');
+  EXPECT_EQ(b[186], kAttrReceived);
+
+  EXPECT_FALSE(base_.IsDeleted());
+  EXPECT_EQ(base_.DeleteMsg(), 0);
+  EXPECT_TRUE(base_.IsDeleted());
+  EXPECT_TRUE(base_.SeekFound());
+  base_.SeekFirst(1);
+  EXPECT_EQ(base_.GetMsgNum(), 3);
+}
+
+TEST_F(FidoBaseTest, LastReadThroughTheObject) {
+  EXPECT_EQ(base_.GetLastRead(3), 0);
+  base_.SetLastRead(3, 120);
+  EXPECT_EQ(base_.GetLastRead(3), 120);
+  EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 3), 120);
+}
+
+TEST(BaseFactory, KindsByFirstLetter) {
+  EXPECT_NE(dynamic_cast<FidoMessageBase*>(msgbase::CreateMessageBase("F/tmp").get()), nullptr);
+  EXPECT_NE(dynamic_cast<FidoMessageBase*>(msgbase::CreateMessageBase("f/tmp").get()), nullptr);
+  EXPECT_EQ(msgbase::CreateMessageBase("H001/tmp"), nullptr);
+  EXPECT_EQ(msgbase::CreateMessageBase("X/tmp"), nullptr);
+  EXPECT_EQ(msgbase::CreateMessageBase(""), nullptr);
+}
+
+TEST(FidoPath, CutTo110AndBackslashAdded) {
+  FidoMessageBase b;
+  b.SetMsgPath("C:\\MSGS");
+  EXPECT_EQ(b.Directory(), "C:\\MSGS\\");
+  b.SetMsgPath(std::string(120, 'a'));
+  EXPECT_EQ(b.Directory(), std::string(110, 'a') + "\\");
+}
+
+}  // namespace
+}  // namespace fido

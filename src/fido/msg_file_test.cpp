@@ -1,0 +1,165 @@
+#include "fido/msg_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures/fido_files.h"
+
+namespace fido {
+namespace {
+
+class MsgDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = fixtures::HostTempFolder("msgfile"); }
+  void TearDown() override { fixtures::RemoveHostFolder(dir_); }
+  void Touch(const std::string& name) { fixtures::WriteFile(dir_, name, {}); }
+  std::string dir_;
+};
+
+TEST(DateTimeRead, EveryStoredFormAndThePlaceholder) {
+  struct Case {
+    std::string field;
+    bool recognised;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {"26 Jul 89  19:36:05", true, "07-26-89", "19:36"},  // two blanks
+      {"26 Jul 89 19:36", true, "07-26-89", "19:36"},      // one blank
+      {"Wed 26 Jul 89 19:36", true, "07-26-89", "19:36"},  // weekday first
+      {"26-07-1989 19:36", true, "07-26-89", "19:36"},     // numbers
+      {"26 xyz 89  19:36:05", true, "00-26-89", "19:36"},  // month unknown
+      {"26 dec 99  23:59:59", true, "12-26-99", "23:59"},  // month in lower case
+      {" 6 Jul 89  09:5", true, "07-06-89", "09:50"},      // blanks become zeros
+      {"", true, "00-00-00", "00000"},
+      {"1989/07/26 19:36", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string date = "keep", time = "keep";
+    EXPECT_EQ(ReadDateTime(c.field, &date, &time), c.recognised) << c.field;
+    if (c.recognised) {
+      EXPECT_EQ(date, c.date) << c.field;
+      EXPECT_EQ(time, c.time) << c.field;
+    } else {
+      EXPECT_EQ(date, "keep");
+      EXPECT_EQ(time, "keep");
+    }
+  }
+  // The field ends at its first NUL.
+  std::string date, time;
+  ASSERT_TRUE(ReadDateTime(std::string("26 Jul 89 19:36\0junk", 20), &date, &time));
+  EXPECT_EQ(date, "07-26-89");
+}
+
+TEST(DateTimeWrite, DatePartTimePartAndStamp) {
+  EXPECT_EQ(WrittenDatePart("07-26-89") + WrittenTimePart("19:36:05"), "26 Jul 89  19:36:05");
+  EXPECT_EQ(WrittenDatePart("07-26-89") + WrittenTimePart("19:36"), "26 Jul 89  19:36:00");
+  EXPECT_EQ(WrittenDatePart("13-01-90"), "01 ??? 90  ");
+  EXPECT_EQ(WrittenDatePart("00-01-90"), "01 ??? 90  ");
+
+  EXPECT_EQ(PackedStamp("07-26-89", "19:36"), 0x12FA9C80u);
+  // Two-digit years: below 80 are this century.
+  EXPECT_EQ(PackedStamp("01-01-79", "00:00") >> 16, ((2079u - 1980u) * 512u + 32u + 1u));
+  EXPECT_EQ(PackedStamp("01-01-80", "00:00") >> 16, 32u + 1u);
+  // The placeholder time packs without overflow.
+  EXPECT_EQ(PackedStamp("09-06-89", "19:76") & 0xFFFFu, (19u * 2048u + 76u * 32u) & 0xFFFFu);
+}
+
+TEST(HeaderTexts, FieldsCutAtTheirFirstNulOrWidth) {
+  fixtures::MsgHeader h;
+  h.from = std::string(40, 'F');  // the writer fills 35 and keeps the NUL
+  h.to = "Jo";
+  h.subject = "Hello";
+  fixtures::Bytes b = fixtures::MsgFileBytes(h, "");
+  b[0 + 35] = 'X';  // a sender field without any NUL: all 36 bytes
+  MsgHeaderTexts t = DecodeHeaderTexts(b.data());
+  EXPECT_EQ(t.from, std::string(35, 'F') + "X");
+  EXPECT_EQ(t.to, "Jo");
+  EXPECT_EQ(t.subject, "Hello");
+  EXPECT_EQ(t.date_time, "26 Jul 89  19:36:05");
+}
+
+TEST(MsgNumber, ValidNamesOnly) {
+  int32_t n = -1;
+  EXPECT_TRUE(ParseMsgNumber("12.MSG", &n));
+  EXPECT_EQ(n, 12);
+  EXPECT_TRUE(ParseMsgNumber("0007.msg", &n));
+  EXPECT_EQ(n, 7);
+  for (const char* bad : {"README.MSG", "12a.MSG", ".MSG", "-3.MSG", "99999999999.MSG"}) {
+    EXPECT_FALSE(ParseMsgNumber(bad, &n)) << bad;
+  }
+}
+
+TEST_F(MsgDirTest, CollectCountsEveryEntryButNumbersOnlyNumberedFiles) {
+  Touch("5.MSG");
+  Touch("9.msg");
+  Touch("README.MSG");
+  Touch("notes.txt");
+  MsgNumbers m = collect_msg_numbers(dir_);
+  EXPECT_EQ(m.low, 0);
+  EXPECT_EQ(m.high, 9);
+  EXPECT_EQ(m.count, 3);
+  std::vector<MsgFile> files = ListMsgFiles(dir_);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].number, 5);
+  EXPECT_EQ(files[1].name, "9.msg");
+  EXPECT_EQ(HighestMsgNumber(files), 9);
+
+  // A directory named like a message counts for the header only.
+  std::filesystem::create_directory(dir_ + "/12.MSG");
+  m = collect_msg_numbers(dir_);
+  EXPECT_EQ(m.high, 12);
+  EXPECT_EQ(m.count, 4);
+  EXPECT_EQ(ListMsgFiles(dir_).size(), 2u);
+}
+
+TEST_F(MsgDirTest, CollectLowAndEmptyDirectory) {
+  MsgNumbers m = collect_msg_numbers(dir_);
+  EXPECT_EQ(m.low, 0);
+  EXPECT_EQ(m.high, 0);
+  EXPECT_EQ(m.count, 0);
+  EXPECT_EQ(HighestMsgNumber(ListMsgFiles(dir_)), 1);
+  Touch("3.MSG");
+  Touch("40.MSG");
+  m = collect_msg_numbers(dir_);
+  EXPECT_EQ(m.low, 3);
+  EXPECT_EQ(m.high, 40);
+  EXPECT_EQ(m.count, 2);
+  // A missing directory has no messages.
+  EXPECT_EQ(collect_msg_numbers(dir_ + "/nowhere").count, 0);
+}
+
+TEST_F(MsgDirTest, LastReadReadsShortFilesAsZeroAndExtendsOnWrite) {
+  EXPECT_EQ(ReadLastRead(dir_, 0), 0);  // missing
+  fixtures::WriteLastReadFile(dir_, {11, 22, 33});
+  EXPECT_EQ(ReadLastRead(dir_, 1), 22);
+  EXPECT_EQ(ReadLastRead(dir_, 3), 0);  // 6 bytes hold entries 0 to 2
+  WriteLastRead(dir_, 3, 120);
+  fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");
+  ASSERT_EQ(b.size(), 8u);
+  EXPECT_EQ(b[6], 120);
+  EXPECT_EQ(b[7], 0);
+  EXPECT_EQ(ReadLastRead(dir_, 3), 120);
+  EXPECT_EQ(ReadLastRead(dir_, 2), 33);
+  // Only the low 16 bits are kept.
+  WriteLastRead(dir_, 1, 0x12345);
+  EXPECT_EQ(ReadLastRead(dir_, 1), 0x2345);
+}
+
+TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {
+  WriteLastRead(dir_, 9000, 77);
+  fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");
+  ASSERT_EQ(b.size(), 18002u);
+  size_t nonzero = 0;
+  for (size_t i = 0; i < 18000; ++i) nonzero += b[i] != 0;
+  EXPECT_EQ(nonzero, 0u);
+  EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 9000), 77);
+  // A negative user number has no entry: nothing is read or written.
+  WriteLastRead(dir_, -1, 5);
+  EXPECT_EQ(ReadLastRead(dir_, -1), 0);
+  EXPECT_EQ(fixtures::ReadFile(dir_ + "/lastread").size(), 18002u);
+}
+
+}  // namespace
+}  // namespace fido
