@@ -61,36 +61,40 @@ bool FirstMatch(std::string_view dos_name, ListKind kind, DirEntry* out) {
 }  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  // match[i][j]: pattern from i matches name from j. Filled from the back.
+  // Dynamic programming from the back: next[j] tells whether the pattern from
+  // i + 1 matches the name from j, cur[j] the same from i. No backtracking, so
+  // any pattern costs at most pattern length x name length steps.
   const size_t m = pattern.size(), n = name.size();
-  std::vector<std::vector<char>> match(m + 1, std::vector<char>(n + 1, 0));
-  match[m][n] = 1;
+  std::vector<char> next(n + 1, 0), cur(n + 1, 0);
+  next[n] = 1;
   for (size_t i = m; i-- > 0;) {
     const char pc = pattern[i];
     for (size_t j = n + 1; j-- > 0;) {
       bool ok = false;
       if (pc == '*') {
-        ok = match[i + 1][j] || (j < n && match[i][j + 1]);
+        ok = next[j] || (j < n && cur[j + 1]);
       } else if (pc == '?') {
-        if (j < n) ok = match[i + 1][j + 1];
+        if (j < n) ok = next[j + 1];
         // At the end of a name part a "?" may stand for nothing, as on DOS.
         if (!ok && (j == n || name[j] == '.')) {
-          char next = i + 1 < m ? pattern[i + 1] : '\0';
-          if (next == '\0' || next == '?' || next == '.') ok = match[i + 1][j];
+          char after = i + 1 < m ? pattern[i + 1] : '\0';
+          if (after == '\0' || after == '?' || after == '.') ok = next[j];
         }
       } else if (pc == '.') {
-        if (j < n && name[j] == '.') ok = match[i + 1][j + 1];
+        if (j < n && name[j] == '.') ok = next[j + 1];
+        // "NAME.*" and "NAME." also match a name without a dot.
         if (!ok && j == n) {
           std::string_view rest = pattern.substr(i + 1);
           ok = rest.empty() || rest == "*";
         }
       } else {
-        ok = j < n && LowerAscii(pc) == LowerAscii(name[j]) && match[i + 1][j + 1];
+        ok = j < n && LowerAscii(pc) == LowerAscii(name[j]) && next[j + 1];
       }
-      match[i][j] = ok ? 1 : 0;
+      cur[j] = ok ? 1 : 0;
     }
+    next.swap(cur);
   }
-  return match[0][0] != 0;
+  return next[0] != 0;
 }
 
 uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out) {

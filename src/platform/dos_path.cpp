@@ -188,6 +188,7 @@ uint16_t DriveRoot(char letter, std::string* out) {
 // the text names a directory by a trailing separator or a bare root).
 uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
                             std::string_view* last, bool* bare_root) {
+  StartDirectory();  // the first resolution fixes the default start directory
   ParsedPath p;
   Parse(dos_path, &p);
   if (p.has_drive) {
