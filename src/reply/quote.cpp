@@ -148,6 +148,9 @@ bool quote_part(door::Veltor& v, std::string_view line, std::string* part) {
       print_text(kit, 11, number.substr(0, 1));
     }
   }
+  // Back below the line before asking: the word-start digits left the cursor
+  // on the ruler, and the questions must not overwrite the line they are about.
+  kit.door_goto(6, length < doorio::Screen::kColumns ? length + 1 : doorio::Screen::kColumns);
   kit.door_newline();
   kit.door_newline();
   print_text(kit, 3, "Start quoting the line at which column number ");
