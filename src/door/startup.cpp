@@ -113,11 +113,11 @@ void StartUp(Veltor& v, int argc, const char* const* argv) {
   kit.door_log(s.caller_name + " entered VELTOR");
 }
 
-void MainLoop(Veltor& v) {
+void MainLoop(Veltor& v, const std::function<void(Veltor&)>& menu) {
   DoorKit& kit = v.kit;
   for (;;) {
     v.quit_flag = false;
-    main_menu(v);
+    menu(v);
     if (kit.door_file_exists(v.config.work_dir + "msgtmp")) {
       kit.door_delete_file(v.config.work_dir + "MSGTMP");
     }
@@ -152,11 +152,16 @@ void show_goodbye(DoorKit& kit, uint8_t code) {
 }
 
 int run_veltor(DoorKit& kit, int argc, const char* const* argv) {
+  return run_veltor(kit, argc, argv, [](Veltor& v) { main_menu(v); });
+}
+
+int run_veltor(DoorKit& kit, int argc, const char* const* argv,
+               const std::function<void(Veltor&)>& menu) {
   Veltor v(kit);
   platform::ProgramEnd end;
   try {
     StartUp(v, argc, argv);
-    MainLoop(v);
+    MainLoop(v, menu);
   } catch (const platform::ProgramEnd& e) {
     end = e;
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "door/veltor_state.h"
@@ -13,6 +14,10 @@ namespace door {
 // passes the standard line and clock; tests pass scripted ones). Returns the
 // exit code after the exit procedure has run.
 int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv);
+// The same with another menu in place of main_menu (for tests of the start-up
+// and exit paths that do not depend on the menu's files).
+int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv,
+               const std::function<void(Veltor&)>& menu);
 
 // The real program over standard input and output and the system clock.
 int veltor_program_main(int argc, char** argv);

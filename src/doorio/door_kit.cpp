@@ -293,6 +293,7 @@ unsigned char DoorKit::WaitByte() {
     unsigned char byte = 0;
     switch (line_.ReadByte(static_cast<int>(wait), &byte)) {
       case LineEvent::kByte:
+        UpdateTimeLeft();
         return byte;
       case LineEvent::kTimeout:
         break;

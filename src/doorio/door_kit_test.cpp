@@ -1,0 +1,322 @@
+#include "doorio/door_kit.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/door_harness.h"
+
+namespace doorio {
+namespace {
+
+using fixtures::DoorHarness;
+using fixtures::DropFile;
+using namespace std::string_literals;
+
+TEST(DropFileTest, StandardLayoutFillsTheState) {
+  DoorHarness h;
+  DropFile d;
+  d.bbs_name = "The Dark Node";
+  d.sysop_first = "SAM";
+  d.sysop_last = "o'neil-smith";
+  d.caller_first = "JOHN";
+  d.caller_last = "DOE";
+  d.security = 250;
+  d.minutes = 42;
+  h.StartCaller(d);
+  const DoorState& s = h.kit.state;
+  EXPECT_EQ(s.bbs_name, "THE DARK NODE");
+  EXPECT_EQ(s.sysop_name, "Sam O'neil-Smith");
+  EXPECT_EQ(s.caller_name, "JOHN DOE");
+  EXPECT_EQ(s.caller_first_name, "JOHN");
+  EXPECT_EQ(s.caller_last_name, "DOE");
+  EXPECT_EQ(s.caller_location, "ANYTOWN, USA");
+  EXPECT_EQ(s.security_level, 250);
+  EXPECT_EQ(s.time_left, 42);
+  EXPECT_TRUE(s.ansi);
+  EXPECT_FALSE(s.local_mode);
+}
+
+TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int level, minutes;
+    bool ansi, local;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"lf ends, 12 lines, no last end",
+       "BBS\nA\nB\nCOM2\n38400\n0\nAnn\nLee\nTown\n0\n10\n30", 10, 30, false, false, "Ann Lee"},
+      {"local logon, baud a number", "BBS\r\nA\r\nB\r\nCOM0\r\n0\r\n0\r\nAnn\r\n\r\nTown\r\n2\r\n5\r\n7\r\n-1\r\n",
+       5, 7, true, true, "Ann"},
+      {"garbage numbers", "BBS\nA\nB\nCOMx\nfast\n0\nAnn\nLee\nTown\nyes\nhigh\nlots\n-1\n", 0, 0, false,
+       true, "Ann Lee"},
+      {"huge minutes", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n1\n99999999999999999999\n-1\n", 1, 32767,
+       true, false, "Ann Lee"},
+      {"only three lines", "BBS\nA\nB", 0, 0, false, true, ""},
+      {"empty file", "", 0, 0, false, true, ""},
+      {"binary", std::string("\x00\xff\r\r\n\x1b[2J\n\x80", 10), 0, 0, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.dir.Write("DORINFO2.DEF", c.text);
+    h.kit.door_init();
+    h.kit.door_read_drop_file("2", "");
+    EXPECT_EQ(h.kit.state.security_level, c.level);
+    EXPECT_EQ(h.kit.state.time_left, c.minutes);
+    EXPECT_EQ(h.kit.state.ansi, c.ansi);
+    EXPECT_EQ(h.kit.state.local_mode, c.local);
+    EXPECT_EQ(h.kit.state.caller_name, c.caller);
+  }
+}
+
+TEST(DropFileTest, MissingFileLogsAndEndsWithCodeFour) {
+  DoorHarness h;
+  h.kit.state.log_node = "01";
+  auto out = h.Run([&] { h.kit.door_read_drop_file("3", ""); });
+  EXPECT_EQ(out.code, 4);
+  EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find dorinfo3.def\r\n");
+}
+
+TEST(DoorLogTest, LineFormatAndFileName) {
+  DoorHarness h;
+  h.kit.state.log_node = "7";
+  h.clock.Advance(61 * 1000 + 5);
+  h.kit.door_log("first");
+  h.kit.door_log("second");
+  EXPECT_EQ(h.dir.Read("vltr7.log"),
+            "11-03-93  14:06:01   first\r\n11-03-93  14:06:01   second\r\n");
+}
+
+TEST(OutputTest, ColourIsSentOnlyWhenItChanges) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.clear_received();
+  h.kit.door_write(0, 14, 0, "a");
+  h.kit.door_write(0, 14, 0, "b");
+  h.kit.door_write(1, 3, 1, "c");
+  h.kit.door_set_colour(1, 3, 1);
+  EXPECT_EQ(h.line.received(), "\x1b[0;1;33;40ma" "b" "\x1b[0;5;36;44mc");
+  EXPECT_EQ(h.kit.screen().AttributeAt(1, 3), 0x93);
+}
+
+TEST(OutputTest, WithoutAnsiNoEscapeIsEverSent) {
+  DoorHarness h;
+  DropFile d;
+  d.graphics = 0;
+  h.StartCaller(d);
+  h.line.clear_received();
+  h.kit.door_write(0, 14, 1, "a");
+  h.kit.door_goto(5, 5);
+  h.kit.door_clear_screen();
+  h.kit.door_write_line(0, 12, 0, "b");
+  h.kit.door_backspace(' ');
+  EXPECT_EQ(h.line.received(), "a\x0c" "b\r\n\b \b");
+  // The local screen still shows colours.
+  EXPECT_EQ(h.kit.screen().AttributeAt(1, 1), 0x0C);
+}
+
+TEST(OutputTest, ClearScreenAndGotoWithAnsi) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.clear_received();
+  h.kit.door_clear_screen();
+  h.kit.door_goto(3, 40);
+  EXPECT_EQ(h.line.received(), "\x1b[2J\x1b[H\x1b[3;40H");
+  EXPECT_EQ(h.kit.screen().row(), 3);
+  EXPECT_EQ(h.kit.screen().column(), 40);
+}
+
+TEST(OutputTest, LocalWriteNeverReachesTheCaller) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.clear_received();
+  h.kit.local_write("Msg # 5\r\n");
+  EXPECT_EQ(h.line.received(), "");
+  EXPECT_EQ(h.console.text(), "Msg # 5\r\n");
+  EXPECT_EQ(h.kit.screen().RowText(1), "Msg # 5");
+}
+
+TEST(OutputTest, FailedWriteIsALostCarrier) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.set_write_fails(true);
+  auto out = h.Run([&] { h.kit.door_write(0, 7, 0, "hello"); });
+  EXPECT_EQ(out.code, 1);
+}
+
+// Keys typed, the line door_read_line returns.
+TEST(InputTest, LineInputFiltersTheRawLine) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"plain", "abc\r", "abc"},
+      {"cr lf is one enter", "ab\r\ncd\r", "ab"},
+      {"cr nul is one enter", "ab\r\0cd\r"s, "ab"},
+      {"lf alone ends the line", "ab\n", "ab"},
+      {"backspace and del erase", "abc\b\x7f" "d\r", "ad"},
+      {"erase on empty line", "\b\bx\r", "x"},
+      {"telnet option commands", "a\xff\xfb\x01" "b\xff\xfd\x03" "c\r", "abc"},
+      {"telnet subnegotiation", "a\xff\xfa\x18\x00xterm\xff\xf0" "b\r"s, "ab"},
+      {"telnet escaped 255", "a\xff\xff\r", "a\xff"},
+      {"telnet two-byte command", "a\xff\xf1" "b\r", "ab"},
+      {"cursor keys skipped", "a\x1b[A\x1b[1;5Cb\x1bOPc\r", "abc"},
+      {"control bytes ignored", "a\x01\x02\x03\x1a" "b\r", "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.StartCaller();
+    h.line.Keys(c.keys);
+    std::string got;
+    auto out = h.Run([&] { got = h.kit.door_read_line("", false, 40); });
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(got, c.line);
+  }
+}
+
+TEST(InputTest, LineInputEchoMaskCapitalsMaximum) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.Keys("secret\r").Keys("abcdef\r").Keys("hello!\r");
+  h.line.clear_received();
+  EXPECT_EQ(h.kit.door_read_line("*", false, 10), "secret");
+  EXPECT_EQ(h.line.received(), "******\r\n");
+  h.line.clear_received();
+  EXPECT_EQ(h.kit.door_read_line("", true, 3), "ABC");
+  EXPECT_EQ(h.line.received(), "ABC\a\a\a\r\n");
+  EXPECT_EQ(h.kit.door_read_line("", false, 0), "");
+}
+
+TEST(InputTest, BinaryNoiseAndOverlongLinesNeverHang) {
+  DoorHarness h;
+  h.StartCaller();
+  std::string noise;
+  for (int i = 0; i < 20000; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  h.line.Keys(noise).Keys(std::string(1000, 'x')).Keys("\r");
+  auto out = h.Run([&] {
+    for (;;) {
+      std::string line = h.kit.door_read_line("", false, 255);
+      EXPECT_LE(line.size(), 255u);
+    }
+  });
+  // Lines end until the script runs dry; then the idle line times out.
+  EXPECT_EQ(out.code, 3);
+}
+
+TEST(InputTest, WrappedLineCarriesTheLastWord) {
+  DoorHarness h;
+  h.StartCaller();
+  std::string typed = std::string(60, 'a') + " wrapping";  // 69 characters
+  typed += " wor";                                          // 73rd key passes column 72
+  h.line.Keys(typed).Keys("d\r");
+  std::string first = h.kit.door_read_wrapped_line(72, 8, 15);
+  EXPECT_EQ(first, std::string(60, 'a') + " wrapping ");
+  EXPECT_EQ(h.kit.state.wrap_carry, "wor");
+  std::string second = h.kit.door_read_wrapped_line(72, 8, 15);
+  EXPECT_EQ(second, "word");
+  EXPECT_EQ(h.kit.state.wrap_carry, "");
+  std::string screen = h.CallerScreen();
+  EXPECT_NE(screen.find(std::string(60, 'a') + " wrapping\nword"), std::string::npos) << screen;
+}
+
+TEST(InputTest, WrappedLineWithoutBlankAndTabs) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.Keys(std::string(10, 'x') + "yz\r").Keys("a\tb\t\r");
+  EXPECT_EQ(h.kit.door_read_wrapped_line(10, 8, 15), std::string(10, 'x'));
+  EXPECT_EQ(h.kit.state.wrap_carry, "y");
+  // The carried key starts the next line; z follows it.
+  EXPECT_EQ(h.kit.door_read_wrapped_line(10, 8, 15), "yz");
+  EXPECT_EQ(h.kit.door_read_wrapped_line(10, 8, 15), "a       b ");
+}
+
+TEST(InputTest, DateInputInsertsSeparators) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.Keys("1x2\r31").Keys("\b\b0193\r");
+  h.line.clear_received();
+  EXPECT_EQ(h.kit.door_read_date('/'), "12/01/93");
+  EXPECT_EQ(fixtures::StripEscapes(h.line.received()), "12/01/93\n");
+}
+
+TEST(LimitsTest, IdleTimeoutAfterFiveMinutes) {
+  DoorHarness h;
+  h.StartCaller();
+  h.line.Wait(4 * 60 * 1000 + 59 * 1000).Keys("a");
+  EXPECT_EQ(h.kit.door_read_key(), 'a');
+  int64_t before = h.clock.MonotonicMs();
+  auto out = h.Run([&] { h.kit.door_read_key(); });
+  EXPECT_EQ(out.code, 3);
+  EXPECT_EQ(h.clock.MonotonicMs() - before, DoorKit::kIdleLimitMs);
+}
+
+TEST(LimitsTest, TimeLeftCountsDownAndEndsTheDoor) {
+  DoorHarness h;
+  DropFile d;
+  d.minutes = 3;
+  h.StartCaller(d);
+  h.line.Wait(60 * 1000).Keys("a").Wait(61 * 1000).Keys("b");
+  EXPECT_EQ(h.kit.door_read_key(), 'a');
+  EXPECT_EQ(h.kit.state.time_left, 2);
+  EXPECT_EQ(h.kit.door_read_key(), 'b');
+  EXPECT_EQ(h.kit.state.time_left, 1);
+  int64_t before = h.clock.MonotonicMs();
+  auto out = h.Run([&] { h.kit.door_read_key(); });
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(h.kit.state.time_left, 0);
+  // Ended at the third minute of the call, before any idle timeout.
+  EXPECT_EQ(h.clock.MonotonicMs(), 180 * 1000);
+  EXPECT_LT(h.clock.MonotonicMs() - before, DoorKit::kIdleLimitMs);
+}
+
+TEST(LimitsTest, LineEventsEndTheDoorWithTheirCodes) {
+  struct Case {
+    const char* name;
+    void (*script)(fixtures::ScriptedLine&);
+    int code;
+  };
+  const Case cases[] = {
+      {"end of file", [](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1},
+      {"hang-up", [](fixtures::ScriptedLine& l) { l.Hangup(); }, 1},
+      {"SIGTERM", [](fixtures::ScriptedLine& l) { l.Terminate(); }, 8},
+      {"hang-up inside an escape sequence", [](fixtures::ScriptedLine& l) { l.Keys("\x1b[").Hangup(); }, 1},
+      {"hang-up inside a telnet command", [](fixtures::ScriptedLine& l) { l.Keys("\xff\xfa").Hangup(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.StartCaller();
+    c.script(h.line);
+    auto out = h.Run([&] { h.kit.door_read_line("", false, 10); });
+    EXPECT_EQ(out.code, c.code);
+  }
+}
+
+TEST(ConversionTest, CaseNumbersAndBackslash) {
+  EXPECT_EQ(door_proper_case("jOHN mc-DOUGAL  x"), "John Mc-Dougal  X");
+  EXPECT_EQ(door_upper_case("abc\x81z"), "ABC\x81Z");
+  EXPECT_EQ(door_add_backslash("C:\\BBS"), "C:\\BBS\\");
+  EXPECT_EQ(door_add_backslash("C:\\BBS\\"), "C:\\BBS\\");
+  EXPECT_EQ(door_add_backslash("/bbs/"), "/bbs/");
+  EXPECT_EQ(door_add_backslash(""), "\\");
+  EXPECT_EQ(door_long_to_text(-1234567890123), "-1234567890123");
+  EXPECT_EQ(door_real_to_text(2.5, 2), "2.50");
+  EXPECT_EQ(door_real_to_text(1.0 / 3, 0), "0");
+  const std::pair<const char*, int32_t> numbers[] = {
+      {"", 0}, {"12", 12}, {"123abc", 123}, {"abc", 0}, {"  7", 7}, {"-5", -5},
+      {"99999999999999", INT32_MAX}, {"-99999999999999", INT32_MIN}, {"+3", 3}};
+  for (const auto& [text, value] : numbers) EXPECT_EQ(door_text_to_int(text), value) << text;
+}
+
+TEST(ConversionTest, DateAndTimeTexts) {
+  platform::FakeClock clock({2005, 1, 9, 7, 3, 4, 0});
+  EXPECT_EQ(door_date_text(clock), "01-09-05");
+  EXPECT_EQ(door_time_text(clock), "07:03:04");
+}
+
+}  // namespace
+}  // namespace doorio
