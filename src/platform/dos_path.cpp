@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -25,14 +26,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Join(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '/') out += '/';
@@ -49,7 +42,8 @@ struct CachedListing {
   ino_t ino = 0;
   timespec mtime{};
   timespec ctime{};
-  std::vector<std::string> names;
+  // Lower-cased name -> the first spelling in byte order with that name.
+  std::unordered_map<std::string, std::string> names;
 };
 
 constexpr size_t kCacheSlots = 8;
@@ -63,20 +57,28 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+std::string Folded(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = LowerAscii(c);
+  return key;
+}
+
 // Reads the names of a directory. False if it cannot be read.
-bool ListNames(const std::string& dir, std::vector<std::string>* names) {
+bool ListNames(const std::string& dir, std::unordered_map<std::string, std::string>* names) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
   names->clear();
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->emplace_back(e->d_name);
+    std::string name(e->d_name);
+    auto [it, added] = names->try_emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
   }
   closedir(d);
   return true;
 }
 
-const std::vector<std::string>* Listing(const std::string& dir, bool fresh) {
+const std::unordered_map<std::string, std::string>* Listing(const std::string& dir, bool fresh) {
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
   auto& cache = Cache();
@@ -124,16 +126,13 @@ bool MatchComponent(const std::string& dir, std::string_view name, std::string* 
     return true;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::vector<std::string>* names = Listing(dir, attempt == 1);
+    const auto* names = Listing(dir, attempt == 1);
     if (names == nullptr) return false;
-    const std::string* best = nullptr;
-    for (const auto& n : *names) {
-      if (SameIgnoringCase(n, name) && (best == nullptr || n < *best)) best = &n;
-    }
+    auto it = names->find(Folded(name));
     // A kept listing may be older than the directory's last change within the
     // time stamps' resolution: a miss, or a hit that has gone, lists again.
-    if (best != nullptr && EntryExists(Join(dir, *best))) {
-      *found = *best;
+    if (it != names->end() && EntryExists(Join(dir, it->second))) {
+      *found = it->second;
       return true;
     }
   }
