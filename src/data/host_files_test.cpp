@@ -1,0 +1,247 @@
+// The door's side of the host files: VELTOR.CFG, the caller in USER.LST, the
+// posting counter, the area lookup in VELTOR.DAT.
+#include "data/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/door_harness.h"
+#include "fixtures/host_files.h"
+
+namespace {
+
+using fixtures::Bytes;
+
+data::UserRecord User(const std::string& handle, const std::string& full, int16_t number) {
+  data::UserRecord u;
+  u.Handle = handle;
+  u.FullName = full;
+  u.UserNumber = number;
+  u.PublicPosts = 41;
+  for (size_t i = 0; i < 10; ++i) u.Colours[i] = static_cast<uint8_t>(number * 16 + i);
+  return u;
+}
+
+class HostFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_.StartCaller(drop_);
+    h_.v.config.work_dir = h_.dir.path() + "/";
+    h_.v.config.user_dir = h_.dir.path() + "\\users\\";  // both separators
+    h_.v.config.area_dir = h_.dir.path() + "/data/";
+    h_.dir.MakeDir("users");
+    h_.dir.MakeDir("data");
+  }
+  std::string Users() const { return h_.dir.Path("users"); }
+  std::string Data() const { return h_.dir.Path("data"); }
+
+  void WriteUsers() {
+    fixtures::WriteUserLst(Users(), std::vector<data::UserRecord>{
+                                        User("Sysop", "Sam Sysop", 0),
+                                        User("Hacker", "Someone Else", 1),
+                                        User("Johnny", "John Doe", 2),
+                                    });
+  }
+
+  fixtures::DropFile drop_;
+  fixtures::DoorHarness h_;
+};
+
+TEST_F(HostFilesTest, FindsTheCallerByHandleOrFullNameIgnoringCase) {
+  struct Case {
+    const char* first;
+    const char* last;
+    int16_t number;
+  };
+  const Case cases[] = {
+      {"JOHN", "DOE", 2},         // full name in other letter case
+      {"johnny", ".", 2},         // one-word name given as first name and "."
+      {"SOMEONE", "ELSE", 1},
+      {"Hacker", ".", 1},         // a handle matches before a later full name
+  };
+  WriteUsers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.last);
+    h_.kit.state.caller_first_name = c.first;
+    h_.kit.state.caller_last_name = c.last;
+    h_.kit.state.caller_name =
+        std::string(c.first) + (std::string(c.last) == "." ? " ." : std::string(" ") + c.last);
+    h_.v.user_found = false;
+    fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+    EXPECT_FALSE(out.ended);
+    EXPECT_TRUE(h_.v.user_found);
+    EXPECT_EQ(h_.v.user.UserNumber, c.number);
+  }
+  EXPECT_EQ(h_.kit.state.caller_name, "Hacker");
+  EXPECT_EQ(h_.kit.state.caller_last_name, "");
+}
+
+TEST_F(HostFilesTest, ACallerNotInTheUserFileIsSentBack) {
+  WriteUsers();
+  h_.kit.state.caller_name = "Nobody Here";
+  h_.line.Keys(" ");
+  fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_FALSE(out.failure);
+  EXPECT_NE(out.text.find("Um.. something is wrong here.  You're not in the userfile."),
+            std::string::npos);
+  EXPECT_FALSE(h_.v.user_found);
+}
+
+TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
+  fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_FALSE(out.failure);
+  EXPECT_NE(h_.dir.Read("vltr1.log").find(h_.v.config.user_dir + "User.Lst not found."),
+            std::string::npos);
+
+  // The caller is not in the whole records, and the last one is short.
+  WriteUsers();
+  fixtures::AppendBytes(fixtures::FindNoCase(Users(), "USER.LST"), Bytes(100, 0));
+  h_.kit.state.caller_name = "Nobody Here";
+  out = h_.Run([&] { data::find_caller(h_.v); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 100);
+}
+
+TEST_F(HostFilesTest, ColoursComeFromTheCallersRecord) {
+  WriteUsers();
+  h_.v.user.UserNumber = 2;
+  data::read_caller_colours(h_.v);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(h_.v.colours[i], 2 * 16 + i);
+  // A record number beyond the file is a read past its end.
+  h_.v.user.UserNumber = 3;
+  fixtures::DoorOutcome out = h_.Run([&] { data::read_caller_colours(h_.v); });
+  EXPECT_EQ(out.code, 100);
+}
+
+TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
+  // A record full of host bytes the door does not know, and a length byte
+  // too large for its field: writing back decoded fields would change them.
+  std::vector<Bytes> records;
+  for (int16_t n = 0; n < 3; ++n) {
+    Bytes r(585);
+    for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<uint8_t>(i * 7 + n);
+    fixtures::PutPString(r, 0, 36, n == 1 ? "JOHNNY" : "Other");
+    fixtures::PutPString(r, 37, 36, "x");
+    r[37] = 250;
+    fixtures::PutWord(r, 468, 0xFFFF);  // wraps to 0
+    records.push_back(r);
+  }
+  const std::string path = fixtures::WriteUserLst(Users(), records);
+  const Bytes before = fixtures::ReadFile(path);
+  h_.kit.state.caller_name = "Johnny";
+  h_.v.user.UserNumber = 1;
+
+  data::count_posted_reply(h_.v);
+  const Bytes after = fixtures::ReadFile(path);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back(i);
+  EXPECT_EQ(changed, (std::vector<size_t>{585 + 468, 585 + 469}));
+  EXPECT_EQ(after[585 + 468], 0);
+  EXPECT_EQ(after[585 + 469], 0);
+
+  // The record at UserNumber is somebody else's: a message, nothing written.
+  h_.v.user.UserNumber = 2;
+  fixtures::DoorOutcome out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  EXPECT_FALSE(out.ended);
+  EXPECT_NE(out.text.find("Um.. something is wrong here."), std::string::npos);
+  EXPECT_EQ(fixtures::ReadFile(path), after);
+
+  // Beyond the file: a read past its end.
+  h_.v.user.UserNumber = 3;
+  out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  EXPECT_EQ(out.code, 100);
+  EXPECT_EQ(fixtures::ReadFile(path), after);
+}
+
+TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
+  fixtures::DoorOutcome out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  EXPECT_FALSE(out.ended);
+  EXPECT_NE(h_.dir.Read("vltr1.log").find("User.Lst not found."), std::string::npos);
+}
+
+TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
+  std::vector<data::AreaRecord> areas(301);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    areas[i].Name = "Area " + std::to_string(i);
+    areas[i].Board = static_cast<uint8_t>(i % 200);
+    areas[i].Path = "c:\\other\\";
+  }
+  areas[0].Board = 3;
+  areas[0].Path = "c:\\msgs\\";
+  areas[1].Board = 3;
+  areas[1].Path = "D:\\HUDSON";
+  areas[300].Board = 9;
+  areas[300].Path = "/var/spool//hudson/";
+  areas[300].BaseType = 0;  // still found by the lookup
+  fixtures::WriteVeltorDat(Data(), areas);
+
+  struct Case {
+    uint8_t board;
+    const char* dir;
+    const char* name;
+    uint8_t index;
+  };
+  const Case cases[] = {
+      {3, "C:\\MSGS", "Area 0", 0},
+      {3, "C:\\MSGS\\", "Area 0", 0},
+      {3, "d:/hudson/", "Area 1", 1},
+      {9, "\\VAR\\SPOOL\\HUDSON", "Area 300", 44},  // 300 modulo 256
+      {4, "C:\\MSGS", "\x03" "2Unknown area", 45},  // 301 records passed over
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(data::lookup_area(h_.v, c.board, c.dir), c.name);
+    EXPECT_EQ(h_.v.area_index, c.index);
+  }
+  // No match leaves the last record of the file as the current one.
+  EXPECT_EQ(h_.v.area.Name, "Area 300");
+}
+
+TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
+  fixtures::DoorOutcome out = h_.Run([&] { data::lookup_area(h_.v, 7, "C:\\MSGS"); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_FALSE(out.failure);
+  EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
+  EXPECT_NE(h_.dir.Read("vltr1.log").find("Area #7 not found in VELTOR.DAT."), std::string::npos);
+
+  const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
+  fixtures::AppendBytes(path, Bytes(651, 0));
+  out = h_.Run([&] { data::lookup_area(h_.v, 7, "C:\\MSGS"); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 100);
+}
+
+TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {
+  h_.v.user.FlagLetters = fixtures::FlagBits("BX");
+  h_.kit.state.security_level = 50;
+  struct Case {
+    uint8_t level;
+    char flag;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {50, '@', true}, {51, '@', false}, {0, 'B', true},
+      {0, 'X', true},  {0, 'C', false},  {60, 'B', false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(data::may_access(h_.v, c.level, c.flag), c.allowed) << int(c.level) << c.flag;
+}
+
+TEST_F(HostFilesTest, ReadsTheConfigurationFromTheStartDirectory) {
+  fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "users", "D:\\DATA\\", " 2"});
+  data::read_config(h_.v);
+  EXPECT_EQ(h_.v.config.work_dir, "C:\\BBS\\");
+  EXPECT_EQ(h_.v.config.user_dir, "users\\");
+  EXPECT_EQ(h_.v.config.area_dir, "D:\\DATA\\");
+  EXPECT_EQ(h_.v.hudson_base_count, 2);
+
+  fixtures::WriteVeltorCfg(h_.dir.path(), {"a", "b", "c", "x"});
+  fixtures::DoorOutcome out = h_.Run([&] { data::read_config(h_.v); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 106);
+}
+
+}  // namespace
