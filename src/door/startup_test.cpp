@@ -1,0 +1,270 @@
+#include "door/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "door/exit_texts.h"
+#include "fixtures/door_harness.h"
+#include "platform/run_error.h"
+
+namespace door {
+namespace {
+
+using fixtures::DoorHarness;
+using fixtures::DoorOutcome;
+using fixtures::DropFile;
+
+// Runs the door with argv {"veltor", args...} and a menu in place of main_menu.
+DoorOutcome RunDoor(DoorHarness& h, std::vector<const char*> args,
+                    const std::function<void(Veltor&)>& menu) {
+  args.insert(args.begin(), "veltor");
+  return h.RunCode([&] { return run_veltor(h.kit, static_cast<int>(args.size()), args.data(), menu); });
+}
+
+void QuitAtOnce(Veltor& v) { v.command_key = 'Q'; }
+
+const char kStamp[] = "11-03-93  14:05:00   ";
+
+TEST(StartupTest, NodeFromTheCommandLine) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* node;
+  };
+  const Case cases[] = {{{}, "1"}, {{"0"}, "1"}, {{"abc"}, "1"}, {{"-4"}, "1"},
+                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "9"}, "3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    DoorHarness h;
+    h.dir.WriteDropFile(c.node, DropFile{});
+    std::string seen_node;
+    auto out = RunDoor(h, c.args, [&](Veltor& v) {
+      seen_node = v.kit.state.node;
+      QuitAtOnce(v);
+    });
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(seen_node, c.node);
+    // The activity log is named after the node once it is known.
+    EXPECT_NE(h.dir.Read("vltr" + std::string(c.node) + ".log").find("JOHN DOE entered VELTOR"),
+              std::string::npos);
+  }
+}
+
+TEST(StartupTest, MissingDropFileLogsToTheDefaultNodeLog) {
+  DoorHarness h;
+  auto out = RunDoor(h, {"3"}, QuitAtOnce);
+  EXPECT_EQ(out.code, 4);
+  EXPECT_EQ(h.dir.Read("vltr01.log"),
+            std::string(kStamp) + "Could not find dorinfo3.def\r\n" +  //
+                " ! " + kStamp + "Cannot Find Dorinfo1.Def\r\n\r\n" +   //
+                kStamp + "Got Exit Error 4\r\n");
+  EXPECT_FALSE(h.dir.Exists("vltr3.log"));
+}
+
+TEST(StartupTest, NoLineIsTheFossilRefusal) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  h.line.set_openable(false);
+  bool menu_ran = false;
+  auto out = RunDoor(h, {}, [&](Veltor& v) {
+    menu_ran = true;
+    QuitAtOnce(v);
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_FALSE(menu_ran);
+  EXPECT_EQ(out.console.substr(0, 50), "\a\xfe A fossil driver is required to run this door.\r\n");
+  EXPECT_EQ(out.received, "");
+  EXPECT_FALSE(h.dir.Exists("vltr1.log"));
+  // The goodbye still shows on the local screen.
+  EXPECT_NE(h.LocalScreen().find("Now back to VELTOR TEST BBS"), std::string::npos);
+}
+
+TEST(StartupTest, NoticesGoToTheLocalConsoleOnly) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  std::string start_dir;
+  std::string program_name;
+  auto out = RunDoor(h, {}, [&](Veltor& v) {
+    start_dir = v.start_dir;
+    program_name = v.kit.state.program_name;
+    EXPECT_TRUE(v.kit.state.status_line_on);
+    QuitAtOnce(v);
+  });
+  EXPECT_EQ(out.console.substr(0, 44), "\xfe Fossil Driver Active!\r\n\xfe Share detected.\r\n");
+  EXPECT_EQ(out.text.find("Fossil"), std::string::npos);
+  EXPECT_EQ(out.text.find("Share"), std::string::npos);
+  EXPECT_EQ(program_name, " Veltor v2.20 ");
+  EXPECT_EQ(start_dir, h.dir.path());
+  EXPECT_EQ(h.dir.Read("vltr1.log"), std::string(kStamp) + "JOHN DOE entered VELTOR\r\n" + kStamp +
+                                         "JOHN DOE done using VELTOR v2.20\r\n");
+  EXPECT_TRUE(h.line.closed());
+}
+
+TEST(StartupTest, MainLoopRunsUntilQuitAndDeletesTheMessageTextFile) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  h.dir.MakeDir("work");
+  int calls = 0;
+  std::vector<bool> msgtmp_after;
+  auto out = RunDoor(h, {}, [&](Veltor& v) {
+    if (calls > 0) msgtmp_after.push_back(h.dir.Exists("work/msgtmp"));
+    EXPECT_FALSE(v.quit_flag);
+    v.config.work_dir = "work\\";
+    h.dir.Write("work/msgtmp", "text");
+    v.quit_flag = true;
+    v.command_key = ++calls == 3 ? 'Q' : 'A';
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(msgtmp_after, (std::vector<bool>{false, false}));
+  EXPECT_FALSE(h.dir.Exists("work/msgtmp"));  // also after the last command
+  // A normal end: goodbye, no exit record.
+  EXPECT_EQ(h.dir.Read("vltr1.log").find(" ! "), std::string::npos);
+  EXPECT_NE(out.screen.find("Now back to VELTOR TEST BBS"), std::string::npos);
+}
+
+TEST(ExitTest, ForcedEndsWriteTheirRecordAndGoodbyeOnlyForSeven) {
+  struct Case {
+    int code;
+    const char* reason;
+    bool goodbye;
+  };
+  const Case cases[] = {{1, "Carrier Lost", false},
+                        {7, "CTS Timeout", true},
+                        {8, "Forced Exit via RAXIT Semaphore", false},
+                        {3, "User Inactivity Timeout", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    DoorHarness h;
+    h.dir.WriteDropFile(1, DropFile{});
+    int64_t before = 0;
+    auto out = RunDoor(h, {}, [&](Veltor&) {
+      before = h.clock.MonotonicMs();
+      platform::EndProgram(c.code);
+    });
+    EXPECT_EQ(out.code, c.code);
+    std::string record = std::string(" ! ") + kStamp + c.reason;
+    EXPECT_NE(out.console.find(record + "\r\n"), std::string::npos);
+    std::string log = h.dir.Read("vltr1.log");
+    EXPECT_NE(log.find(record + "\r\n\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Got Exit Error " + std::to_string(c.code) + "\r\n"), std::string::npos);
+    EXPECT_EQ(out.screen.find("Now back to") != std::string::npos, c.goodbye);
+    EXPECT_EQ(h.clock.MonotonicMs() - before, 1000);  // the one-second pause
+  }
+}
+
+TEST(ExitTest, HeaderOnlyWhenTheLogIsNew) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  RunDoor(h, {"1"}, [&](Veltor&) {
+    h.dir.Remove("vltr1.log");
+    platform::EndProgram(1);
+  });
+  std::string first = h.dir.Read("vltr1.log");
+  EXPECT_EQ(first.rfind("Error Log Generated by  Veltor v2.20  On Node 1\r\n \r\n ! ", 0), 0u) << first;
+  DoorHarness g;  // a second run in a fresh kit, same folder contents
+  g.dir.WriteDropFile(1, DropFile{});
+  g.dir.Write("vltr1.log", h.dir.Read("vltr1.log"));
+  RunDoor(g, {}, [](Veltor&) { platform::EndProgram(2); });
+  std::string log = g.dir.Read("vltr1.log");
+  EXPECT_EQ(log.find("Error Log Generated by"), log.rfind("Error Log Generated by"));
+  EXPECT_NE(log.find("Time Limit Exceeded"), std::string::npos);
+}
+
+TEST(ExitTest, RunTimeFailureRecordsNumberTextAndAddress) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  auto out = RunDoor(h, {}, [](Veltor&) { throw platform::ProgramEnd{200, true, 0x0012, 0xAB0F}; });
+  EXPECT_EQ(out.code, 200);
+  std::string stamp = std::string(" ! ") + kStamp;
+  EXPECT_NE(out.console.find(stamp + "Error : 200 @ 0012:AB0F\r\n" + stamp +
+                             "FATAL ERROR : Division by zero\r\n"),
+            std::string::npos)
+      << out.console;
+  std::string log = h.dir.Read("vltr1.log");
+  EXPECT_NE(log.find(stamp + "Error : 200 (0012:AB0F)\r\n" + stamp + "FATAL ERROR : Division by zero\r\n\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Got Exit Error"), std::string::npos);
+  EXPECT_EQ(out.screen.find("Now back to"), std::string::npos);
+}
+
+TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
+  struct Case {
+    void (*script)(fixtures::ScriptedLine&);
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {{[](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1, "Carrier Lost"},
+                        {[](fixtures::ScriptedLine& l) { l.Hangup(); }, 1, "Carrier Lost"},
+                        {[](fixtures::ScriptedLine& l) { l.Terminate(); }, 8, "Forced Exit via RAXIT Semaphore"},
+                        {[](fixtures::ScriptedLine&) {}, 3, "User Inactivity Timeout"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    DoorHarness h;
+    h.dir.WriteDropFile(1, DropFile{});
+    c.script(h.line);
+    int hooks = 0;
+    auto out = RunDoor(h, {}, [&](Veltor& v) {
+      auto procedure = v.kit.state.exit_hook;
+      v.kit.state.exit_hook = [&, procedure] {
+        ++hooks;
+        EXPECT_TRUE(h.line.closed());  // the port is closed first
+        procedure();
+      };
+      v.kit.door_read_key();
+    });
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(hooks, 1);
+    EXPECT_NE(h.dir.Read("vltr1.log").find(c.reason), std::string::npos);
+  }
+}
+
+TEST(ExitTextTest, ReasonsFailuresAndAddresses) {
+  EXPECT_EQ(ExitReasonText(4, false), "Cannot Find Dorinfo1.Def");
+  EXPECT_EQ(ExitReasonText(4, true), "Cannot Find Door.Sys");
+  EXPECT_EQ(ExitReasonText(255, false), "Sysop Hit Ctrl-Break!");
+  EXPECT_EQ(ExitReasonText(42, false), "42");
+  const std::pair<int, const char*> failures[] = {
+      {2, "DOS ERROR : File not found"},       {106, "I/O ERROR : Bad numeric format"},
+      {152, "CRITICAL ERROR : Drive not ready"}, {203, "FATAL ERROR : Heap overflow (Not enough memory to run)"},
+      {300, "UNKNOWN ERROR : 300"},             {0, "UNKNOWN ERROR : 0"},
+      {-3, "UNKNOWN ERROR : -3"},               {99, "DOS ERROR : 99"}};
+  for (const auto& [n, text] : failures) EXPECT_EQ(RunErrorText(n), text);
+  EXPECT_EQ(FailureAddressText(0, 0xFFFF), "0000:FFFF");
+  EXPECT_EQ(FailureAddressText(0x1A2B, 0x00c0), "1A2B:00C0");
+}
+
+TEST(BbsTitleTest, NodeRule) {
+  struct Case {
+    const char* name;
+    const char* node;
+    const char* title;
+  };
+  const Case cases[] = {{"DARK BBS", "1", "DARK BBS"},
+                        {"DARK BBS", "2", "DARK BBS"},
+                        {"DARK BBS", "3", "DARK BBS - Node 3"},
+                        {"DARK BBS", "12", "DARK BBS - Node 12"},
+                        {"DARK NODE BBS", "3", "DARK NODE BBS"},
+                        {"DARK Node BBS", "3", "DARK Node BBS - Node 3"}};
+  for (const Case& c : cases) {
+    doorio::DoorState s;
+    s.bbs_name = c.name;
+    s.node = c.node;
+    EXPECT_EQ(bbs_title(s), c.title);
+  }
+}
+
+TEST(GoodbyeTest, NodeThreeTitleOnTheCallersScreen) {
+  DoorHarness h;
+  DropFile d;
+  d.bbs_name = "Night Owl";
+  h.dir.WriteDropFile(3, d);
+  auto out = RunDoor(h, {"3"}, QuitAtOnce);
+  EXPECT_EQ(out.code, 0);
+  std::string screen = fixtures::ScreenText(out.received);
+  EXPECT_NE(screen.find("Now back to NIGHT OWL - Node 3"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace door
