@@ -1,0 +1,231 @@
+// The whole reply flow in-process: the header, the subject and quote
+// questions, the editor, and the three endings, posting into a Fido area of a
+// temporary BBS folder.
+#include "reply/compose_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/user_record.h"
+#include "fixtures/bbs_dir.h"
+#include "fixtures/fido_files.h"
+#include "fixtures/host_files.h"
+#include "fixtures/scripted_line.h"
+#include "platform/clock.h"
+#include "platform/run_error.h"
+
+namespace reply {
+namespace {
+
+struct Call {
+  explicit Call(int security = 100) {
+    fixtures::DropFile drop;
+    drop.graphics = 0;
+    drop.security = security;
+    drop.caller_first = "MARY";
+    drop.caller_last = "CALLER";
+    bbs.WriteDropFile(1, drop);
+    kit.door_read_drop_file("1", bbs.path());
+    kit.door_open_port();
+    kit.state.log_prefix = bbs.path() + "/VLTR";
+    bbs.MakeDir("work");
+    bbs.MakeDir("users");
+    bbs.MakeDir("msgs");
+    v.config.work_dir = bbs.path() + "/work/";
+    v.config.user_dir = bbs.path() + "/users/";
+    data::UserRecord user;
+    user.Handle = "Mary";
+    user.FullName = "Mary Caller";
+    user.UserNumber = 0;
+    user.PublicPosts = 41;
+    fixtures::WriteUserLst(bbs.Path("users"), std::vector<data::UserRecord>{user});
+    v.user = user;
+    v.kept.sender = "John Writer";
+    v.kept.addressee = "Mary Caller";
+    v.kept.subject = "Hello";
+    v.kept.quote_header = " *** Quoting John Writer to Mary Caller on 21 Dec 93 ***";
+    v.kept.reply_to_name = "John Writer";
+    v.area.Kind = 1;
+    v.area.BaseType = 1;
+    v.area.Path = bbs.path() + "/msgs";
+    v.area.Address = "2:250/10";
+    v.area.Origin = "Test BBS";
+    bbs.Write("work/msgtmp", "first line\r\nsecond line\r\n");
+  }
+
+  bool Run() {
+    try {
+      compose_reply(v);
+      return true;
+    } catch (const platform::ProgramEnd&) {
+      return false;
+    }
+  }
+  std::string Shown() const { return fixtures::StripEscapes(line.received()); }
+  std::vector<std::string> Stored() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(bbs.Path("msgs").c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+  int PublicPosts() const {
+    std::string user = bbs.Read("users/USER.LST");
+    if (user.size() < 470) return -1;
+    return static_cast<uint8_t>(user[468]) | static_cast<uint8_t>(user[469]) << 8;
+  }
+  bool MsgtmpGone() const { return !bbs.Exists("work/msgtmp") && !bbs.Exists("work/MSGTMP"); }
+
+  fixtures::BbsDir bbs;
+  platform::FakeClock clock{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
+  fixtures::ScriptedLine line{clock};
+  doorio::DoorKit kit{line, clock};
+  door::Veltor v{kit};
+};
+
+TEST(ComposeReplyTest, SubjectRules) {
+  const std::string seventy(70, 's');
+  struct Case {
+    std::string subject, keys, want;
+  } cases[] = {
+      {"Hello", "N", "Re: Hello"},
+      {"RE: Hello", "N", "RE: Hello"},
+      {"Reply wanted", "n", "Reply wanted"},
+      {"re", "N", "re"},
+      {"", "N", "Re: "},
+      {"Hello", "Yab\r", "Hello"},  // two characters keep the old subject
+      {"Hello", "YNew one\r", "New one"},
+      {seventy, "N", "Re: " + seventy.substr(0, 68)},
+  };
+  for (const Case& c : cases) {
+    Call call;
+    call.v.kept.subject = c.subject;
+    call.line.Keys(c.keys).Keys("N").Keys("\rS");
+    ASSERT_TRUE(call.Run()) << c.keys;
+    EXPECT_EQ(call.v.kept.subject, c.want) << c.subject << " / " << c.keys;
+  }
+}
+
+TEST(ComposeReplyTest, HeaderHelpAndEmptySaveStoresNothing) {
+  Call call;
+  call.line.Keys("NN\rS");
+  ASSERT_TRUE(call.Run());
+  const std::string shown = call.Shown();
+  EXPECT_NE(shown.find("\n     To : John Writer\n   From : Mary Caller\nSubject : Hello\n\n"
+                       "If the subject has nothing to do with the message you are replying to\n"
+                       "please change it to something more appropriate to the message.\n\n"
+                       "Change the subject? [N]o/Yes : No\n"
+                       "Quote the message?  [N]o/Yes : N\nNo\n\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("The following commands are available after hitting return on a blank line.\n\n"
+                       "<A>bort msg    <B> Start over <C>ontinue     <D>elete line  <E>dit line\n"
+                       "<I>nsert line  <L>ist message <R>eplace line <Q>uote msg    <S>ave message \n"
+                       "You have a maximum of 199 lines.\n\n"
+                       "0 lines were quoted, 199 left to write your message.\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("S\n\nAborted, Message file not saved.\n"), std::string::npos);
+  EXPECT_EQ(shown.find("Press any key"), std::string::npos);
+  EXPECT_TRUE(call.Stored().empty());
+  EXPECT_EQ(call.PublicPosts(), 41);
+  EXPECT_TRUE(call.MsgtmpGone());
+  // No quote: the screen is cleared before the command help.
+  EXPECT_NE(call.line.received().find("\x0c" "The following commands"), std::string::npos);
+}
+
+TEST(ComposeReplyTest, AbortStoresNothing) {
+  Call call;
+  call.line.Keys("NNsome text\r\rAY");
+  ASSERT_TRUE(call.Run());
+  EXPECT_TRUE(call.Stored().empty());
+  EXPECT_EQ(call.PublicPosts(), 41);
+  EXPECT_TRUE(call.MsgtmpGone());
+  EXPECT_EQ(call.Shown().find("Press any key"), std::string::npos);
+}
+
+TEST(ComposeReplyTest, QuoteLeftAtOnceLeavesTheReplyEmpty) {
+  Call call;
+  call.line.Keys("NY").Keys("Q").Keys(" ").Keys("\rS");
+  ASSERT_TRUE(call.Run());
+  const std::string shown = call.Shown();
+  EXPECT_NE(shown.find("0 lines were quoted, 199 left to write your message."), std::string::npos);
+  EXPECT_NE(call.line.received().find("\x0c" "The following commands"), std::string::npos);
+  EXPECT_NE(shown.find("Aborted, Message file not saved."), std::string::npos);
+}
+
+// The stored file for a reply of the given kind, laid out independently.
+fixtures::Bytes Expected(const Call& call, int kind, const std::string& body) {
+  fixtures::MsgHeader h;
+  h.from = "Mary Caller";
+  h.to = "John Writer";
+  h.subject = "Re: Hello";
+  h.date_time = "21 Dec 93  14:05:00";
+  uint32_t stamp = platform::PackDosDateTime(platform::LocalTime{1993, 12, 21, 14, 5, 0, 0});
+  h.date_written = stamp;
+  h.date_arrived = stamp;
+  h.attribute = 0x0101;  // private, local
+  std::string text;
+  if (kind == 2) text += "\x01MSGID: " + call.v.area.Address + " 12211405\r\n\r";
+  if (kind == 3) {
+    h.dest_net = 2, h.dest_node = 3, h.orig_net = 250, h.orig_node = 10;
+    text += "\x01TOPT 4\r\x01" "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r";
+  }
+  text += body;
+  if (kind == 2 || kind == 4) {
+    text += "\r\n--- VELTOR v2.20\r\n * Origin: Test BBS (" + call.v.area.Address + ")\r";
+  }
+  return fixtures::MsgFileBytes(h, text);
+}
+
+TEST(ComposeReplyTest, SavedReplyIsStoredForEachKind) {
+  for (int kind = 1; kind <= 4; ++kind) {
+    Call call(255);
+    call.v.area.Kind = static_cast<uint8_t>(kind);
+    if (kind == 3) {
+      call.v.area.Address = "2:250/10.5";
+      call.v.kept.answered_origin = {1, 2, 3, 4};
+    }
+    call.line.Keys("NY").Keys("AS").Keys(" ").Keys("My answer\r\rS").Keys(" ");
+    ASSERT_TRUE(call.Run()) << kind;
+    ASSERT_EQ(call.Stored(), std::vector<std::string>{"2.msg"}) << kind;
+    const std::string body =
+        " *** Quoting John Writer to Mary Caller on 21 Dec 93 ***\r > first line\r"
+        " *** End of Quote ***\r\rMy answer\r";
+    fixtures::Bytes want = Expected(call, kind, body);
+    fixtures::Bytes got = fixtures::ReadFile(call.bbs.Path("msgs/2.msg"));
+    // DateArrived is the base's own clock at storing time; the rest is ours.
+    ASSERT_GT(got.size(), 190u);
+    std::copy(got.begin() + 180, got.begin() + 184, want.begin() + 180);
+    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()))
+        << "kind " << kind;
+    EXPECT_EQ(call.PublicPosts(), 42) << kind;
+    EXPECT_TRUE(call.MsgtmpGone()) << kind;
+    const std::string shown = call.Shown();
+    EXPECT_NE(shown.find("4 lines were quoted, 195 left to write your message."), std::string::npos);
+    EXPECT_NE(call.line.received().find("Saving your message"), std::string::npos);
+    EXPECT_NE(call.line.received().find("Your message is now saved"), std::string::npos);
+    // Both texts are erased by backspaces where they were written.
+    EXPECT_EQ(shown.find("Saving your message"), std::string::npos);
+    EXPECT_EQ(shown.find("now saved"), std::string::npos);
+    EXPECT_NE(call.line.received().find("Press any key to continue"), std::string::npos);
+    const char* notes[] = {"", "Wrote Local Msg#2", "Wrote Echo Msg#2", "Wrote Netmail Msg#2", ""};
+    if (kind != 4) {
+      EXPECT_NE(shown.find(notes[kind]), std::string::npos) << kind;
+    } else {
+      EXPECT_EQ(shown.find("Wrote "), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace reply
