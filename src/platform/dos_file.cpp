@@ -12,6 +12,25 @@
 
 namespace platform {
 
+namespace {
+
+// Every open is non-blocking, so that a FIFO met where a file was expected
+// cannot hang the program; what DOS could not open as a file (a directory, a
+// FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
+uint16_t FinishOpen(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+      S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return kDosOk;
+}
+
+}  // namespace
+
 DosFile::~DosFile() { Close(); }
 
 DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -30,18 +49,14 @@ uint16_t DosFile::Open(std::string_view dos_name, Access access, Share /*share*/
   std::string path;
   uint16_t rc = ResolveExisting(dos_name, &path);
   if (rc != kDosOk) return rc;
-  int flags = (access == Access::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = (access == Access::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
-  // A directory is not a file: DOS refuses to open one.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kDosAccessDenied;
-  }
+  rc = FinishOpen(fd);
+  if (rc != kDosOk) return rc;
   fd_ = fd;
   return kDosOk;
 }
@@ -53,9 +68,11 @@ uint16_t DosFile::Create(std::string_view dos_name) {
   if (rc != kDosOk) return rc;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
+  rc = FinishOpen(fd);
+  if (rc != kDosOk) return rc;
   fd_ = fd;
   return kDosOk;
 }
@@ -66,18 +83,14 @@ uint16_t DosFile::OpenAppend(std::string_view dos_name, bool* created) {
   std::string path;
   uint16_t rc = ResolveForCreate(dos_name, &path);
   if (rc != kDosOk) return rc;
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    if (created != nullptr) *created = true;
-  } else if (errno == EEXIST) {
-    fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  }
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
   if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kDosAccessDenied;
-  }
+  rc = FinishOpen(fd);
+  if (rc != kDosOk) return rc;
+  if (created != nullptr) *created = made;
   fd_ = fd;
   return kDosOk;
 }

@@ -66,6 +66,11 @@ TEST_F(DosFileTest, OpenModesAndFailures) {
   EXPECT_EQ(f.Open(Dos("missing.bin"), Access::kReadOnly), 2);
   EXPECT_EQ(f.Open(Dos("nodir\\x.bin"), Access::kReadOnly), 3);
   EXPECT_EQ(f.Open(Dos("ADIR"), Access::kReadOnly), 5);
+  EXPECT_EQ(f.Create(Dos("ADIR")), 5);
+  // A FIFO where a file was expected is refused, never waited on.
+  ASSERT_EQ(mkfifo((dir_ / "pipe.msg").c_str(), 0600), 0);
+  EXPECT_EQ(f.Open(Dos("PIPE.MSG"), Access::kReadOnly), 5);
+  EXPECT_EQ(f.OpenAppend(Dos("PIPE.MSG"), nullptr), 5);
   EXPECT_FALSE(f.is_open());
 
   ASSERT_EQ(f.Open(Dos("data.bin"), Access::kReadOnly, Share::kDenyWrite), 0);
