@@ -1,8 +1,195 @@
-// PLACEHOLDER: replaced by its owner; keeps the programs linkable meanwhile.
+// The four Fido scans: one walk over the Fido areas of VELTOR.DAT, each
+// message's addressee (or subject) compared exactly, a match the caller may
+// read handed to the reader, and the quick and detailed scans' last-read
+// update at the end of every area left other than through Quit.
 #include "fido/fido_scans.h"
+
+#include <string>
+#include <vector>
+
+#include "data/area_record.h"
+#include "data/host_files.h"
+#include "doorio/prompts.h"
+#include "fido/fido_message_base.h"
+#include "fido/fido_reader.h"
+#include "fido/msg_file.h"
+#include "platform/dos_file.h"
+#include "platform/run_error.h"
+
 namespace fido {
-void fido_quick_scan(door::Veltor&) {}
-void fido_detailed_scan(door::Veltor&) {}
-void fido_name_scan(door::Veltor&) {}
-void fido_subject_scan(door::Veltor&) {}
+
+namespace {
+
+using doorio::print_line;
+using doorio::print_text;
+
+enum class ScanKind { kQuick, kDetailed, kName, kSubject };
+
+constexpr int kReadPastEnd = 100;
+// Records read from VELTOR.DAT at a time.
+constexpr size_t kRecordsPerBlock = 64;
+
+// VELTOR.DAT read front to back in blocks of records.
+class AreaFile {
+ public:
+  bool Open(const std::string& name) {
+    return file_.Open(name, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
+  }
+  void Close() { file_.Close(); }
+
+  // The next record into *area; false at the end of the file. A short last
+  // record is a read past the end (run-time failure 100).
+  bool Next(data::AreaRecord* area) {
+    if (pos_ + data::AreaRecord::kEncodedLength > filled_) {
+      // Keep a partial record's bytes and read on after them.
+      size_t keep = filled_ - pos_;
+      std::vector<uint8_t> next(kRecordsPerBlock * data::AreaRecord::kEncodedLength);
+      std::copy(block_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                block_.begin() + static_cast<std::ptrdiff_t>(filled_), next.begin());
+      size_t got = 0;
+      uint16_t code = file_.Read(next.data() + keep, next.size() - keep, &got);
+      if (code != 0) platform::RunError(code);
+      block_ = std::move(next);
+      filled_ = keep + got;
+      pos_ = 0;
+      if (filled_ == 0) return false;
+      if (filled_ < data::AreaRecord::kEncodedLength) platform::RunError(kReadPastEnd);
+    }
+    *area = data::AreaRecord::DecodeFrom(block_.data() + pos_);
+    pos_ += data::AreaRecord::kEncodedLength;
+    return true;
+  }
+
+ private:
+  platform::DosFile file_;
+  std::vector<uint8_t> block_;
+  size_t pos_ = 0;
+  size_t filled_ = 0;
+};
+
+std::string title_of(const door::Veltor& v, ScanKind kind) {
+  switch (kind) {
+    case ScanKind::kQuick:
+      return "Quick New Message Scanning Fido Style Message bases.";
+    case ScanKind::kDetailed:
+      return "Detailed New Message Scanning Fido Style Message bases.";
+    case ScanKind::kName:
+      return "Scanning Fido Style Message bases for messages to " + v.search_text;
+    case ScanKind::kSubject:
+      return "Scanning Fido Style Message bases for " + v.search_text + " in Subjects";
+  }
+  return {};
+}
+
+bool matches(const door::Veltor& v, ScanKind kind, FidoMessageBase& base) {
+  switch (kind) {
+    case ScanKind::kQuick:
+    case ScanKind::kDetailed: {
+      std::string to = base.GetTo();
+      return to == v.user.Handle || to == v.user.FullName || to == v.other_name;
+    }
+    case ScanKind::kName:
+      return base.GetTo() == v.search_text;
+    case ScanKind::kSubject:
+      return base.GetSubj() == v.search_text;
+  }
+  return false;
+}
+
+void area_header(door::Veltor& v, ScanKind kind, const MsgNumbers& numbers, int32_t last_read) {
+  doorio::DoorKit& kit = v.kit;
+  print_text(kit, 3, "Area: ");
+  doorio::print_coded(kit, v.colours, v.area.Name);
+  kit.door_newline();
+  print_text(kit, 3, "Low: ");
+  print_text(kit, 11, std::to_string(numbers.low));
+  kit.door_goto(kit.screen().row(), 20);
+  print_text(kit, 3, "High: ");
+  print_text(kit, 11, std::to_string(numbers.high));
+  kit.door_goto(kit.screen().row(), 40);
+  print_text(kit, 3, "Active Msgs: ");
+  print_text(kit, 11, std::to_string(numbers.count));
+  if (kind == ScanKind::kQuick) {
+    kit.door_goto(kit.screen().row(), 60);
+    print_text(kit, 3, "Lastread: ");
+    print_line(kit, 11, std::to_string(last_read));
+  }
+}
+
+void fido_scan(door::Veltor& v, ScanKind kind) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_clear_screen();
+  print_line(kit, 3, title_of(v, kind));
+
+  AreaFile areas;
+  if (!areas.Open(doorio::door_add_backslash(v.config.area_dir) + "veltor.dat")) {
+    areas.Close();
+    kit.door_log("VELTOR.DAT not found, please run ZARK.");
+    return;
+  }
+  const bool updates_last_read = kind == ScanKind::kQuick || kind == ScanKind::kDetailed;
+  while (areas.Next(&v.area)) {
+    v.skip_area_flag = false;
+    const std::string path = v.area.Path;
+    if (v.area.BaseType != 1) continue;
+
+    kit.door_newline();
+    FidoMessageBase base;
+    base.SetMsgPath(path);
+    if (base.OpenBase() != 0) {
+      print_line(kit, 12, "Error opening message base in " + path);
+      continue;
+    }
+    if (kit.screen().row() > 20) {
+      doorio::press_any_key(kit);
+      kit.door_clear_screen();
+    }
+    int32_t last_read = 0;
+    int32_t first = 1;
+    if (kind == ScanKind::kQuick) {
+      last_read = base.GetLastRead(v.user.UserNumber);
+      first = last_read;
+    }
+    area_header(v, kind, collect_msg_numbers(path), last_read);
+
+    kit.state.awaiting_input = false;
+    base.SeekFirst(first);
+    while (base.SeekFound()) {
+      base.ReadHeader();
+      if (matches(v, kind, base)) {
+        kit.state.awaiting_input = true;
+        kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
+        if (data::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+          fido_read_message(v, base.GetMsgNum(), path);
+          if (v.quit_flag) {
+            areas.Close();
+            base.CloseBase();
+            kit.state.awaiting_input = true;
+            kit.door_clear_screen();
+            return;
+          }
+          if (kit.screen().row() > 20) kit.door_clear_screen();
+          print_text(kit, 3, "Scanning ");
+          doorio::print_coded(kit, v.colours, v.area.Name);
+        }
+      }
+      kit.state.awaiting_input = false;
+      if (v.skip_area_flag) break;
+      base.SeekNext();
+    }
+    if (updates_last_read) base.SetLastRead(v.user.UserNumber, base.GetHighMsgNum());
+    base.CloseBase();
+    kit.state.awaiting_input = true;
+  }
+  areas.Close();
+  kit.state.awaiting_input = true;
+}
+
+}  // namespace
+
+void fido_quick_scan(door::Veltor& v) { fido_scan(v, ScanKind::kQuick); }
+void fido_detailed_scan(door::Veltor& v) { fido_scan(v, ScanKind::kDetailed); }
+void fido_name_scan(door::Veltor& v) { fido_scan(v, ScanKind::kName); }
+void fido_subject_scan(door::Veltor& v) { fido_scan(v, ScanKind::kSubject); }
+
 }  // namespace fido

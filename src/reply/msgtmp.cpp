@@ -19,7 +19,7 @@ std::string msgtmp_path(const door::Veltor& v) {
   return doorio::door_add_backslash(v.config.work_dir) + "MSGTMP";
 }
 
-void copy_message_to_msgtmp(door::Veltor& v, int16_t number, std::string_view base_id) {
+void copy_message_to_msgtmp(door::Veltor& v, int32_t number, std::string_view base_id) {
   doorio::DoorKit& kit = v.kit;
   platform::DosFile out;
   uint16_t code = out.Create(msgtmp_path(v));
