@@ -19,8 +19,9 @@ std::string MessageBase::WrapString(int width) {
   constexpr char kCr = 13;
   constexpr char kLf = 10;
   constexpr unsigned char kSoftCr = 141;
-  // A line holds at most a text's 255 characters.
-  size_t limit = width <= 0 ? 0 : static_cast<size_t>(width);
+  // A line holds at most a text's 255 characters, and at least one: a width
+  // below 1 would give empty lines without ever moving on through the text.
+  size_t limit = width < 1 ? 1 : static_cast<size_t>(width);
   if (limit > kMaxText) limit = kMaxText;
 
   bool continued = lineWrapped;

@@ -152,6 +152,8 @@ TEST(WrapStringTest, WrapsAtTheLastBlankOrCutsAWord) {
       // The text ends without a CR.
       {"tail", 10, {{"tail", true}}},
       {"", 10, {{"", true}}},
+      // A width below 1 still moves on, one character a line.
+      {"ab\r", 0, {{"a", true}, {"b", true}, {"", false}, {"", true}}},
   };
   for (const auto& c : cases) {
     std::vector<Line> got = AllLines(c.text, c.width);
