@@ -1,0 +1,49 @@
+#include "doorio/stdio_line.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace doorio {
+namespace {
+
+TEST(Cp437Test, UpperHalfBecomesUtf8AndControlsStay) {
+  EXPECT_EQ(Cp437ToUtf8("a\xfe\xc4\xdb\x80\xff\r\n\x1b[0m"), "a\u25a0\u2500\u2588\u00c7\u00a0\r\n\x1b[0m");
+  EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
+// With standard error not a terminal, the console writes only its own lines,
+// plain: no CR, no BEL, one whole line at a time; the mirrored screen never.
+TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  dup2(fds[1], 2);
+  std::string previous = getenv("LC_ALL") != nullptr ? getenv("LC_ALL") : "";
+  setenv("LC_ALL", "C", 1);
+  {
+    StdioConsole console;
+    Screen screen;
+    screen.Apply("mirrored text");
+    console.ScreenChanged(screen);
+    console.ConsoleText("\a\xfe A fossil");
+    console.ConsoleText(" driver\r\n ! record\r\n");
+    console.ConsoleText("no end");
+  }
+  dup2(saved, 2);
+  close(saved);
+  close(fds[1]);
+  if (previous.empty()) unsetenv("LC_ALL");
+  else setenv("LC_ALL", previous.c_str(), 1);
+  std::string got;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  EXPECT_EQ(got, "\xfe A fossil driver\n ! record\nno end");
+}
+
+}  // namespace
+}  // namespace doorio
