@@ -105,9 +105,21 @@ class DoorKit {
 
   // Next ordinary key (telnet commands and cursor-key sequences skipped; CR LF
   // and CR NUL are one Enter, sent as 13).
+  // A LF alone is an Enter too. A lone ESC (no "[" or "O" within a moment) is
+  // a key of its own.
   char door_read_key();
+  // Printable keys (ASCII and the code page's upper half) up to maximum
+  // (0-255), echoed (or the mask's first character); BS / DEL erase; a key past
+  // the maximum sends BEL. Enter ends the line and sends CR LF.
   std::string door_read_line(std::string_view echo_mask, bool capitals, int maximum);
+  // Starts with wrap_carry. A key past the width moves the word after the last
+  // blank (erased from the screen) and the key to wrap_carry and returns the
+  // line through that blank; with no blank the line ends and the key alone is
+  // carried. Tab fills blanks to the next multiple of tab within the width.
+  // Enter and a wrap both send CR LF.
   std::string door_read_wrapped_line(int width, int tab, uint8_t colour);
+  // Six digits, the separator put in after the 2nd and 4th; Enter is taken
+  // only when all six are there.
   std::string door_read_date(char separator);
 
   // File helpers (DOS path texts).

@@ -1,5 +1,7 @@
 #include "doorio/stdio_line.h"
 
+#include <fcntl.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -43,6 +45,54 @@ TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
   while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   EXPECT_EQ(got, "\xfe A fossil driver\n ! record\nno end");
+}
+
+}  // namespace
+}  // namespace doorio
+
+namespace doorio {
+namespace {
+
+// With a terminal on standard error (remote mode) the sysop sees the screen
+// model drawn live; only rows that changed are drawn again.
+TEST(StdioConsoleTest, LiveViewOnATerminal) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  int saved = dup(2);
+  dup2(slave, 2);
+  std::string first;
+  std::string second;
+  auto drain = [&](std::string* into) {
+    char buffer[8192];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) into->append(buffer, static_cast<size_t>(n));
+  };
+  {
+    StdioConsole console;
+    DoorState state;
+    console.Attach(&state);
+    Screen screen;
+    screen.Apply("hello\r\nworld");
+    console.ScreenChanged(screen);
+    drain(&first);
+    screen.Apply("!");
+    console.ScreenChanged(screen);
+    drain(&second);
+    console.ConsoleText("not twice\r\n");  // shown through the screen model only
+  }
+  dup2(saved, 2);
+  close(saved);
+  std::string rest;
+  drain(&rest);
+  close(slave);
+  close(master);
+  EXPECT_NE(first.find("hello"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[2;1H"), std::string::npos);
+  EXPECT_EQ(second.find("hello"), std::string::npos);  // row 1 unchanged
+  EXPECT_NE(second.find("world!"), std::string::npos);
+  EXPECT_EQ(rest.find("not twice"), std::string::npos);
 }
 
 }  // namespace
