@@ -187,6 +187,13 @@ TEST(ExitTest, RunTimeFailureRecordsNumberTextAndAddress) {
       << log;
   EXPECT_EQ(log.find("Got Exit Error"), std::string::npos);
   EXPECT_EQ(out.screen.find("Now back to"), std::string::npos);
+
+  // A failure raised where the program does not test an operation.
+  DoorHarness g;
+  g.dir.WriteDropFile(1, DropFile{});
+  auto raised = RunDoor(g, {}, [](Veltor&) { platform::RunError(106); });
+  EXPECT_EQ(raised.code, 106);
+  EXPECT_NE(g.dir.Read("vltr1.log").find("   I/O ERROR : Bad numeric format\r\n\r\n"), std::string::npos);
 }
 
 TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
