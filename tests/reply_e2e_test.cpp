@@ -31,7 +31,7 @@ Stamp StampOf(std::time_t t) {
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char dt[64], id[64];
   snprintf(dt, sizeof dt, "%02d %s %02d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon],
-           tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
+           tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec & ~1);  // DOS keeps even seconds
   snprintf(id, sizeof id, "%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
   return {dt, id};
 }
@@ -144,7 +144,7 @@ TEST_P(ReplyE2eTest, ReplyStoredByteForByte) {
 
   // The dates are of the moment of saving: one of the seconds of the run.
   const std::string stored_date(reinterpret_cast<const char*>(&got[144]), 19);
-  std::time_t saved = before;
+  std::time_t saved = before - 1;
   while (saved < after && StampOf(saved).date_time != stored_date) ++saved;
   const Stamp stamp = StampOf(saved);
   const uint32_t packed = PackedOf(saved);  // DateWritten: seconds 0
