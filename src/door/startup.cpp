@@ -129,13 +129,6 @@ void MainLoop(Veltor& v, const std::function<void(Veltor&)>& menu) {
 
 }  // namespace
 
-std::string bbs_title(const doorio::DoorState& state) {
-  if (doorio::door_text_to_int(state.node) > 2 && state.bbs_name.find("NODE") == std::string::npos) {
-    return state.bbs_name + " - Node " + state.node;
-  }
-  return state.bbs_name;
-}
-
 void show_goodbye(DoorKit& kit, uint8_t code) {
   kit.local_set_colour(0, 7, 0);
   kit.local_write(" \r\n");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/veltor_state.h"
+#include "doorio/bbs_title.h"
 #include "doorio/door_kit.h"
 
 namespace door {
@@ -22,9 +23,7 @@ int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv,
 // The real program over standard input and output and the system clock.
 int veltor_program_main(int argc, char** argv);
 
-// bbs_title: bbs_name, plus " - Node " + node for nodes above 2 unless the name
-// holds "NODE".
-std::string bbs_title(const doorio::DoorState& state);
+using doorio::bbs_title;
 
 // The goodbye of the exit procedure; code is the exit code's low 8 bits.
 void show_goodbye(doorio::DoorKit& kit, uint8_t code);

@@ -6,7 +6,7 @@
 
 #include "data/file_board.h"
 #include "data/record_file.h"
-#include "services/bbs_title.h"
+#include "doorio/bbs_title.h"
 #include "doorio/prompts.h"
 
 namespace services {
@@ -57,7 +57,7 @@ void Completed(door::Veltor& v) {
 std::string ChooseDate(door::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   std::string date_text = DateText(v.user.LastCallDate);
-  print_text(kit, 11, service_bbs_title(kit.state));
+  print_text(kit, 11, doorio::bbs_title(kit.state));
   print_text(kit, 3, " records say you called last on ");
   print_line(kit, 14, date_text);
   kit.door_newline();

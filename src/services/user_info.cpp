@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "services/bbs_title.h"
+#include "doorio/bbs_title.h"
 #include "doorio/prompts.h"
 
 namespace services {
@@ -37,7 +37,7 @@ void show_user_information(door::Veltor& v) {
 
   kit.door_clear_screen();
   doorio::print_centred_line(kit, 11,
-                             service_bbs_title(kit.state) + " VELTOR v" + "2.20" + " Door Information.");
+                             doorio::bbs_title(kit.state) + " VELTOR v" + "2.20" + " Door Information.");
   kit.door_newline();
 
   if (doorio::door_upper_case(u.Handle) != doorio::door_upper_case(u.FullName)) {
