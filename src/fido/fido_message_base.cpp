@@ -6,6 +6,7 @@
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_error.h"
 
 namespace fido {
 
@@ -146,6 +147,7 @@ void FidoMessageBase::WriteChar(char c) {
   if (textPos >= 0 && static_cast<size_t>(textPos) < kMsgTextLimit) {
     buffer[textPos] = static_cast<uint8_t>(c);
     ++textPos;
+    dirty_ = std::max(dirty_, static_cast<size_t>(textPos));
   }
 }
 
@@ -230,36 +232,50 @@ bool FidoMessageBase::IsExportPending() { return true; }
 int32_t FidoMessageBase::GetMsgLoc() { return currentNumber; }
 void FidoMessageBase::SetMsgLoc(int32_t location) { currentNumber = location; }
 
-std::string FidoMessageBase::NameOf(int32_t number) const {
+std::string FidoMessageBase::NameOf(int32_t number, bool* listed) const {
+  *listed = false;
   if (listed_) {
     auto it = std::lower_bound(files_.begin(), files_.end(), number,
                                [](const MsgFile& f, int32_t n) { return f.number < n; });
-    if (it != files_.end() && it->number == number) return directory + it->name;
+    if (it != files_.end() && it->number == number) {
+      *listed = true;
+      return directory + it->name;
+    }
   }
   return directory + std::to_string(number) + ".MSG";
 }
 
 void FidoMessageBase::ReadHeader() {
   lineWrapped = false;
-  std::string name = NameOf(currentNumber);
-  loadError = msgbase::FileExists(name) ? 0 : kMissingMessage;
+  bool listed = false;
+  std::string name = NameOf(currentNumber, &listed);
+  // A file of the walk's listing is known to be a plain file: opening it tells
+  // whether it is still there, without a separate look-up first.
+  loadError = listed || msgbase::FileExists(name) ? 0 : kMissingMessage;
   msgbase::FileVar f;
   if (loadError == 0) {
     f.access = platform::Access::kReadOnly;
     f.share = platform::Share::kDenyNone;
     if (!msgbase::AssignChecked(f, name) || !msgbase::ResetRetry(f, 1)) {
-      loadError = msgbase::LastFileError();
+      uint16_t code = msgbase::LastFileError();
+      loadError = listed && (code == platform::kDosFileNotFound || code == platform::kDosPathNotFound)
+                      ? kMissingMessage
+                      : code;
     }
   }
-  std::fill(buffer.begin(), buffer.end(), 0);
-  textSize = 0;
+  // The buffer is zero beyond what was read: only the bytes that may hold
+  // something from before are cleared.
+  size_t got = 0;
   if (loadError == 0) {
-    size_t got = 0;
     if (!msgbase::ReadBlockRetry(f, buffer.data(), kMsgBufferSize, &got)) {
       loadError = msgbase::LastFileError();
     }
-    textSize = static_cast<uint16_t>(std::min(got, kMsgBufferSize));
+    got = std::min(got, kMsgBufferSize);
   }
+  const bool read_failed = loadError != 0 && f.file.is_open();
+  ClearFrom(got);
+  if (read_failed) dirty_ = kMsgBufferSize;  // a failed read may have left bytes anywhere
+  textSize = static_cast<uint16_t>(got);
   msgbase::CloseFile(f);
 
   atEnd = false;
@@ -315,13 +331,20 @@ void FidoMessageBase::StartText() {
 }
 
 void FidoMessageBase::StartNewMessage() {
-  std::fill(buffer.begin(), buffer.end(), 0);
+  ClearFrom(0);
   textPos = 190;
   textSize = 190;
   dest.zone = 0;
   dest.point = 0;
   orig.zone = 0;
   orig.point = 0;
+}
+
+void FidoMessageBase::ClearFrom(size_t from) {
+  size_t end = std::max(dirty_, kMsgHeaderSize);
+  if (from < end) std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from),
+                            buffer.begin() + static_cast<std::ptrdiff_t>(end), 0);
+  dirty_ = from;
 }
 
 void FidoMessageBase::EnsureListed() {
@@ -380,7 +403,10 @@ void FidoMessageBase::SeekNextTo() {
 
 bool FidoMessageBase::SeekToFound() { return SeekFound(); }
 
-int32_t FidoMessageBase::GetHighMsgNum() { return HighestMsgNumber(ListMsgFiles(directory)); }
+int32_t FidoMessageBase::GetHighMsgNum() {
+  if (listed_) return HighestMsgNumber(files_);
+  return HighestMsgNumber(ListMsgFiles(directory));
+}
 
 void FidoMessageBase::SetMailType(int) {}
 
@@ -405,6 +431,7 @@ uint16_t FidoMessageBase::DeleteMsg() {
 }
 
 int32_t FidoMessageBase::CountMsgs() {
+  if (listed_) return static_cast<int32_t>(files_.size());
   return static_cast<int32_t>(ListMsgFiles(directory).size());
 }
 

@@ -4,10 +4,11 @@
 // file.
 //
 // Seeking: the first SeekFirst after SetMsgPath or OpenBase lists "*.MSG" once
-// and keeps the sorted numbers (with the names as on disk); SeekFirst, SeekNext
-// and SeekPrior answer from that list, so a walk over an area never lists the
-// directory per message. GetHighMsgNum, CountMsgs and WriteMsg list afresh,
-// since other nodes may have written meanwhile.
+// and keeps the sorted numbers (with the names as on disk); SeekFirst, SeekNext,
+// SeekPrior, GetHighMsgNum and CountMsgs answer from that list while it is
+// kept, so a walk over an area never lists the directory per message. Before
+// a walk they list the directory themselves; WriteMsg always lists afresh for
+// the new number, since other nodes may have written meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -135,7 +136,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   void EndPartLine();
   void EnsureListed();
   // The name to open for a message: as on disk when listed, else number + ".MSG".
-  std::string NameOf(int32_t number) const;
+  std::string NameOf(int32_t number, bool* listed) const;
+  // Zero-fills the buffer from `from` up to what may hold data from before.
+  void ClearFrom(size_t from);
   // Stores `end` bytes of the buffer and a NUL as number + ".Msg".
   uint16_t StoreBuffer(int32_t number, size_t end);
 
@@ -157,6 +160,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   std::string searchName2;
 
   // The directory search: the sorted message files of the last listing.
+  // Bytes of the buffer from here on are zero (the header always counts as
+  // possibly written).
+  size_t dirty_ = 0;
   bool listed_ = false;
   std::vector<MsgFile> files_;
   platform::Clock* clock_ = nullptr;
