@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fido/fido_scans.h"
+#include "platform/dos_file.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
@@ -62,6 +63,21 @@ double PlainLoop(const std::string& dir, int count) {
   return t;
 }
 
+// The same loop through the program's platform layer (DOS path resolution,
+// open, read, close): the floor under any walk the door makes.
+double PlatformLoop(const std::string& dir, int count) {
+  std::vector<char> buffer(33001);
+  auto start = Clock::now();
+  for (int n = 2; n < count + 2; ++n) {
+    platform::DosFile f;
+    if (f.Open(dir + "/" + std::to_string(n) + ".msg", platform::Access::kReadOnly) != 0) continue;
+    size_t got = 0;
+    f.Read(buffer.data(), buffer.size(), &got);
+    f.Close();
+  }
+  return Seconds(start);
+}
+
 // The detailed scan in process, over one area of the BBS.
 double Walk(fixtures::DoorHarness& h) {
   auto start = Clock::now();
@@ -80,6 +96,7 @@ double Best(int runs, const std::function<double()>& f) {
 struct AreaTimes {
   double walk = 0;
   double loop = 0;
+  double platform = 0;
 };
 
 AreaTimes TimeArea(int count) {
@@ -103,6 +120,7 @@ AreaTimes TimeArea(int count) {
   PlainLoop(area, count);
   t.walk = Best(5, [&] { return Walk(h); });
   t.loop = Best(5, [&] { return PlainLoop(area, count); });
+  t.platform = Best(5, [&] { return PlatformLoop(area, count); });
   return t;
 }
 
@@ -118,7 +136,10 @@ long DoorPeakKiB() {
   u.Handle = "Johnny";
   u.FullName = "John Doe";
   u.UserNumber = 1;
-  fixtures::WriteUserLst(dir.Path("data"), std::vector<data::UserRecord>{u});
+  data::UserRecord sysop;
+  sysop.Handle = "Sam Sysop";
+  sysop.FullName = "Sam Sysop";
+  fixtures::WriteUserLst(dir.Path("data"), std::vector<data::UserRecord>{sysop, u});
   data::AreaRecord a;
   a.Name = "Big area";
   a.BaseType = 1;
@@ -150,7 +171,8 @@ long DoorPeakKiB() {
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) < 0) return -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the door ended with status %d\n", status);
+    std::fprintf(stderr, "the door ended with status %d; its log:\n%s\n", status,
+                 dir.Read("vltr1.log").c_str());
   }
   return usage.ru_maxrss;
 }
@@ -168,6 +190,8 @@ int main() {
               t10.walk * 1e3, t10.loop * 1e3, ratio);
   std::printf("20,000 messages: walk %.1f ms, plain loop %.1f ms, ratio %.2f\n", t20.walk * 1e3,
               t20.loop * 1e3, t20.walk / t20.loop);
+  std::printf("platform layer open/read/close loop, 10,000: %.1f ms (%.2fx the plain loop)\n",
+              t10.platform * 1e3, t10.platform / t10.loop);
   std::printf("growth 10,000 -> 20,000: %.2fx (goal <= 2.20)\n", growth);
   std::printf("door peak memory during the scan: %ld KiB (goal < %d KiB)\n", peak, 16 * 1024);
   const bool ok = ratio <= 2.0 && growth <= 2.2 && peak > 0 && peak < 16 * 1024;

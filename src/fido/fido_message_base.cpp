@@ -347,6 +347,11 @@ void FidoMessageBase::ClearFrom(size_t from) {
   dirty_ = from;
 }
 
+void FidoMessageBase::UseListing(std::vector<MsgFile> files) {
+  files_ = std::move(files);
+  listed_ = true;
+}
+
 void FidoMessageBase::EnsureListed() {
   if (!listed_) {
     files_ = ListMsgFiles(directory);

@@ -118,6 +118,10 @@ class FidoMessageBase : public msgbase::MessageBase {
   virtual uint8_t ReadHeaderByte(size_t offset);
   virtual std::string ReadHeaderString(size_t offset, size_t max_length);
 
+  // Takes the message files of a listing just made (ListArea) as the walk's
+  // list, as the first SeekFirst would list them; call it after OpenBase.
+  void UseListing(std::vector<MsgFile> files);
+
   // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
   uint16_t LoadError() const { return loadError; }
   // The directory, ending in "\" once set.

@@ -150,7 +150,10 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
       last_read = base.GetLastRead(v.user.UserNumber);
       first = last_read;
     }
-    area_header(v, kind, collect_msg_numbers(path), last_read);
+    // One listing gives the header's numbers and the walk's message list.
+    AreaListing listing = ListArea(path);
+    base.UseListing(std::move(listing.files));
+    area_header(v, kind, listing.numbers, last_read);
 
     kit.state.awaiting_input = false;
     base.SeekFirst(first);

@@ -143,47 +143,44 @@ std::string MsgFileName(std::string_view directory, int32_t number) {
   return msgbase::WithBackslash(directory) + std::to_string(number) + ".MSG";
 }
 
-MsgNumbers collect_msg_numbers(std::string_view directory) {
-  int32_t low = 32767;
-  int32_t high = 0;
-  uint32_t count = 0;
+AreaListing ListArea(std::string_view directory) {
   std::vector<platform::DirEntry> entries;
   platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
                         &entries);
-  for (const auto& e : entries) {
+  AreaListing out;
+  int32_t low = 32767;
+  int32_t high = 0;
+  uint32_t count = 0;
+  out.files.reserve(entries.size());
+  for (auto& e : entries) {
+    // The header: every entry, by the leading digits of its name; it shows
+    // 16-bit numbers, so larger ones count as 32767.
     ++count;
-    // Leading digits of the part before the first "."; the header shows 16-bit
-    // numbers, so larger ones count as 32767.
-    int32_t n = 0;
+    int32_t lead = 0;
     for (char c : e.name) {
       if (c < '0' || c > '9') break;
-      n = std::min<int32_t>(n * 10 + (c - '0'), 32767);
+      lead = std::min<int32_t>(lead * 10 + (c - '0'), 32767);
     }
-    if (n > high) high = n;
-    if (n < low) low = n;
+    if (lead > high) high = lead;
+    if (lead < low) low = lead;
+    // The messages: plain files whose names are valid numbers.
+    int32_t n = 0;
+    if (e.is_regular && ParseMsgNumber(e.name, &n)) out.files.push_back(MsgFile{n, std::move(e.name)});
   }
-  MsgNumbers out;
   if (low == 32767 || count == 0) low = 0;
-  out.low = static_cast<int16_t>(low);
-  out.high = static_cast<int16_t>(high);
-  out.count = static_cast<uint16_t>(count);
+  out.numbers.low = static_cast<int16_t>(low);
+  out.numbers.high = static_cast<int16_t>(high);
+  out.numbers.count = static_cast<uint16_t>(count);
+  std::sort(out.files.begin(), out.files.end(), [](const MsgFile& a, const MsgFile& b) {
+    return a.number != b.number ? a.number < b.number : a.name < b.name;
+  });
   return out;
 }
 
+MsgNumbers collect_msg_numbers(std::string_view directory) { return ListArea(directory).numbers; }
+
 std::vector<MsgFile> ListMsgFiles(std::string_view directory) {
-  std::vector<platform::DirEntry> entries;
-  platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG",
-                        platform::ListKind::kPlainFiles, &entries);
-  std::vector<MsgFile> files;
-  files.reserve(entries.size());
-  for (auto& e : entries) {
-    int32_t n = 0;
-    if (ParseMsgNumber(e.name, &n)) files.push_back(MsgFile{n, std::move(e.name)});
-  }
-  std::sort(files.begin(), files.end(), [](const MsgFile& a, const MsgFile& b) {
-    return a.number != b.number ? a.number < b.number : a.name < b.name;
-  });
-  return files;
+  return ListArea(directory).files;
 }
 
 int32_t HighestMsgNumber(const std::vector<MsgFile>& files) {

@@ -110,6 +110,14 @@ struct MsgFile {
 };
 std::vector<MsgFile> ListMsgFiles(std::string_view directory);
 
+// Both from one listing of "*.MSG" (entries of any kind; the files are the
+// plain ones among them).
+struct AreaListing {
+  MsgNumbers numbers;
+  std::vector<MsgFile> files;
+};
+AreaListing ListArea(std::string_view directory);
+
 // The highest valid number among the plain *.MSG files, at least 1.
 int32_t HighestMsgNumber(const std::vector<MsgFile>& files);
 
