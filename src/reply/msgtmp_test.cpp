@@ -1,0 +1,77 @@
+#include "reply/msgtmp.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/door_harness.h"
+#include "fixtures/fido_files.h"
+
+namespace reply {
+namespace {
+
+class MsgTmpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_.StartCaller();
+    h_.dir.MakeDir("work");
+    h_.dir.MakeDir("msgs");
+    h_.v.config.work_dir = "work\\";
+  }
+  void Msg(int number, const std::string& text) {
+    fixtures::WriteMsgFile(h_.dir.Path("msgs"), number, fixtures::MsgHeader{}, text);
+  }
+  std::string Copy(int number, const std::string& id) {
+    h_.Run([&] { copy_message_to_msgtmp(h_.v, number, id); });
+    return h_.dir.Read("work/msgtmp");
+  }
+  std::string Log() { return h_.dir.Read("vltr1.log"); }
+  std::string FidoId() { return "F" + h_.dir.Path("msgs"); }
+
+  fixtures::DoorHarness h_;
+};
+
+TEST_F(MsgTmpTest, BodyLinesWithoutKludgesEachEndedByCrLf) {
+  Msg(2, "\x01MSGID: 1:2/3 1\r\rHello\r\x01PATH: 1/1\r" + std::string(80, 'w') + " tail\r");
+  EXPECT_EQ(Copy(2, FidoId()), "\r\nHello\r\n" + std::string(72, 'w') + "\r\n" +
+                                   std::string(8, 'w') + " tail\r\n\r\n");
+  Msg(3, "\x01MSGID: x\r\x01PID: y\r");
+  EXPECT_EQ(Copy(3, FidoId()), "\r\n");  // only the empty line after the last CR
+  Msg(4, "\x01MSGID: x");
+  EXPECT_EQ(Copy(4, FidoId()), "");
+  EXPECT_EQ(Log().find("Error"), std::string::npos);
+}
+
+TEST_F(MsgTmpTest, AGoneNumberCopiesTheNextMessageOrNothing) {
+  Msg(5, "five");
+  EXPECT_EQ(Copy(3, FidoId()), "five\r\n");
+  EXPECT_EQ(Copy(6, FidoId()), "");
+  EXPECT_EQ(Log().find("Invalid"), std::string::npos);
+}
+
+TEST_F(MsgTmpTest, UnknownBaseKindsLeaveAnEmptyFileAndALogLine) {
+  Msg(2, "text\r");
+  // A stale MSGTMP is emptied whatever happens.
+  h_.dir.Write("work/msgtmp", "old");
+  EXPECT_EQ(Copy(2, "X" + h_.dir.Path("msgs")), "");
+  EXPECT_NE(Log().find("Invalid message base type"), std::string::npos);
+  EXPECT_EQ(Copy(2, "f" + h_.dir.Path("msgs")), "text\r\n\r\n");
+}
+
+TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
+  h_.v.config.work_dir = "nowhere\\";
+  auto out = h_.Run([&] { copy_message_to_msgtmp(h_.v, 2, FidoId()); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 3);
+}
+
+TEST_F(MsgTmpTest, DeleteRemovesOnlyMsgTmp) {
+  h_.dir.Write("work/MSGTMP", "x");
+  h_.dir.Write("work/other", "y");
+  delete_msgtmp(h_.v);
+  EXPECT_FALSE(h_.dir.Exists("work/MSGTMP"));
+  EXPECT_TRUE(h_.dir.Exists("work/other"));
+  delete_msgtmp(h_.v);  // nothing there: no harm
+  EXPECT_EQ(msgtmp_path(h_.v), "work\\MSGTMP");
+}
+
+}  // namespace
+}  // namespace reply
