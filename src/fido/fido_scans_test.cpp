@@ -188,6 +188,17 @@ TEST_F(FidoScanTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
   EXPECT_EQ(LastRead("a"), -1);  // no LastRead file was written
 }
 
+TEST_F(FidoScanTest, AFullScreenPausesBeforeTheNextAreaHeader) {
+  Start();
+  for (int i = 0; i < 12; ++i) AddArea("a" + std::to_string(i));
+  // Without a key for the pause the door would wait until the idle timeout.
+  auto out = Scan(fido_detailed_scan, " ");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_NE(out.received.find("Press any key"), std::string::npos);
+  EXPECT_NE(out.text.find("Area a11"), std::string::npos);
+  EXPECT_TRUE(h_.line.exhausted());
+}
+
 TEST_F(FidoScanTest, MissingAreaFileIsLogged) {
   Start();
   h_.line.Keys("");
