@@ -99,7 +99,9 @@ struct AreaTimes {
   double platform = 0;
 };
 
-AreaTimes TimeArea(int count) {
+// `relative`: the area's path in VELTOR.DAT names it from the BBS folder
+// ("msgs"), else by its absolute path.
+AreaTimes TimeArea(int count, bool relative = false) {
   fixtures::DoorHarness h;
   h.StartCaller();
   const std::string area = h.dir.Path("msgs");
@@ -108,7 +110,7 @@ AreaTimes TimeArea(int count) {
   a.Name = "Big area";
   a.BaseType = 1;
   a.Kind = 1;
-  a.Path = area;
+  a.Path = relative ? "msgs" : area;
   fixtures::WriteVeltorDat(h.dir.path(), {a}, "veltor.dat");
   h.v.config.work_dir = h.dir.path() + "/";
   h.v.config.area_dir = h.dir.path() + "/";
@@ -184,6 +186,7 @@ int main() {
   AreaTimes t20 = TimeArea(20000);
   const double ratio = t10.walk / t10.loop;
   const double growth = t20.walk / t10.walk;
+  AreaTimes rel = TimeArea(10000, true);
   const long peak = DoorPeakKiB();
 
   std::printf("10,000 messages: walk %.1f ms, plain loop %.1f ms, ratio %.2f (goal <= 2.00)\n",
@@ -192,6 +195,8 @@ int main() {
               t20.loop * 1e3, t20.walk / t20.loop);
   std::printf("platform layer open/read/close loop, 10,000: %.1f ms (%.2fx the plain loop)\n",
               t10.platform * 1e3, t10.platform / t10.loop);
+  std::printf("10,000 messages, area named relative to the BBS folder: walk %.1f ms, ratio %.2f\n",
+              rel.walk * 1e3, rel.walk / rel.loop);
   std::printf("growth 10,000 -> 20,000: %.2fx (goal <= 2.20)\n", growth);
   std::printf("door peak memory during the scan: %ld KiB (goal < %d KiB)\n", peak, 16 * 1024);
   const bool ok = ratio <= 2.0 && growth <= 2.2 && peak > 0 && peak < 16 * 1024;
