@@ -47,8 +47,9 @@ void WriteMessages(const std::string& root) {
                        Stamp(1993, 11, 3, 14, 5)),
       fixtures::MsgText({"Hello John,", "",
                          "This is a demo BBS laid out for trying Veltor. Answer Y to read a",
-                         "message, then C to continue the scan, R to reply (quote a few lines",
-                         "and save with /S), or Q to leave the scan.", "", "Sam"}));
+                         "message, then C to continue the scan, R to reply (quote a few lines,",
+                         "type yours, then Enter on an empty line and S to save), or Q to",
+                         "leave the scan.", "", "Sam"}));
   std::vector<std::string> long_text = {"Here is a long message, to try the N and P keys.", ""};
   for (int i = 1; i <= 40; ++i) {
     long_text.push_back("Paragraph line " + std::to_string(i) +
