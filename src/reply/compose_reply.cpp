@@ -144,11 +144,16 @@ void compose_reply(door::Veltor& v) {
                          ? "H" + doorio::three_digits(v.kept.hudson_board) +
                                doorio::door_upper_case(v.area.Path)
                          : "F" + doorio::door_upper_case(v.area.Path);
-    post_reply(v, text, id);
-    data::count_posted_reply(v);
-    print_text(kit, 15, "Your message is now saved");
-    erase(kit, 25);
-    kit.door_newline();
+    if (post_reply(v, text, id)) {
+      data::count_posted_reply(v);
+      print_text(kit, 15, "Your message is now saved");
+      erase(kit, 25);
+      kit.door_newline();
+    } else {
+      // Nothing was stored: the caller must not be told otherwise, and the
+      // reply does not count as posted.
+      print_line(kit, 12, "Your message could not be saved.");
+    }
     doorio::press_any_key(kit);
   }
   text.Clear();

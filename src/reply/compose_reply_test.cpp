@@ -153,6 +153,33 @@ TEST(ComposeReplyTest, AbortStoresNothing) {
   EXPECT_EQ(call.Shown().find("Press any key"), std::string::npos);
 }
 
+TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
+  struct Case {
+    int base_type;
+    std::string path;
+  } cases[] = {
+      {1, "/gone"},  // a Fido area whose directory is missing
+      {2, ""},       // a Hudson board in a build without the Hudson base
+  };
+  for (const Case& c : cases) {
+    Call call(255);
+    call.v.area.BaseType = static_cast<uint8_t>(c.base_type);
+    call.v.area.Path = call.bbs.path() + c.path;
+    call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+    ASSERT_TRUE(call.Run()) << c.base_type;
+    const std::string sent = call.line.received();
+    EXPECT_NE(sent.find("Saving your message"), std::string::npos);
+    EXPECT_EQ(sent.find("Your message is now saved"), std::string::npos) << c.base_type;
+    EXPECT_EQ(sent.find("Wrote Local Msg#"), std::string::npos) << c.base_type;
+    EXPECT_NE(call.Shown().find("Your message could not be saved.\n"), std::string::npos)
+        << call.Shown();
+    EXPECT_NE(sent.find("Press any key to continue"), std::string::npos);
+    EXPECT_TRUE(call.Stored().empty());
+    EXPECT_EQ(call.PublicPosts(), 41) << c.base_type;
+    EXPECT_TRUE(call.MsgtmpGone());
+  }
+}
+
 TEST(ComposeReplyTest, QuoteLeftAtOnceLeavesTheReplyEmpty) {
   Call call;
   call.line.Keys("NY").Keys("Q").Keys(" ").Keys("\rS");

@@ -14,6 +14,9 @@ constexpr int kEcho = 2;
 constexpr int kNetmail = 3;
 constexpr int kEchoNoType = 4;
 
+// Logged, with the code, when the reply could not be stored.
+constexpr std::string_view kSaveError = "Error saving message : Code - ";
+
 // Leading decimal digits of text from position pos, as an unsigned 16-bit
 // number (wrapping like the stored field would).
 uint16_t leading_number(std::string_view text, size_t pos) {
@@ -47,7 +50,7 @@ msgbase::NetAddress parse_area_address(std::string_view text) {
   return a;
 }
 
-void post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base) {
   doorio::DoorKit& kit = v.kit;
   const data::AreaRecord& area = v.area;
@@ -101,17 +104,23 @@ void post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view lo
         doorio::print_line(kit, 3, line);
       }
     }
-    return;
+    if (error != 0) kit.door_log(std::string(kSaveError) + doorio::door_long_to_text(error));
+    return error == 0;
   }
   base.GetMsgNum();
   base.CloseBase();
+  kit.door_log(std::string(kSaveError) + doorio::door_long_to_text(error));
+  return false;
 }
 
-void post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id) {
-  if (base_id.empty()) return;
-  std::unique_ptr<msgbase::MessageBase> base = msgbase::CreateMessageBase(base_id);
-  if (!base) return;
-  post_reply_into(v, text, base_id.substr(1), *base);
+bool post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id) {
+  std::unique_ptr<msgbase::MessageBase> base =
+      base_id.empty() ? nullptr : msgbase::CreateMessageBase(base_id);
+  if (!base) {
+    v.kit.door_log("Invalid message base type");
+    return false;
+  }
+  return post_reply_into(v, text, base_id.substr(1), *base);
 }
 
 }  // namespace reply

@@ -23,12 +23,13 @@ std::string msgid_stamp(platform::Clock& clock);
 // leading digits (0 when absent); anything after the numbers is ignored.
 msgbase::NetAddress parse_area_address(std::string_view text);
 
-// Stores the reply. Failures are not reported to the caller; the sysop (level
-// above 200) sees and logs "Wrote ... Msg#" and the new number on success.
-void post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id);
+// Stores the reply; true when it is stored. The sysop (level above 200) sees
+// and logs "Wrote ... Msg#" and the new number on success; a failure is logged
+// with its code so that the composer does not tell the caller it was saved.
+bool post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id);
 
 // The same into a base already made (SetMsgPath onwards); for tests.
-void post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base);
 
 }  // namespace reply

@@ -153,15 +153,20 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
     RecordingBase base;
     base.open_result = c.open_result;
     base.write_result = c.write_result;
-    post_reply_into(v_, text_, "X", base);
+    const bool stored = post_reply_into(v_, text_, "X", base);
+    const uint16_t failure = c.open_result != 0 ? c.open_result : c.write_result;
+    EXPECT_EQ(stored, failure == 0) << c.kind << c.level;
     std::string logged = Log().substr(log_before.size());
     if (c.note) {
       EXPECT_NE(kit_.screen().Text().find(c.note), std::string::npos) << c.note;
       EXPECT_NE(logged.find(std::string(c.note) + "\r\n"), std::string::npos) << c.note;
     } else {
       EXPECT_EQ(kit_.screen().Text().find("Wrote"), std::string::npos) << c.kind << c.level;
-      EXPECT_EQ(logged, "");
+      EXPECT_EQ(logged.find("Wrote"), std::string::npos) << c.kind << c.level;
     }
+    // A reply that was not stored leaves its code in the log for the sysop.
+    const std::string error_line = "Error saving message : Code - " + std::to_string(failure) + "\r\n";
+    EXPECT_EQ(logged.find(error_line) != std::string::npos, failure != 0) << logged;
     if (c.open_result != 0) {
       EXPECT_EQ(base.calls, (std::vector<std::string>{"SetMsgPath X", "OpenBase", "GetMsgNum",
                                                       "CloseBase"}));
@@ -171,9 +176,15 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
 
 TEST_F(PostReplyTest, UnknownBaseKindWritesNothing) {
   // Neither letter makes an object; nothing may be touched or crash.
-  post_reply(v_, text_, "");
-  post_reply(v_, text_, "Q" + dir_);
-  EXPECT_EQ(Log(), "");
+  EXPECT_FALSE(post_reply(v_, text_, ""));
+  EXPECT_FALSE(post_reply(v_, text_, "Q" + dir_));
+  const std::string log = Log();
+  size_t n = 0;
+  for (size_t p = log.find("Invalid message base type\r\n"); p != std::string::npos;
+       p = log.find("Invalid message base type\r\n", p + 1)) {
+    ++n;
+  }
+  EXPECT_EQ(n, 2u) << log;
 }
 
 TEST(MsgidStampTest, MonthDayHourMinute) {
