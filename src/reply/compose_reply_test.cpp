@@ -254,5 +254,34 @@ TEST(ComposeReplyTest, SavedReplyIsStoredForEachKind) {
   }
 }
 
+TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
+  struct Case {
+    msgbase::NetAddress answered;
+    std::string area_address;
+    std::string kludges;
+  } cases[] = {
+      {{2, 5, 6, 0}, "2:250/10", "\x01INTL 2:5/6 2:250/10\r"},
+      {{1, 2, 3, 4}, "2:250/10", "\x01TOPT 4\r\x01INTL 1:2/3.4 2:250/10\r"},
+      {{2, 5, 6, 0}, "2:250/10.7@fidonet", "\x01" "FMPT 7\r\x01INTL 2:5/6 2:250/10.7\r"},
+  };
+  for (const Case& c : cases) {
+    Call call;
+    call.v.area.Kind = 3;
+    call.v.area.Address = c.area_address;
+    call.v.kept.answered_origin = c.answered;
+    call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+    ASSERT_TRUE(call.Run()) << c.kludges;
+    fixtures::Bytes got = fixtures::ReadFile(call.bbs.Path("msgs/2.msg"));
+    ASSERT_GT(got.size(), 190u) << c.kludges;
+    auto word = [&](size_t at) { return got[at] | got[at + 1] << 8; };
+    EXPECT_EQ(word(166), c.answered.node);  // destination node and net
+    EXPECT_EQ(word(174), c.answered.net);
+    EXPECT_EQ(word(168), 10);               // origin node and net
+    EXPECT_EQ(word(172), 250);
+    EXPECT_EQ(std::string(got.begin() + 190, got.end()), c.kludges + "My answer\r" + '\0')
+        << c.kludges;
+  }
+}
+
 }  // namespace
 }  // namespace reply
