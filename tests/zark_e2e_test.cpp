@@ -333,9 +333,9 @@ TEST_F(ZarkTest, AShortLastBoardIsAReadPastTheEnd) {
   ZarkRun run = RunZark(root_);
   EXPECT_EQ(run.exit_code, 100);
   EXPECT_NE(run.out.find("Runtime error 100 at "), std::string::npos);
-  // The whole records before the short one were read in the same block and
-  // the failure comes before any is written.
-  EXPECT_LE(VeltorDat().size(), 652u * 2);
+  // The whole boards before the short one are written, as for a bad board.
+  EXPECT_NE(run.out.find("Writing Area #1 - One"), std::string::npos) << run.out;
+  EXPECT_EQ(VeltorDat().size(), 652u * 2);
 }
 
 }  // namespace

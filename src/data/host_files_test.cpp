@@ -101,6 +101,11 @@ TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
   out = h_.Run([&] { data::find_caller(h_.v); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
+  // A caller in a whole record before the short one is found.
+  h_.kit.state.caller_name = "John Doe";
+  out = h_.Run([&] { data::find_caller(h_.v); });
+  EXPECT_FALSE(out.ended);
+  EXPECT_EQ(h_.v.user.UserNumber, 2);
 }
 
 TEST_F(HostFilesTest, ColoursComeFromTheCallersRecord) {

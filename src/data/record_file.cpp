@@ -11,6 +11,7 @@ uint16_t RecordReader::Open(std::string_view dos_name, platform::Access access,
                             platform::Share share) {
   Close();
   at_end_ = false;
+  short_tail_ = false;
   in_block_ = next_ = 0;
   return file_.Open(dos_name, access, share);
 }
@@ -18,6 +19,10 @@ uint16_t RecordReader::Open(std::string_view dos_name, platform::Access access,
 const uint8_t* RecordReader::Next() {
   if (!file_.is_open()) return nullptr;
   if (next_ < in_block_) return block_.data() + record_size_ * next_++;
+  // The whole records before a short last one are handed out first, as a
+  // record-by-record reader would; reaching the short one is a read past the
+  // end.
+  if (short_tail_) platform::RunError(100);
   if (at_end_) return nullptr;
   block_.resize(record_size_ * block_records_);
   size_t total = 0;
@@ -32,10 +37,13 @@ const uint8_t* RecordReader::Next() {
     }
     total += got;
   }
-  if (total % record_size_ != 0) platform::RunError(100);
+  short_tail_ = total % record_size_ != 0;
   in_block_ = total / record_size_;
   next_ = 0;
-  if (in_block_ == 0) return nullptr;
+  if (in_block_ == 0) {
+    if (short_tail_) platform::RunError(100);
+    return nullptr;
+  }
   return block_.data() + record_size_ * next_++;
 }
 

@@ -19,7 +19,8 @@ class RecordReader {
   uint16_t Open(std::string_view dos_name, platform::Access access,
                 platform::Share share = platform::Share::kDenyNone);
   // The next record, or nullptr at the end of the file. A short last record is
-  // a read past the end: run-time failure 100. A failing read is run-time
+  // a read past the end: run-time failure 100 when it is reached, after the
+  // whole records before it. A failing read is run-time
   // failure of its DOS code.
   const uint8_t* Next();
   // Reads record `index` (counted from 0) into `out` directly, leaving the
@@ -38,6 +39,7 @@ class RecordReader {
   size_t in_block_ = 0;  // whole records in block_
   size_t next_ = 0;      // next record of block_ to hand out
   bool at_end_ = false;
+  bool short_tail_ = false;  // the file ends inside a record
 };
 
 }  // namespace data

@@ -180,6 +180,8 @@ TEST_F(ServicesTest, NewFilesWithoutOrWithBrokenHostFiles) {
   out = h_.Run([&] { services::new_files_scan(h_.v); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
+  // The whole record before the short one is listed first.
+  EXPECT_NE(out.text.find("A.ZIP"), std::string::npos) << out.text;
 }
 
 }  // namespace
