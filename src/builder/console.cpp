@@ -25,7 +25,9 @@ class AnsiConsole : public Console {
  public:
   explicit AnsiConsole(bool utf8) : utf8_(utf8) {}
 
-  void SetColour(int foreground) override { SetColours(background_, foreground, blink_); }
+  // A plain colour number has no blink: the background stays, blinking ends
+  // (a blinking board name does not carry over into the path after it).
+  void SetColour(int foreground) override { SetColours(background_, foreground, false); }
   void SetColours(int background, int foreground, bool blink) override {
     background_ = background & 7;
     foreground_ = foreground & 15;

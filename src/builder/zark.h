@@ -14,7 +14,7 @@ namespace builder {
 class Console {
  public:
   virtual ~Console() = default;
-  virtual void SetColour(int foreground) = 0;                  // background unchanged
+  virtual void SetColour(int foreground) = 0;  // background unchanged, no blink
   virtual void SetColours(int background, int foreground, bool blink) = 0;
   virtual void Write(std::string_view text) = 0;
   virtual void ClearScreen() = 0;

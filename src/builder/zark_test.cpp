@@ -1,8 +1,13 @@
 // print_area_name's colour codes and the reused output record.
 #include "builder/zark.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "data/area_record.h"
@@ -98,6 +103,63 @@ TEST(FillAreaRecord, RejectsWhatVeltorDatCannotHold) {
     }
     EXPECT_EQ(code, c.ok ? 0 : 201) << int(c.kind) << " " << int(c.base_type);
   }
+}
+
+// What a console made for standard output sends while `body` runs.
+std::string StdoutOf(const std::function<void()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  close(fds[1]);
+  body();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  return out;
+}
+
+TEST(ZarkConsole, TerminalColoursAndCharacters) {
+  // A blinking board name, then the colour of the path: the blink ends there,
+  // the background stays; block characters reach a UTF-8 terminal as UTF-8.
+  const std::string ansi = StdoutOf([] {
+    std::unique_ptr<builder::Console> con = builder::MakeStdoutConsole(true, true);
+    con->SetColours(0, 7, false);
+    builder::print_area_name(*con, "\x03" "8Hot");
+    con->SetColour(3);
+    con->Write("- ");
+    builder::print_area_name(*con, "\x03" "6\xDB");
+    con->SetColour(11);
+    con->Write("-\n");
+  });
+  EXPECT_EQ(ansi,
+            "\x1b[0;37;40m"      // 7 on black
+            "\x1b[0;37;40m"      // print_area_name starts in 7 on black
+            "\x1b[0;1;5;31;40m"  // code 8: light red, blinking
+            "Hot"
+            "\x1b[0;36;40m"      // colour 3: no blink
+            "- "
+            "\x1b[0;37;40m"
+            "\x1b[0;30;46m"      // code 6: black on cyan
+            "\xE2\x96\x88"      // character 219
+            "\x1b[0;1;36;46m"    // colour 11 keeps the cyan background
+            "-\r\n");
+
+  // Plain text: no escapes; a move back to a column overwrites the line as on
+  // a screen, so the end of a long name stays behind what follows.
+  const std::string plain = StdoutOf([] {
+    std::unique_ptr<builder::Console> con = builder::MakeStdoutConsole(false, false);
+    con->SetColour(3);
+    con->Write("Writing Area #0 - ");
+    builder::print_area_name(*con, "\x03" "5" + std::string(40, 'n'));
+    con->GotoColumn(50);
+    con->Write("- \xDB\n");
+  });
+  EXPECT_EQ(plain, "Writing Area #0 - " + std::string(31, 'n') + "- \xDB" + std::string(6, 'n') + "\n");
 }
 
 }  // namespace
