@@ -5,6 +5,7 @@
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
+#include "fixtures/host_files.h"
 
 namespace {
 
@@ -84,6 +85,65 @@ TEST(StartupE2eTest, SignalsOnAPseudoTerminalRestoreIt) {
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_NE(dir.Read("vltr1.log").find(c.reason), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The status line belongs to the local screen: in a local logon (COM0) the
+// caller's terminal is the sysop's, and it shows row 25 beside the caller's
+// text, scrolling only rows 1 to 24 and drawing the row again after every clear;
+// a caller on the line never receives it.
+TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
+  const std::string status = " JOHN DOE of ANYTOWN, USA  Level 100  Time 60";
+  for (int port : {0, 1}) {
+    SCOPED_TRACE(port);
+    BbsDir dir;
+    fixtures::DropFile drop;
+    drop.com_port = port;
+    dir.WriteDropFile(1, drop);
+    // A BBS where the caller reaches the menu (which clears the screen) and quits.
+    dir.MakeDir("users");
+    dir.MakeDir("data");
+    dir.MakeDir("work");
+    fixtures::WriteVeltorCfg(dir.path(), {"WORK", dir.Path("users"), "data"});
+    data::UserRecord john;
+    john.Handle = "Johnny";
+    john.FullName = "John Doe";
+    fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{john});
+    fixtures::WriteVeltorDat(dir.Path("data"), {});
+    DoorRun run = In(dir);
+    run.pty = true;
+    run.input = "q";
+    DoorResult r = fixtures::RunVeltor(run);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.terminal_restored);
+    size_t region = r.out.find("\x1b[1;24r");
+    size_t row25 = r.out.find("\x1b[25;1H");
+    size_t shown = r.out.find(status);
+    if (port != 0) {
+      EXPECT_EQ(region, std::string::npos);
+      EXPECT_EQ(row25, std::string::npos);
+      EXPECT_EQ(shown, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(region, std::string::npos) << r.out;
+    EXPECT_LT(region, row25);
+    EXPECT_LT(row25, shown);
+    // The menu's clear screen wipes the terminal's row 25; it is drawn again
+    // at once.
+    size_t menu_clear = r.out.find("\x1b[2J\x1b[H", region);
+    ASSERT_NE(menu_clear, std::string::npos);
+    const std::string redraw = "\x1b[2J\x1b[H\x1b" "7\x1b[25;1H";
+    EXPECT_EQ(r.out.compare(menu_clear, redraw.size(), redraw), 0) << r.out.substr(menu_clear, 40);
+    EXPECT_NE(r.out.find(status, menu_clear), std::string::npos);
+    // At the end the whole terminal scrolls again and row 25 is empty.
+    const std::string release = "\x1b" "7\x1b[r\x1b[25;1H\x1b[0m\x1b[K\x1b" "8";
+    ASSERT_GE(r.out.size(), release.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - release.size()), release);
   }
 }
 

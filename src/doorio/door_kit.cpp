@@ -178,15 +178,19 @@ void DoorKit::Notify() {
 void DoorKit::Send(std::string_view bytes) {
   if (bytes.empty()) return;
   screen_.Apply(bytes);
-  Notify();
   // Output still reaches the caller after the port is closed for input (the
   // goodbye message), unless the line is gone.
-  if (carrier_lost_) return;
-  if (!port_open_ && !line_opened_once_) return;
-  if (!line_.Write(bytes.data(), bytes.size())) {
+  bool lost = false;
+  if (!carrier_lost_ && (port_open_ || line_opened_once_) &&
+      !line_.Write(bytes.data(), bytes.size())) {
     carrier_lost_ = true;
-    if (port_open_) platform::EndProgram(1);
+    lost = port_open_;
   }
+  // The console hears of the change after the bytes went out: in a local logon
+  // the caller's terminal is the sysop's, and the status row is drawn over
+  // what those bytes did to it (a clear screen wipes it).
+  Notify();
+  if (lost) platform::EndProgram(1);
 }
 
 void DoorKit::SendColour(const Colour& c) {
@@ -260,8 +264,8 @@ void DoorKit::door_backspace(char c) {
 
 void DoorKit::local_write(std::string_view text) {
   screen_.Apply(text);
-  Notify();
   if (console_ != nullptr) console_->ConsoleText(text);
+  Notify();
 }
 
 void DoorKit::UpdateTimeLeft() {
@@ -540,7 +544,8 @@ std::string door_int_to_text(int value) { return std::to_string(value); }
 
 std::string door_real_to_text(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 15);
-  char buffer[64];
+  // Room for the widest double in fixed notation with 15 decimals.
+  char buffer[400];
   int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   if (n < 0 || n >= static_cast<int>(sizeof buffer)) return "0";
   return buffer;

@@ -43,6 +43,7 @@ void Screen::Clear() {
   }
   row_ = 1;
   column_ = 1;
+  ++clear_count_;
 }
 
 void Screen::GotoXY(int row, int column) {
@@ -53,7 +54,9 @@ void Screen::GotoXY(int row, int column) {
 void Screen::SetStatusLine(std::string_view text) {
   auto& cells = cells_[kRows - 1];
   cells.fill(' ');
-  attrs_[kRows - 1].fill(0x70);
+  // Black on grey while there is a status line; a switched-off one leaves a
+  // plain empty row.
+  attrs_[kRows - 1].fill(text.empty() ? 0x07 : 0x70);
   for (size_t i = 0; i < text.size() && i < static_cast<size_t>(kColumns); ++i) {
     cells[i] = static_cast<unsigned char>(text[i]);
   }

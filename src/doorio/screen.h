@@ -25,6 +25,10 @@ class Screen {
   void SetAttribute(uint8_t attribute) { attribute_ = attribute; }
   void SetStatusLine(std::string_view text);
 
+  // Counts the clears (clear-screen sequence, form feed): a terminal that
+  // mirrors the screen has lost its status row when this moves on.
+  unsigned clear_count() const { return clear_count_; }
+
   int row() const { return row_; }        // 1-based
   int column() const { return column_; }  // 1-based
 
@@ -44,6 +48,7 @@ class Screen {
   int row_ = 1;
   int column_ = 1;
   uint8_t attribute_ = 7;
+  unsigned clear_count_ = 0;
   int escape_state_ = 0;
   std::string escape_params_;
 };

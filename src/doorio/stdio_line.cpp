@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,18 @@ volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_terminate = 0;
 int g_wake_pipe[2] = {-1, -1};
 bool g_handlers_installed = false;
+// The local terminal scrolls rows 1 to 24 only, to keep its status row.
+volatile sig_atomic_t g_scroll_limited = 0;
+
+// Full scrolling back and row 25 emptied (cursor kept); safe in a handler.
+constexpr char kReleaseStatusRow[] = "\x1b" "7" "\x1b[r" "\x1b[25;1H" "\x1b[0m" "\x1b[K" "\x1b" "8";
+
+void ReleaseStatusRow() {
+  if (!g_scroll_limited) return;
+  g_scroll_limited = 0;
+  ssize_t ignored = write(1, kReleaseStatusRow, sizeof kReleaseStatusRow - 1);
+  (void)ignored;
+}
 
 void RestoreTerminal() {
   if (g_raw_active) {
@@ -51,6 +64,7 @@ void OnTerminate(int) {
 
 // A fatal signal: give the terminal back, then die of it as usual.
 void OnFatal(int sig) {
+  ReleaseStatusRow();
   if (g_raw_active) tcsetattr(0, TCSANOW, &g_saved_termios);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -157,6 +171,23 @@ std::string Sgr(uint8_t attribute) {
   s += ";3" + std::to_string(kPcToAnsi[attribute & 7]);
   s += ";4" + std::to_string(kPcToAnsi[(attribute >> 4) & 7]);
   return s + "m";
+}
+
+// One row of the model as terminal bytes: colours as SGR, cells as glyphs.
+std::string RenderRow(const Screen& screen, int r, int columns, bool utf8) {
+  std::string row;
+  uint8_t attr = 0xFF;
+  const std::string cell = screen.RowText(r);
+  for (int c = 1; c <= columns; ++c) {
+    uint8_t a = screen.AttributeAt(r, c);
+    if (a != attr) {
+      row += Sgr(a);
+      attr = a;
+    }
+    unsigned char ch = c <= static_cast<int>(cell.size()) ? static_cast<unsigned char>(cell[c - 1]) : ' ';
+    AppendCell(row, ch, utf8);
+  }
+  return row;
 }
 
 }  // namespace
@@ -291,38 +322,71 @@ bool StdioLine::Write(const char* data, size_t size) {
 
 StdioConsole::~StdioConsole() {
   if (!pending_line_.empty()) WriteAll(2, utf8_ ? Cp437ToUtf8(pending_line_) : pending_line_);
+  if (status_drawn_) ReleaseStatusRow();
 }
 
 StdioConsole::StdioConsole() {
   stderr_tty_ = isatty(2);
   stdout_tty_ = isatty(1);
   utf8_ = LocaleIsUtf8();
+  if (stdout_tty_) {
+    const char* term = std::getenv("TERM");
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    bool rows_known = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+    status_capable_ = (term == nullptr || std::strcmp(term, "dumb") != 0) &&
+                      (!rows_known || ws.ws_row >= Screen::kRows);
+  }
+}
+
+void StdioConsole::DrawLocalStatus(const Screen& screen) {
+  if (!status_capable_) return;
+  // 79 cells and an erase to the end: nothing is written into the last cell,
+  // so no terminal wraps or scrolls from there.
+  std::string row = RenderRow(screen, Screen::kRows, Screen::kColumns - 1, utf8_);
+  const bool cleared = screen.clear_count() != status_clears_;
+  status_clears_ = screen.clear_count();
+  if (screen.RowText(Screen::kRows).empty()) {
+    // An empty row needs drawing only over an earlier status text that no
+    // clear has wiped yet.
+    if (!status_drawn_ || cleared || row == status_shown_) {
+      status_shown_ = row;
+      return;
+    }
+  } else if (status_drawn_ && !cleared && row == status_shown_) {
+    return;
+  }
+  std::string out = "\x1b" "7";  // cursor and colour saved
+  if (!status_drawn_) {
+    // Limiting the scrolling moves the cursor home; the restore below puts it back.
+    out += "\x1b[1;24r";
+    status_drawn_ = true;
+    g_scroll_limited = 1;
+  }
+  out += "\x1b[25;1H" + row + "\x1b[K" "\x1b[0m" "\x1b" "8";
+  status_shown_ = row;
+  WriteAll(1, out);
 }
 
 void StdioConsole::WriteAll(int fd, std::string_view bytes) { WriteFd(fd, bytes.data(), bytes.size()); }
 
 void StdioConsole::ScreenChanged(const Screen& screen) {
+  if (local()) {
+    // The caller's own output on standard output is the view; only the status
+    // row is the console's to draw.
+    DrawLocalStatus(screen);
+    return;
+  }
   // The live view: remote mode with a terminal on standard error. Only rows
   // that changed since the last drawing are sent again.
-  if (local() || !stderr_tty_) return;
+  if (!stderr_tty_) return;
   std::string out;
   if (!drawn_) {
     out += "\x1b[2J";
     drawn_ = true;
   }
   for (int r = 1; r <= Screen::kRows; ++r) {
-    std::string row;
-    uint8_t attr = 0xFF;
-    const std::string cell = screen.RowText(r);
-    for (int c = 1; c <= Screen::kColumns; ++c) {
-      uint8_t a = screen.AttributeAt(r, c);
-      if (a != attr) {
-        row += Sgr(a);
-        attr = a;
-      }
-      unsigned char ch = c <= static_cast<int>(cell.size()) ? static_cast<unsigned char>(cell[c - 1]) : ' ';
-      AppendCell(row, ch, utf8_);
-    }
+    std::string row = RenderRow(screen, r, Screen::kColumns, utf8_);
     if (row == shown_[r - 1]) continue;
     shown_[r - 1] = row;
     out += "\x1b[" + std::to_string(r) + ";1H" + row;

@@ -50,9 +50,14 @@ class StdioLine : public Line {
 
 // The sysop's view of the local screen. In remote mode with a terminal on
 // standard error, the screen is drawn live there; in local mode the caller's
-// own output on standard output is the view. When standard error is not a
-// terminal it gets only the console's own lines (notices, marks, exit records)
-// as plain text.
+// own output on standard output is the view, and the status line is drawn on
+// row 25 of that terminal beside it: the terminal scrolls rows 1 to 24 only,
+// as the screen model does, and row 25 is drawn again whenever the status
+// text changes or a clear screen wiped it (not on a terminal known to have
+// fewer than 25 rows, nor on TERM=dumb). The full scrolling comes back and row
+// 25 is emptied when the console ends or the program dies of a signal. When
+// standard error is not a terminal it gets only the console's own lines
+// (notices, marks, exit records) as plain text.
 class StdioConsole : public LocalConsole {
  public:
   StdioConsole();
@@ -65,12 +70,18 @@ class StdioConsole : public LocalConsole {
  private:
   void WriteAll(int fd, std::string_view bytes);
   bool local() const { return state_ != nullptr && state_->local_mode; }
+  // Local logon: row 25 of the model onto the sysop's terminal, when needed.
+  void DrawLocalStatus(const Screen& screen);
 
   const DoorState* state_ = nullptr;
   bool stderr_tty_ = false;
   bool stdout_tty_ = false;
   bool utf8_ = false;
   bool drawn_ = false;
+  bool status_capable_ = false;  // standard output can show a row 25
+  bool status_drawn_ = false;    // the terminal's scrolling is limited to 1-24
+  unsigned status_clears_ = 0;   // the model's clear count at the last drawing
+  std::string status_shown_;
   std::string shown_[Screen::kRows];
   std::string pending_line_;
 };
