@@ -143,8 +143,10 @@ std::string AskName(Veltor& v, bool raise_awaiting) {
   return doorio::door_proper_case(line);
 }
 
-void Completed(Veltor& v, const char* text, bool newline_before_key) {
-  v.kit.door_clear_screen();
+// The closing text of a scan command. The detailed scan's text follows the
+// scan's last screen without clearing it.
+void Completed(Veltor& v, const char* text, bool clear_first, bool newline_before_key) {
+  if (clear_first) v.kit.door_clear_screen();
   print_line(v.kit, 3, text);
   if (newline_before_key) v.kit.door_newline();
   doorio::press_any_key(v.kit);
@@ -157,12 +159,12 @@ void Dispatch(Veltor& v) {
   switch (v.command_key) {
     case 'A':
       fido::fido_quick_scan(v);
-      Completed(v, "Quick New Message Scan now completed.", true);
+      Completed(v, "Quick New Message Scan now completed.", true, true);
       kit.door_log("Did Quick New Msg Scan");
       break;
     case 'D':
       fido::fido_detailed_scan(v);
-      Completed(v, "Detailed New Message Scan now completed.", true);
+      Completed(v, "Detailed New Message Scan now completed.", false, true);
       kit.door_log("Did Detailed New Msg Scan");
       break;
     case 'F':
@@ -176,7 +178,7 @@ void Dispatch(Veltor& v) {
       if (kit.state.security_level < 200) break;
       v.search_text = AskName(v, true);
       fido::fido_name_scan(v);
-      Completed(v, "Scanning for a specific name completed.", false);
+      Completed(v, "Scanning for a specific name completed.", true, false);
       kit.door_log("Did Name Msg Scan for : " + v.search_text);
       break;
     case 'S': {
@@ -193,7 +195,7 @@ void Dispatch(Veltor& v) {
       print_text(kit, 3, "Searching message subjects for ");
       print_line(kit, 11, v.search_text);
       fido::fido_subject_scan(v);
-      Completed(v, "Scanning for a specific subject completed.", false);
+      Completed(v, "Scanning for a specific subject completed.", true, false);
       kit.door_log("Did Subj Msg Scan for : " + v.search_text);
       break;
     }
