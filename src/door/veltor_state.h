@@ -53,4 +53,13 @@ struct Veltor {
   bool reply_quoted = false;  // ReplyText's quoted flag, lowered at start-up
 };
 
+// A sender or addressee as this caller may see it: a name that starts with "@"
+// is anonymous, shown as "Anonymous" below level 200 and without its "@",
+// proper-cased, from level 200 on.
+inline std::string shown_name(const Veltor& v, const std::string& name) {
+  if (name.empty() || name.front() != '@') return name;
+  if (v.kit.state.security_level < 200) return "Anonymous";
+  return doorio::door_proper_case(name.substr(1));
+}
+
 }  // namespace door

@@ -7,6 +7,7 @@
 #include "doorio/prompts.h"
 #include "fido/fido_message_base.h"
 #include "fido/msg_file.h"
+#include "msgbase/text_routines.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "reply/compose_reply.h"
@@ -25,13 +26,6 @@ void print_key(doorio::DoorKit& kit, char key, std::string_view rest) {
   print_text(kit, 11, std::string(1, key));
   print_text(kit, 14, ")");
   print_text(kit, 3, rest);
-}
-
-// A sender or addressee as the caller may see it: "@" marks an anonymous name.
-std::string shown_name(const door::Veltor& v, const std::string& name) {
-  if (name.empty() || name.front() != '@') return name;
-  if (v.kit.state.security_level < 200) return "Anonymous";
-  return doorio::door_proper_case(name.substr(1));
 }
 
 int64_t free_space_of(std::string_view dir) {
@@ -53,10 +47,15 @@ void leave_scanning(door::Veltor& v) {
 }
 
 // The answered message's origin: zone from INTL, point from FMPT, net and node
-// from the header.
-msgbase::NetAddress origin_of(const std::string& area_dir, int32_t number) {
+// from the header. A message without INTL comes from the area's own zone.
+msgbase::NetAddress origin_of(const std::string& area_dir, int32_t number,
+                              const std::string& area_address) {
   FidoMessageBase base;
   base.SetMsgPath(area_dir);
+  const int32_t zone = msgbase::TextToNumber(area_address.substr(0, area_address.find(':')));
+  if (area_address.find(':') != std::string::npos && zone > 0 && zone <= 65535) {
+    base.SetDefaultZone(static_cast<uint16_t>(zone));
+  }
   base.OpenBase();
   base.SetMsgLoc(number);
   base.ReadHeader();
@@ -142,10 +141,10 @@ void fido_read_message(door::Veltor& v, int32_t number, const std::string& area_
     kit.door_newline();
   }
   print_text(kit, 3, "   From : ");
-  print_text(kit, 14, shown_name(v, texts.from));
+  print_text(kit, 14, door::shown_name(v, texts.from));
   kit.door_goto(kit.screen().row(), 40);
   print_text(kit, 3, " To : ");
-  print_line(kit, 14, shown_name(v, texts.to));
+  print_line(kit, 14, door::shown_name(v, texts.to));
   print_text(kit, 3, "Subject : ");
   print_line(kit, 14, texts.subject);
   kit.door_newline();
@@ -183,9 +182,12 @@ void fido_read_message(door::Veltor& v, int32_t number, const std::string& area_
   v.kept.addressee = texts.to;
   v.kept.subject = texts.subject;
   v.kept.date_text = texts.date_time;
-  v.kept.quote_header = quote_header(texts.from, texts.to, texts.date_time);
+  // The quote header goes into the stored reply: an anonymous name stays hidden
+  // from whoever this caller may not show it to.
+  v.kept.quote_header =
+      quote_header(door::shown_name(v, texts.from), door::shown_name(v, texts.to), texts.date_time);
   v.kept.reply_to_name = texts.from;
-  v.kept.answered_origin = origin_of(area_dir, number);
+  v.kept.answered_origin = origin_of(area_dir, number, area.Address);
 
   reply::copy_message_to_msgtmp(v, number, "F" + doorio::door_upper_case(area_dir));
   std::string tmp_name = doorio::door_add_backslash(v.config.work_dir) + "MSGTMP";

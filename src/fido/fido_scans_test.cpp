@@ -327,6 +327,44 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
   EXPECT_EQ(quote_header("A", "B", "no double blank"), " *** Quoting A to B on  ***");
 }
 
+// What a reply to the message will carry: the writer's address in the area's
+// own zone when the message names none, and an anonymous name kept hidden in
+// the quote header from a caller who may not see it.
+TEST(FidoReader, KeptOriginZoneAndAnonymousQuoteHeader) {
+  struct Case {
+    int level;
+    const char* area_address;
+    uint16_t zone;
+    const char* quote_from;
+  };
+  const Case cases[] = {
+      {199, "2:250/1", 2, "Anonymous"},
+      {200, "3:100/7.1@net", 3, "Secret Person"},
+      {100, "no address", 1, "Anonymous"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area_address);
+    FidoBbs bbs;
+    bbs.Start(c.level);
+    bbs.AddArea("a").Address = c.area_address;
+    fixtures::MsgHeader m;
+    m.from = "@SECRET person";
+    m.to = "John Doe";
+    m.subject = "S";
+    m.orig_net = 250;
+    m.orig_node = 10;
+    fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m, "Body\r");
+    bbs.h_.v.area = bbs.areas_[0];
+    bbs.h_.line.Keys("yc");
+    bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
+    const door::ReaderKept& k = bbs.h_.v.kept;
+    EXPECT_EQ(k.answered_origin, (msgbase::NetAddress{c.zone, 250, 10, 0}));
+    EXPECT_EQ(k.quote_header,
+              std::string(" *** Quoting ") + c.quote_from + " to John Doe on 26 Jul 89  ***");
+    EXPECT_EQ(k.sender, "@SECRET person");  // the reply still reaches the writer
+  }
+}
+
 TEST(FidoReader, LineColours) {
   struct Case {
     const char* line;

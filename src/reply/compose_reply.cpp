@@ -108,7 +108,7 @@ void compose_reply(door::Veltor& v) {
   v.reply_quoted = false;
 
   kit.door_newline();
-  header_line(kit, "     To ", v.kept.sender);
+  header_line(kit, "     To ", door::shown_name(v, v.kept.sender));
   header_line(kit, "   From ", v.user.FullName);
   header_line(kit, "Subject ", v.kept.subject);
   kit.door_newline();

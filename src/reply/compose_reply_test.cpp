@@ -143,6 +143,18 @@ TEST(ComposeReplyTest, HeaderHelpAndEmptySaveStoresNothing) {
   EXPECT_NE(call.line.received().find("\x0c" "The following commands"), std::string::npos);
 }
 
+TEST(ComposeReplyTest, AnonymousAddresseeShownAsTheReaderShowsIt) {
+  for (int level : {199, 200}) {
+    Call call(level);
+    call.v.kept.sender = "@JOHN writer";
+    call.line.Keys("NN\rS");
+    ASSERT_TRUE(call.Run());
+    EXPECT_NE(call.Shown().find(level < 200 ? "     To : Anonymous\n" : "     To : John Writer\n"),
+              std::string::npos)
+        << level;
+  }
+}
+
 TEST(ComposeReplyTest, AbortStoresNothing) {
   Call call;
   call.line.Keys("NNsome text\r\rAY");
