@@ -126,7 +126,9 @@ TEST_F(ServicesTest, NewFilesListsFilesFromTheScanDateOn) {
                              {"High level", "UPLOADS", files, 20, '@', {}},
                              {"Needs flag", "UPLOADS", files, 0, 'F', {}},
                              {"No list", "NOLIST", files, 0, '@', {}},
+                             {"Old only", "OLDLIST", files, 0, '@', {}},
                          });
+  fixtures::WriteDirList(files, "OLDLIST", {{"OLD.ZIP", "Before", "01/01/90", 0, {}}});
   h_.line.Keys("n").Keys(" ").Keys(" ");
   fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });
   EXPECT_FALSE(out.ended);
@@ -143,6 +145,11 @@ TEST_F(ServicesTest, NewFilesListsFilesFromTheScanDateOn) {
   EXPECT_NE(t.find(files + "\\NOLIST.DIR not found, skipping area"), std::string::npos) << t;
   EXPECT_NE(t.find("New files scan completed."), std::string::npos);
   EXPECT_TRUE(h_.line.exhausted());
+  // An area without new files takes its heading off the screen again.
+  const std::string listed = out.received.substr(0, out.received.find("Press any key"));
+  const std::string screen = fixtures::ScreenText(listed);
+  EXPECT_NE(screen.find("Scanning area : Uploads"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Old only"), std::string::npos) << screen;
 }
 
 TEST_F(ServicesTest, NewFilesWithATypedDateAndAQuitAtTheFoot) {
