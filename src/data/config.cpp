@@ -18,7 +18,9 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
     const char c = text[i];
     if (c == 26) break;
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\n') {
+    // A lone CR (an old editor's line end, or a file cut after its CR) ends
+    // the line too: it never becomes part of a directory.
+    if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
       pending = false;

@@ -22,7 +22,7 @@ constexpr size_t kConfigLineMax = 255;
 // separator ("\" or "/"); an empty text becomes a lone "\".
 std::string WithTrailingBackslash(std::string_view text);
 
-// Splits a DOS text file into lines: CR LF or a lone LF ends a line, a lone end
+// Splits a DOS text file into lines: CR LF, a lone CR or a lone LF ends a line, a lone end
 // of file ends the last one, byte 26 (end-of-file mark) ends the text; each
 // line is cut to 255 characters.
 std::vector<std::string> SplitTextLines(std::string_view text);

@@ -245,6 +245,7 @@ TEST(Config, ReadsTheDirectoriesAndTheHudsonCount) {
       {"\r\n/bbs/users/\r\nx\r\n 2\r\nC:\\H1\r\nC:\\H2\r\n", "\\", "/bbs/users/", "x\\", true, 2, 2},
       {"a\nb\nc\n3 bases\nh1", "a\\", "b\\", "c\\", true, 3, 1},
       {"a\r\nb\r\nc", "a\\", "b\\", "c\\", true, 0, 0},
+      {"a\rb\r\nc\r", "a\\", "b\\", "c\\", true, 0, 0},  // lone CRs end lines
       {"a\r\nb\r\nc\r\nx\r\n", "a\\", "b\\", "c\\", false, 0, 0},
       {"a\r\nb\r\nc\r\n2x\r\n", "a\\", "b\\", "c\\", false, 0, 0},
       {"a\r\nb\r\nc\r\n99999\r\n", "a\\", "b\\", "c\\", false, 0, 0},
