@@ -92,6 +92,50 @@ TEST(StartupE2eTest, SignalsOnAPseudoTerminalRestoreIt) {
 
 namespace {
 
+// What the door needs to reach its menu: VELTOR.CFG, a USER.LST that holds
+// the drop file's caller, an empty VELTOR.DAT.
+void WriteMenuFiles(const BbsDir& dir) {
+  dir.MakeDir("users");
+  dir.MakeDir("data");
+  dir.MakeDir("work");
+  fixtures::WriteVeltorCfg(dir.path(), {"WORK", dir.Path("users"), "data"});
+  data::UserRecord john;
+  john.Handle = "Johnny";
+  john.FullName = "John Doe";
+  fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{john});
+  fixtures::WriteVeltorDat(dir.Path("data"), {});
+}
+
+// A caller who stopped reading leaves the door blocked in a write; the BBS's
+// hang-up or end still ends it with its code and exit record.
+TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
+  struct Case {
+    int signal;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {{SIGTERM, 8, "Forced Exit via RAXIT Semaphore"}, {SIGHUP, 1, "Carrier Lost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    BbsDir dir;
+    dir.WriteDropFile(1);
+    WriteMenuFiles(dir);
+    DoorRun run = In(dir);
+    // Other name: past its 36 characters every key is answered with a BEL,
+    // far more than a pipe holds.
+    run.input = "o" + std::string(200000, 'x');
+    run.keep_stdin_open = true;
+    run.stall_output = true;
+    run.signal = c.signal;
+    run.signal_after_ms = 1500;
+    run.timeout_ms = 8000;
+    DoorResult r = fixtures::RunVeltor(run);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_NE(dir.Read("vltr1.log").find(std::string(c.reason) + "\r\n"), std::string::npos);
+  }
+}
+
 // The status line belongs to the local screen: in a local logon (COM0) the
 // caller's terminal is the sysop's, and it shows row 25 beside the caller's
 // text, scrolling only rows 1 to 24 and drawing the row again after every clear;
@@ -104,16 +148,7 @@ TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
     fixtures::DropFile drop;
     drop.com_port = port;
     dir.WriteDropFile(1, drop);
-    // A BBS where the caller reaches the menu (which clears the screen) and quits.
-    dir.MakeDir("users");
-    dir.MakeDir("data");
-    dir.MakeDir("work");
-    fixtures::WriteVeltorCfg(dir.path(), {"WORK", dir.Path("users"), "data"});
-    data::UserRecord john;
-    john.Handle = "Johnny";
-    john.FullName = "John Doe";
-    fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{john});
-    fixtures::WriteVeltorDat(dir.Path("data"), {});
+    WriteMenuFiles(dir);  // the menu clears the screen
     DoorRun run = In(dir);
     run.pty = true;
     run.input = "q";

@@ -181,16 +181,19 @@ void DoorKit::Send(std::string_view bytes) {
   // Output still reaches the caller after the port is closed for input (the
   // goodbye message), unless the line is gone.
   bool lost = false;
+  int code = 1;
   if (!carrier_lost_ && (port_open_ || line_opened_once_) &&
       !line_.Write(bytes.data(), bytes.size())) {
     carrier_lost_ = true;
     lost = port_open_;
+    // A write cut short by the BBS ending the door is its forced exit.
+    if (line_.PendingSignal() == LineEvent::kTerminate) code = 8;
   }
   // The console hears of the change after the bytes went out: in a local logon
   // the caller's terminal is the sysop's, and the status row is drawn over
   // what those bytes did to it (a clear screen wipes it).
   Notify();
-  if (lost) platform::EndProgram(1);
+  if (lost) platform::EndProgram(code);
 }
 
 void DoorKit::SendColour(const Colour& c) {

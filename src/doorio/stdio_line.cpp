@@ -98,8 +98,12 @@ void InstallHandlers() {
 
 bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-bool WriteFd(int fd, const char* data, size_t size) {
+// Writes everything. For the caller's line (stop_on_signal) a SIGHUP or SIGTERM
+// ends the write: a caller who stopped reading must not keep the door from
+// ending when the BBS hangs up or ends it.
+bool WriteFd(int fd, const char* data, size_t size, bool stop_on_signal = false) {
   while (size > 0) {
+    if (stop_on_signal && (g_hangup || g_terminate)) return false;
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
@@ -312,9 +316,9 @@ bool StdioLine::Write(const char* data, size_t size) {
   bool ok;
   if (translate_) {
     std::string text = Cp437ToUtf8(std::string_view(data, size));
-    ok = WriteFd(1, text.data(), text.size());
+    ok = WriteFd(1, text.data(), text.size(), true);
   } else {
-    ok = WriteFd(1, data, size);
+    ok = WriteFd(1, data, size, true);
   }
   if (!ok) hung_up_ = true;
   return ok;
