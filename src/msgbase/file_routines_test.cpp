@@ -68,6 +68,12 @@ TEST_F(FileRoutinesTest, FileVariableSteps) {
   ASSERT_TRUE(AssignChecked(f, Dos("NOPE.DAT")));
   EXPECT_FALSE(ResetRetry(f, 4));
   EXPECT_EQ(LastFileError(), 2);
+  // A refusal (5) that lasts through every attempt is reported with its code.
+  fs::create_directories(dir_ / "adir");
+  ASSERT_TRUE(AssignChecked(f, Dos("ADIR")));
+  EXPECT_FALSE(ResetRetry(f, 1));
+  EXPECT_EQ(LastFileError(), 5);
+  EXPECT_FALSE(f.file.is_open());
 
   ASSERT_TRUE(AssignChecked(f, Dos("RECS.DAT")));
   EXPECT_EQ(LastFileError(), 0);

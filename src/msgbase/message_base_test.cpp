@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace msgbase {
@@ -173,6 +178,55 @@ TEST(WrapStringTest, NoLineIsLongerThanAText) {
   EXPECT_EQ(lines[0].text.size(), 255u);
   EXPECT_EQ(lines[1].text.size(), 255u);
   EXPECT_EQ(lines[2].text.size(), 90u);
+}
+
+// The table of virtual operations has a fixed order: the destructor, then the
+// 84 operations below, one slot each. A pointer to a virtual member function
+// holds its slot as 1 + the byte offset into the table (Itanium C++ ABI, which
+// GCC and Clang use on Linux); the destructor takes the first two slots.
+template <typename F>
+size_t Slot(F member) {
+  struct {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } raw;
+  static_assert(sizeof(F) == sizeof(raw));
+  std::memcpy(&raw, &member, sizeof(raw));
+  if ((raw.ptr & 1) == 0) return 0;  // not a virtual operation
+  return (raw.ptr - 1) / sizeof(void*);
+}
+
+TEST(MessageBaseTest, VirtualOperationsKeepTheirFixedOrder) {
+  static_assert(std::has_virtual_destructor_v<MessageBase>);
+  using M = MessageBase;
+  const size_t slots[] = {
+      Slot(&M::SetMsgPath), Slot(&M::OpenBase), Slot(&M::CloseBase), Slot(&M::CreateBase),
+      Slot(&M::CheckBase), Slot(&M::LockBase), Slot(&M::UnlockBase), Slot(&M::SetDest),
+      Slot(&M::SetOrig), Slot(&M::SetFrom), Slot(&M::SetTo), Slot(&M::SetSubj),
+      Slot(&M::SetCost), Slot(&M::SetReplyTo), Slot(&M::SetNextReply), Slot(&M::SetDate),
+      Slot(&M::SetTime), Slot(&M::SetLocal), Slot(&M::SetRcvd), Slot(&M::SetPriv),
+      Slot(&M::SetCrash), Slot(&M::SetKillSent), Slot(&M::SetSent), Slot(&M::SetFAttach),
+      Slot(&M::SetReqRct), Slot(&M::SetReqAud), Slot(&M::SetRetRct), Slot(&M::SetFileReq),
+      Slot(&M::WriteText), Slot(&M::WriteChar), Slot(&M::WriteLine), Slot(&M::WriteMsg),
+      Slot(&M::GetChar), Slot(&M::EndOfText), Slot(&M::GetString), Slot(&M::LineWrapped),
+      Slot(&M::GetFrom), Slot(&M::GetTo), Slot(&M::GetSubj), Slot(&M::GetCost),
+      Slot(&M::GetDate), Slot(&M::GetTime), Slot(&M::GetReplyTo), Slot(&M::GetNextReply),
+      Slot(&M::GetMsgNum), Slot(&M::GetOrig), Slot(&M::GetDest), Slot(&M::IsLocal),
+      Slot(&M::IsCrash), Slot(&M::IsKillSent), Slot(&M::IsSent), Slot(&M::IsFAttach),
+      Slot(&M::IsReqRct), Slot(&M::IsReqAud), Slot(&M::IsRetRct), Slot(&M::IsFileReq),
+      Slot(&M::IsRcvd), Slot(&M::IsPriv), Slot(&M::IsDeleted), Slot(&M::IsExportPending),
+      Slot(&M::GetMsgLoc), Slot(&M::SetMsgLoc), Slot(&M::ReadHeader), Slot(&M::StartText),
+      Slot(&M::StartNewMessage), Slot(&M::SeekFirst), Slot(&M::SeekNext), Slot(&M::SeekPrior),
+      Slot(&M::SeekFound), Slot(&M::SeekFirstTo), Slot(&M::SeekNextTo), Slot(&M::SeekToFound),
+      Slot(&M::GetHighMsgNum), Slot(&M::SetMailType), Slot(&M::GetBoard),
+      Slot(&M::RewriteHeader), Slot(&M::DeleteMsg), Slot(&M::SetExportPending),
+      Slot(&M::CountMsgs), Slot(&M::GetLastRead), Slot(&M::SetLastRead),
+      Slot(&M::GetMsgDisplayNum), Slot(&M::GetTextPos), Slot(&M::SetTextPos),
+  };
+  ASSERT_EQ(std::size(slots), 84u);
+  for (size_t i = 0; i < std::size(slots); ++i) {
+    EXPECT_EQ(slots[i], i + 2) << "operation " << i + 2 << " of the table";
+  }
 }
 
 TEST(MessageBaseTest, BaseVersions) {

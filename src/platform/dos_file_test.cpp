@@ -136,7 +136,13 @@ TEST_F(DosFileTest, RegionLockHeldByAnotherProcessIsRefusedWith33) {
   EXPECT_EQ(f.LockRegion(90, 10), 0);   // just before it: free
   holder.Release();
   EXPECT_EQ(f.LockRegion(100, 10), 0);
+  // As on DOS, the lock belongs to the handle: another handle of the same
+  // process is refused too.
+  DosFile second;
+  ASSERT_EQ(second.Open(Dos("msginfo.bbs"), Access::kReadWrite), 0);
+  EXPECT_EQ(second.LockRegion(105, 1), 33);
   EXPECT_EQ(f.UnlockRegion(100, 10), 0);
+  EXPECT_EQ(second.LockRegion(105, 1), 0);
   EXPECT_EQ(f.LockRegion(0, 0), 0);  // no bytes: nothing to lock
 }
 
