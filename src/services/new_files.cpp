@@ -96,7 +96,10 @@ std::string ChooseDate(door::Veltor& v) {
 
 uint16_t pack_date(int month, int day, int year) {
   if (year < 1900) year += 1900;
-  return static_cast<uint16_t>((year - 1900) * 512 + month * 32 + day);
+  // 16-bit wrap-around, computed unsigned so that no figure can overflow.
+  const uint32_t packed = (static_cast<uint32_t>(year) - 1900u) * 512u +
+                          static_cast<uint32_t>(month) * 32u + static_cast<uint32_t>(day);
+  return static_cast<uint16_t>(packed);
 }
 
 void unpack_date(uint16_t packed, int* month, int* day, int* year) {

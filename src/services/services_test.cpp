@@ -1,5 +1,7 @@
 // The user information screen and the new files scan, run in-process against
 // a scripted caller.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/door_harness.h"
@@ -29,6 +31,10 @@ TEST(PackedDate, PacksAndUnpacksAsTheHostStoresDates) {
     EXPECT_EQ(y, c.year < 1900 ? c.year + 1900 : c.year);
   }
   EXPECT_LT(services::pack_date(12, 31, 1992), services::pack_date(1, 1, 1993));
+  // Out-of-range figures wrap in 16 bits (2028 is 128 years: bit 16 is lost).
+  EXPECT_EQ(services::pack_date(1, 1, 2028), 32 + 1);
+  EXPECT_EQ(services::pack_date(99, 0, 0), static_cast<uint16_t>(99 * 32));
+  services::pack_date(INT32_MAX, INT32_MAX, INT32_MAX);  // no overflow (sanitizer)
 }
 
 class ServicesTest : public ::testing::Test {
