@@ -17,15 +17,20 @@ namespace {
 // Every open is non-blocking, so that a FIFO met where a file was expected
 // cannot hang the program; what DOS could not open as a file (a directory, a
 // FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
-uint16_t FinishOpen(int fd) {
+// Non-blocking mode means nothing for a regular file, so only other kinds
+// (character devices) are switched back.
+uint16_t FinishOpen(int fd, bool* regular) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
       S_ISSOCK(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *regular = S_ISREG(st.st_mode);
+  if (!*regular) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
   return kDosOk;
 }
 
@@ -33,12 +38,15 @@ uint16_t FinishOpen(int fd) {
 
 DosFile::~DosFile() { Close(); }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), regular_(other.regular_) {
+  other.fd_ = -1;
+}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    regular_ = other.regular_;
     other.fd_ = -1;
   }
   return *this;
@@ -55,7 +63,7 @@ uint16_t DosFile::Open(std::string_view dos_name, Access access, Share /*share*/
     fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd);
+  rc = FinishOpen(fd, &regular_);
   if (rc != kDosOk) return rc;
   fd_ = fd;
   return kDosOk;
@@ -71,7 +79,7 @@ uint16_t DosFile::Create(std::string_view dos_name) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd);
+  rc = FinishOpen(fd, &regular_);
   if (rc != kDosOk) return rc;
   fd_ = fd;
   return kDosOk;
@@ -88,7 +96,7 @@ uint16_t DosFile::OpenAppend(std::string_view dos_name, bool* created) {
   bool made = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd);
+  rc = FinishOpen(fd, &regular_);
   if (rc != kDosOk) return rc;
   if (created != nullptr) *created = made;
   fd_ = fd;
@@ -107,6 +115,8 @@ uint16_t DosFile::Read(void* buffer, size_t count, size_t* got) {
     }
     if (n == 0) break;
     *got += static_cast<size_t>(n);
+    // A regular file reads short only at its end: no second call to find it.
+    if (regular_ && *got < count) break;
   }
   return kDosOk;
 }

@@ -52,6 +52,7 @@ class DosFile {
 
  private:
   int fd_ = -1;
+  bool regular_ = false;
 };
 
 }  // namespace platform

@@ -233,7 +233,32 @@ std::string CurrentDirectoryText() {
   return std::string(buf.data());
 }
 
+namespace {
+
+// The whole text with its components spelled as given: when that entry exists,
+// every component exists in exactly that spelling, which is what the
+// component-by-component match would choose. One lstat instead of one per
+// component, for the common case of names asked for as they are on disk.
+bool ExactPathExists(std::string_view dos_path, std::string* out) {
+  if (dos_path.find('\0') != std::string_view::npos) return false;
+  ParsedPath p;
+  Parse(dos_path, &p);
+  if (p.parts.empty()) return false;
+  if (p.has_drive && DriveRoot(p.drive, &p.root) != kDosOk) return false;
+  std::string path = p.root;
+  for (std::string_view part : p.parts) path = path.empty() ? std::string(part) : Join(path, part);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (EndsWithSeparator(dos_path) && !IsDirectory(path)) return false;
+  *out = std::move(path);
+  return true;
+}
+
+}  // namespace
+
 uint16_t ResolveExisting(std::string_view dos_path, std::string* out) {
+  StartDirectory();  // the first resolution fixes the default start directory
+  if (ExactPathExists(dos_path, out)) return kDosOk;
   std::string dir;
   std::string_view last;
   bool bare_root = false;
