@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/dos_path_internal.h"
 
 namespace platform {
 
@@ -54,16 +55,26 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 
 uint16_t DosFile::Open(std::string_view dos_name, Access access, Share /*share*/) {
   Close();
+  const int flags = (access == Access::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+  auto open_path = [flags](const std::string& p) {
+    int f;
+    do {
+      f = ::open(p.c_str(), flags);
+    } while (f < 0 && errno == EINTR);
+    return f;
+  };
+  // A name asked for as it is spelled on disk opens at once; otherwise the
+  // case-insensitive resolution finds its spelling.
   std::string path;
-  uint16_t rc = ResolveExisting(dos_name, &path);
-  if (rc != kDosOk) return rc;
-  int flags = (access == Access::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  if (ExactPathOf(dos_name, &path)) fd = open_path(path);
+  if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
+    uint16_t rc = ResolveExisting(dos_name, &path);
+    if (rc != kDosOk) return rc;
+    fd = open_path(path);
+  }
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd, &regular_);
+  const uint16_t rc = FinishOpen(fd, &regular_);
   if (rc != kDosOk) return rc;
   fd_ = fd;
   return kDosOk;

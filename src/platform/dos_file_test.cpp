@@ -91,6 +91,36 @@ TEST_F(DosFileTest, OpenModesAndFailures) {
   EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
 }
 
+// Opening goes straight to a name spelled as on disk and through the
+// case-insensitive match otherwise; either way the same file is the one opened.
+TEST_F(DosFileTest, OpenFindsTheSameFileWhateverTheSpelling) {
+  fs::create_directory(dir_ / "Msgs");
+  WriteBytes(dir_ / "Msgs/7.msg", "seven");
+  WriteBytes(dir_ / "Msgs/7.MSG", "SEVEN");
+  struct Case {
+    std::string name;
+    std::string content;  // empty: not found
+    uint16_t rc;
+  } cases[] = {
+      {"Msgs\\7.msg", "seven", 0},
+      {"Msgs\\7.MSG", "SEVEN", 0},   // the exact spelling wins
+      {"MSGS\\7.Msg", "SEVEN", 0},   // else the first in byte order
+      {"msgs/7.msg", "seven", 0},
+      {"Msgs\\8.msg", "", 2},
+      {"Nope\\7.msg", "", 3},
+      {"Msgs\\7.msg\\x", "", 3},   // a file on the way is no directory
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    EXPECT_EQ(f.Open(Dos(c.name), Access::kReadOnly), c.rc) << c.name;
+    if (c.rc != 0) continue;
+    char buf[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+    EXPECT_EQ(std::string(buf, got), c.content) << c.name;
+  }
+}
+
 TEST_F(DosFileTest, OpenAppendCreatesOnceThenAppends) {
   bool created = false;
   {

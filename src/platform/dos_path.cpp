@@ -213,6 +213,23 @@ uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
 
 }  // namespace
 
+// The whole text with its components spelled as given: when that entry exists,
+// every component exists in exactly that spelling, which is what the
+// component-by-component match would choose. One system call instead of one per
+// component, for the common case of names asked for as they are on disk.
+bool ExactPathOf(std::string_view dos_path, std::string* out) {
+  if (dos_path.find('\0') != std::string_view::npos || EndsWithSeparator(dos_path)) return false;
+  StartDirectory();
+  ParsedPath p;
+  Parse(dos_path, &p);
+  if (p.parts.empty()) return false;
+  if (p.has_drive && DriveRoot(p.drive, &p.root) != kDosOk) return false;
+  std::string path = p.root;
+  for (std::string_view part : p.parts) path = path.empty() ? std::string(part) : Join(path, part);
+  *out = std::move(path);
+  return true;
+}
+
 void SetStartDirectory(const std::string& dir) {
   StartDir() = dir;
   Cache().clear();
@@ -235,21 +252,11 @@ std::string CurrentDirectoryText() {
 
 namespace {
 
-// The whole text with its components spelled as given: when that entry exists,
-// every component exists in exactly that spelling, which is what the
-// component-by-component match would choose. One lstat instead of one per
-// component, for the common case of names asked for as they are on disk.
 bool ExactPathExists(std::string_view dos_path, std::string* out) {
-  if (dos_path.find('\0') != std::string_view::npos) return false;
-  ParsedPath p;
-  Parse(dos_path, &p);
-  if (p.parts.empty()) return false;
-  if (p.has_drive && DriveRoot(p.drive, &p.root) != kDosOk) return false;
-  std::string path = p.root;
-  for (std::string_view part : p.parts) path = path.empty() ? std::string(part) : Join(path, part);
+  std::string path;
+  if (!ExactPathOf(dos_path, &path)) return false;
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return false;
-  if (EndsWithSeparator(dos_path) && !IsDirectory(path)) return false;
   *out = std::move(path);
   return true;
 }
