@@ -137,10 +137,11 @@ void Screen::Put(unsigned char c) {
 }
 
 void Screen::ApplyEscape(std::string_view params_view, char final_byte) {
-  std::string params(params_view);
+  // An empty parameter list means 0 (reset) for colours.
+  const std::string params =
+      params_view.empty() && final_byte == 'm' ? std::string(1, '0') : std::string(params_view);
   switch (final_byte) {
     case 'm': {
-      if (params.empty()) params = "0";
       for (size_t i = 0;; ++i) {
         int p = ParamAt(params, i, -1);
         if (p < 0) break;
