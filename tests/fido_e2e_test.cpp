@@ -143,6 +143,19 @@ TEST_F(FidoDoorTest, SkipStillStoresTheHighestNumberQuitStoresNothing) {
   EXPECT_EQ(LastRead("b"), 0);
 }
 
+TEST_F(FidoDoorTest, AReplyWrittenDuringTheScanCountsAsRead) {
+  Area("a").WriteLevel = 0;
+  Msg("a", 2, "John Doe");
+  // Quick scan, read, reply without quoting, one line, save; then the next
+  // quick scan starts after the reply.
+  fixtures::DoorResult r = Door("a" "y" "r" "nn" "Thanks\r" "\r" "s" " " " " "q");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(dir_.Exists("a/3.msg"));
+  EXPECT_EQ(LastRead("a"), 3);
+  r = Door("a" " q");
+  EXPECT_NE(fixtures::StripEscapes(r.out).find("Lastread: 3"), std::string::npos);
+}
+
 TEST_F(FidoDoorTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
   Area("a");
   Msg("a", 2, "Mary Major", "Door games");

@@ -7,6 +7,7 @@
 #include "msgbase/text_routines.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 
 namespace fido {
 
@@ -232,46 +233,66 @@ bool FidoMessageBase::IsExportPending() { return true; }
 int32_t FidoMessageBase::GetMsgLoc() { return currentNumber; }
 void FidoMessageBase::SetMsgLoc(int32_t location) { currentNumber = location; }
 
-std::string FidoMessageBase::NameOf(int32_t number, bool* listed) const {
-  *listed = false;
-  if (listed_) {
-    auto it = std::lower_bound(files_.begin(), files_.end(), number,
-                               [](const MsgFile& f, int32_t n) { return f.number < n; });
-    if (it != files_.end() && it->number == number) {
-      *listed = true;
-      return directory + it->name;
-    }
+const MsgFile* FidoMessageBase::Listed(int32_t number) const {
+  if (!listed_) return nullptr;
+  auto it = std::lower_bound(files_.begin(), files_.end(), number,
+                             [](const MsgFile& f, int32_t n) { return f.number < n; });
+  return it != files_.end() && it->number == number ? &*it : nullptr;
+}
+
+void FidoMessageBase::ResolveListedDirectory() {
+  // The directory's spelling on disk, found once: each listed file is then
+  // opened by its names as they are, with nothing left to look up by case.
+  std::string resolved;
+  if (platform::ResolveExisting(directory, &resolved) == platform::kDosOk && !resolved.empty()) {
+    if (resolved.back() != '/') resolved += '/';
+    listedDir_ = std::move(resolved);
+  } else {
+    listedDir_ = directory;
   }
-  return directory + std::to_string(number) + ".MSG";
 }
 
 void FidoMessageBase::ReadHeader() {
   lineWrapped = false;
-  bool listed = false;
-  std::string name = NameOf(currentNumber, &listed);
-  // A file of the walk's listing is known to be a plain file: opening it tells
-  // whether it is still there, without a separate look-up first.
-  loadError = listed || msgbase::FileExists(name) ? 0 : kMissingMessage;
+  const MsgFile* listed = Listed(currentNumber);
   msgbase::FileVar f;
-  if (loadError == 0) {
-    f.access = platform::Access::kReadOnly;
-    f.share = platform::Share::kDenyNone;
-    if (!msgbase::AssignChecked(f, name) || !msgbase::ResetRetry(f, 1)) {
+  f.access = platform::Access::kReadOnly;
+  f.share = platform::Share::kDenyNone;
+  size_t got = 0;
+  if (listed != nullptr) {
+    // A file of the listing is known to be a plain file: opening it tells
+    // whether it is still there, without a look-up first. A file listed with
+    // a whole header is read to its listed size in one piece, so no further
+    // read is needed to meet its end; one listed shorter may have been in the
+    // making, and is read as far as it goes now.
+    loadError = 0;
+    if (!msgbase::AssignChecked(f, listedDir_ + listed->name) || !msgbase::ResetRetry(f, 1)) {
       uint16_t code = msgbase::LastFileError();
-      loadError = listed && (code == platform::kDosFileNotFound || code == platform::kDosPathNotFound)
+      loadError = code == platform::kDosFileNotFound || code == platform::kDosPathNotFound
                       ? kMissingMessage
                       : code;
+    } else {
+      size_t want = kMsgBufferSize;
+      if (listed->size >= static_cast<int64_t>(kMsgHeaderSize) &&
+          static_cast<uint64_t>(listed->size) < kMsgBufferSize) {
+        want = static_cast<size_t>(listed->size);
+      }
+      loadError = f.file.Read(buffer.data(), want, &got);
+    }
+  } else {
+    std::string name = directory + std::to_string(currentNumber) + ".MSG";
+    loadError = msgbase::FileExists(name) ? 0 : kMissingMessage;
+    if (loadError == 0) {
+      if (!msgbase::AssignChecked(f, name) || !msgbase::ResetRetry(f, 1)) {
+        loadError = msgbase::LastFileError();
+      } else if (!msgbase::ReadBlockRetry(f, buffer.data(), kMsgBufferSize, &got)) {
+        loadError = msgbase::LastFileError();
+      }
     }
   }
+  got = std::min(got, kMsgBufferSize);
   // The buffer is zero beyond what was read: only the bytes that may hold
   // something from before are cleared.
-  size_t got = 0;
-  if (loadError == 0) {
-    if (!msgbase::ReadBlockRetry(f, buffer.data(), kMsgBufferSize, &got)) {
-      loadError = msgbase::LastFileError();
-    }
-    got = std::min(got, kMsgBufferSize);
-  }
   const bool read_failed = loadError != 0 && f.file.is_open();
   ClearFrom(got);
   if (read_failed) dirty_ = kMsgBufferSize;  // a failed read may have left bytes anywhere
@@ -350,12 +371,19 @@ void FidoMessageBase::ClearFrom(size_t from) {
 void FidoMessageBase::UseListing(std::vector<MsgFile> files) {
   files_ = std::move(files);
   listed_ = true;
+  ResolveListedDirectory();
+}
+
+void FidoMessageBase::ForgetListing() {
+  listed_ = false;
+  files_.clear();
 }
 
 void FidoMessageBase::EnsureListed() {
   if (!listed_) {
     files_ = ListMsgFiles(directory);
     listed_ = true;
+    ResolveListedDirectory();
   }
 }
 

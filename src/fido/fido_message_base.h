@@ -121,6 +121,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Takes the message files of a listing just made (ListArea) as the walk's
   // list, as the first SeekFirst would list them; call it after OpenBase.
   void UseListing(std::vector<MsgFile> files);
+  // Drops the kept listing: the next seek or count lists the directory again
+  // (after something may have written into it, such as a reply).
+  void ForgetListing();
 
   // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
   uint16_t LoadError() const { return loadError; }
@@ -139,8 +142,10 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Writes a CR first when text has been written and does not end in one.
   void EndPartLine();
   void EnsureListed();
-  // The name to open for a message: as on disk when listed, else number + ".MSG".
-  std::string NameOf(int32_t number, bool* listed) const;
+  // The listed file of a number; nullptr when not listed.
+  const MsgFile* Listed(int32_t number) const;
+  // Sets listedDir_ from directory.
+  void ResolveListedDirectory();
   // Zero-fills the buffer from `from` up to what may hold data from before.
   void ClearFrom(size_t from);
   // Stores `end` bytes of the buffer and a NUL as number + ".Msg".
@@ -169,6 +174,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   size_t dirty_ = 0;
   bool listed_ = false;
   std::vector<MsgFile> files_;
+  // Where the listed files are opened: the directory as it is spelled on disk
+  // (the DOS text when it cannot be resolved), ending in a separator.
+  std::string listedDir_;
   platform::Clock* clock_ = nullptr;
 };
 

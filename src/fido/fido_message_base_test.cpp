@@ -233,6 +233,52 @@ TEST_F(FidoBaseTest, MissingShortAndUnrecognisedFiles) {
   EXPECT_TRUE(base_.EndOfText());
 }
 
+// A walk opens the files of its listing by their names on disk, in a
+// directory spelled in capitals, and reads each as it is when opened: a file
+// cut since, one that was still empty when listed, one gone since.
+TEST_F(FidoBaseTest, ListedFilesReadAsTheyAreWhenOpened) {
+  const std::string area = dir_ + "/Area";
+  std::filesystem::create_directory(area);
+  fixtures::MsgHeader h;
+  h.to = "First";
+  for (int n : {2, 4}) fixtures::WriteMsgFile(area, n, h, "one\rtwo\r");
+  fixtures::WriteFile(area, "3.msg", {});  // another program is writing it
+  FidoMessageBase base;
+  base.SetMsgPath(dir_ + "\\AREA");
+  base.SeekFirst(1);
+  ASSERT_EQ(base.GetMsgNum(), 2);
+
+  h.to = "Second";
+  Bytes shorter = fixtures::MsgFileBytes(h, "x\r");
+  shorter.pop_back();  // no NUL: the text runs to the end of the file
+  fixtures::WriteFile(area, "2.msg", shorter);
+  const std::string longer(400, 'y');
+  fixtures::WriteMsgFile(area, 3, h, longer + "\r");
+  std::filesystem::remove(area + "/4.msg");
+
+  base.ReadHeader();
+  EXPECT_EQ(base.LoadError(), 0);
+  EXPECT_EQ(base.GetTo(), "Second");
+  base.StartText();
+  EXPECT_EQ(base.GetString(72), "x");
+  EXPECT_EQ(base.GetString(72), "");
+  EXPECT_TRUE(base.EndOfText());
+
+  base.SeekNext();
+  base.ReadHeader();
+  EXPECT_EQ(base.GetTo(), "Second");
+  base.StartText();
+  std::string text;
+  while (!base.EndOfText()) text += base.GetString(72);
+  EXPECT_EQ(text, longer);
+
+  base.SeekNext();
+  ASSERT_EQ(base.GetMsgNum(), 4);
+  base.ReadHeader();
+  EXPECT_EQ(base.LoadError(), 200);
+  EXPECT_EQ(base.GetTo(), "");
+}
+
 TEST_F(FidoBaseTest, AttributeBitsOneAtATime) {
   struct Case {
     void (FidoMessageBase::*set)(bool);

@@ -156,6 +156,7 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
     area_header(v, kind, listing.numbers, last_read);
 
     kit.state.awaiting_input = false;
+    bool reader_ran = false;
     base.SeekFirst(first);
     while (base.SeekFound()) {
       base.ReadHeader();
@@ -164,6 +165,7 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
         if (data::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
           fido_read_message(v, base.GetMsgNum(), path);
+          reader_ran = true;
           if (v.quit_flag) {
             areas.Close();
             base.CloseBase();
@@ -180,7 +182,12 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
       if (v.skip_area_flag) break;
       base.SeekNext();
     }
-    if (updates_last_read) base.SetLastRead(v.user.UserNumber, base.GetHighMsgNum());
+    if (updates_last_read) {
+      // The highest number as the directory has it now: a reply the caller
+      // wrote from the reader counts as read.
+      if (reader_ran) base.ForgetListing();
+      base.SetLastRead(v.user.UserNumber, base.GetHighMsgNum());
+    }
     base.CloseBase();
     kit.state.awaiting_input = true;
   }

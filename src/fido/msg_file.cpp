@@ -165,7 +165,9 @@ AreaListing ListArea(std::string_view directory) {
     if (lead < low) low = lead;
     // The messages: plain files whose names are valid numbers.
     int32_t n = 0;
-    if (e.is_regular && ParseMsgNumber(e.name, &n)) out.files.push_back(MsgFile{n, std::move(e.name)});
+    if (e.is_regular && ParseMsgNumber(e.name, &n)) {
+      out.files.push_back(MsgFile{n, std::move(e.name), e.size});
+    }
   }
   if (low == 32767 || count == 0) low = 0;
   out.numbers.low = static_cast<int16_t>(low);

@@ -102,11 +102,12 @@ struct MsgNumbers {
 MsgNumbers collect_msg_numbers(std::string_view directory);
 
 // The message files of a directory: plain files matching "*.MSG" whose names
-// are valid numbers, sorted by number, with their names as on disk. One
-// directory listing.
+// are valid numbers, sorted by number, with their names and sizes as on disk.
+// One directory listing.
 struct MsgFile {
   int32_t number = 0;
   std::string name;
+  int64_t size = -1;  // bytes at the listing; -1 when not known
 };
 std::vector<MsgFile> ListMsgFiles(std::string_view directory);
 
