@@ -99,9 +99,13 @@ struct AreaTimes {
   double platform = 0;
 };
 
-// `relative`: the area's path in VELTOR.DAT names it from the BBS folder
-// ("msgs"), else by its absolute path.
-AreaTimes TimeArea(int count, bool relative = false) {
+enum class AreaName {
+  kAbsolute,  // the absolute path as it is on disk
+  kRelative,  // "msgs", from the BBS folder
+  kCapitals,  // "MSGS", as a DOS sysop types it
+};
+
+AreaTimes TimeArea(int count, AreaName naming = AreaName::kAbsolute) {
   fixtures::DoorHarness h;
   h.StartCaller();
   const std::string area = h.dir.Path("msgs");
@@ -110,7 +114,9 @@ AreaTimes TimeArea(int count, bool relative = false) {
   a.Name = "Big area";
   a.BaseType = 1;
   a.Kind = 1;
-  a.Path = relative ? "msgs" : area;
+  a.Path = naming == AreaName::kAbsolute ? area
+           : naming == AreaName::kRelative ? std::string("msgs")
+                                           : std::string("MSGS");
   fixtures::WriteVeltorDat(h.dir.path(), {a}, "veltor.dat");
   h.v.config.work_dir = h.dir.path() + "/";
   h.v.config.area_dir = h.dir.path() + "/";
@@ -186,7 +192,8 @@ int main() {
   AreaTimes t20 = TimeArea(20000);
   const double ratio = t10.walk / t10.loop;
   const double growth = t20.walk / t10.walk;
-  AreaTimes rel = TimeArea(10000, true);
+  AreaTimes rel = TimeArea(10000, AreaName::kRelative);
+  AreaTimes caps = TimeArea(10000, AreaName::kCapitals);
   const long peak = DoorPeakKiB();
 
   std::printf("10,000 messages: walk %.1f ms, plain loop %.1f ms, ratio %.2f (goal <= 2.00)\n",
@@ -197,6 +204,8 @@ int main() {
               t10.platform * 1e3, t10.platform / t10.loop);
   std::printf("10,000 messages, area named relative to the BBS folder: walk %.1f ms, ratio %.2f\n",
               rel.walk * 1e3, rel.walk / rel.loop);
+  std::printf("10,000 messages, area named in capitals (MSGS): walk %.1f ms, ratio %.2f\n",
+              caps.walk * 1e3, caps.walk / caps.loop);
   std::printf("growth 10,000 -> 20,000: %.2fx (goal <= 2.20)\n", growth);
   std::printf("door peak memory during the scan: %ld KiB (goal < %d KiB)\n", peak, 16 * 1024);
   const bool ok = ratio <= 2.0 && growth <= 2.2 && peak > 0 && peak < 16 * 1024;
