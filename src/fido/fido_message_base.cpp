@@ -261,10 +261,8 @@ void FidoMessageBase::ReadHeader() {
   size_t got = 0;
   if (listed != nullptr) {
     // A file of the listing is known to be a plain file: opening it tells
-    // whether it is still there, without a look-up first. A file listed with
-    // a whole header is read to its listed size in one piece, so no further
-    // read is needed to meet its end; one listed shorter may have been in the
-    // making, and is read as far as it goes now.
+    // whether it is still there, without a look-up first; a plain file smaller
+    // than the buffer is read in one call.
     loadError = 0;
     if (!msgbase::AssignChecked(f, listedDir_ + listed->name) || !msgbase::ResetRetry(f, 1)) {
       uint16_t code = msgbase::LastFileError();
@@ -272,12 +270,7 @@ void FidoMessageBase::ReadHeader() {
                       ? kMissingMessage
                       : code;
     } else {
-      size_t want = kMsgBufferSize;
-      if (listed->size >= static_cast<int64_t>(kMsgHeaderSize) &&
-          static_cast<uint64_t>(listed->size) < kMsgBufferSize) {
-        want = static_cast<size_t>(listed->size);
-      }
-      loadError = f.file.Read(buffer.data(), want, &got);
+      loadError = f.file.Read(buffer.data(), kMsgBufferSize, &got);
     }
   } else {
     std::string name = directory + std::to_string(currentNumber) + ".MSG";

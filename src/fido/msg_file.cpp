@@ -146,7 +146,7 @@ std::string MsgFileName(std::string_view directory, int32_t number) {
 AreaListing ListArea(std::string_view directory) {
   std::vector<platform::DirEntry> entries;
   platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
-                        &entries);
+                        &entries, /*with_sizes=*/false);
   AreaListing out;
   int32_t low = 32767;
   int32_t high = 0;
@@ -166,7 +166,7 @@ AreaListing ListArea(std::string_view directory) {
     // The messages: plain files whose names are valid numbers.
     int32_t n = 0;
     if (e.is_regular && ParseMsgNumber(e.name, &n)) {
-      out.files.push_back(MsgFile{n, std::move(e.name), e.size});
+      out.files.push_back(MsgFile{n, std::move(e.name)});
     }
   }
   if (low == 32767 || count == 0) low = 0;

@@ -106,8 +106,7 @@ MsgNumbers collect_msg_numbers(std::string_view directory);
 // One directory listing.
 struct MsgFile {
   int32_t number = 0;
-  std::string name;
-  int64_t size = -1;  // bytes at the listing; -1 when not known
+  std::string name;  // as it is on disk
 };
 std::vector<MsgFile> ListMsgFiles(std::string_view directory);
 

@@ -97,7 +97,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return next[0] != 0;
 }
 
-uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out) {
+uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,
+                     bool with_sizes) {
   out->clear();
   std::string dir_text, pattern;
   SplitDosPath(dos_pattern, &dir_text, &pattern);
@@ -119,7 +120,14 @@ uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<Di
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (!WildcardMatch(pattern, e->d_name)) continue;
     DirEntry entry;
-    FillEntry(prefix + e->d_name, e->d_name, &entry);
+    if (!with_sizes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+      entry.name = e->d_name;
+      entry.is_regular = e->d_type == DT_REG;
+      entry.is_directory = e->d_type == DT_DIR;
+      entry.size = -1;
+    } else {
+      FillEntry(prefix + e->d_name, e->d_name, &entry);
+    }
     if (kind == ListKind::kPlainFiles && !entry.is_regular) continue;
     out->push_back(std::move(entry));
   }

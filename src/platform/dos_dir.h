@@ -26,8 +26,10 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // Lists the entries of the directory part of dos_pattern whose names match its
 // last component. The list is in the order the directory gives. Returns 0, or
-// the DOS code of a missing directory (3).
-uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out);
+// the DOS code of a missing directory (3). Without sizes, an entry whose kind
+// the directory itself tells is not looked at further and its size reads -1.
+uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,
+                     bool with_sizes = true);
 
 // A plain file matching the name exists (dot files count; directories do not).
 bool FileExists(std::string_view dos_name);

@@ -87,6 +87,28 @@ TEST_F(DosDirTest, ListsPlainFilesOrEntriesOfAnyKind) {
   EXPECT_EQ(found.size(), 7u);
 }
 
+// A listing without sizes tells the same kinds: links are still followed, so a
+// link to a file is a plain file and a broken one is none.
+TEST_F(DosDirTest, ListingWithoutSizesKeepsTheKinds) {
+  std::vector<DirEntry> with, without;
+  ASSERT_EQ(FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &with), 0);
+  ASSERT_EQ(FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &without, false), 0);
+  ASSERT_EQ(Names(with), Names(without));
+  auto by_name = [](std::vector<DirEntry> v) {
+    std::sort(v.begin(), v.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return v;
+  };
+  with = by_name(with);
+  without = by_name(without);
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_EQ(with[i].is_regular, without[i].is_regular) << with[i].name;
+    EXPECT_EQ(with[i].is_directory, without[i].is_directory) << with[i].name;
+  }
+  ASSERT_EQ(FindEntries(area_ + "*.MSG", ListKind::kPlainFiles, &without, false), 0);
+  EXPECT_EQ(Names(without),
+            (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "link.msg"}));
+}
+
 TEST_F(DosDirTest, MissingDirectoryIsThree) {
   std::vector<DirEntry> found{DirEntry{}};
   EXPECT_EQ(FindEntries(dir_.path() + "\\NONE\\*.MSG", ListKind::kPlainFiles, &found), 3);
