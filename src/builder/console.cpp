@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "builder/cp437.h"
+#include "platform/cp437.h"
 #include "builder/zark.h"
 
 namespace builder {
@@ -57,7 +57,7 @@ class AnsiConsole : public Console {
         ++column_;
       }
     }
-    Emit(utf8_ ? Cp437ToUtf8(out) : out);
+    Emit(utf8_ ? platform::Cp437ToUtf8(out) : out);
   }
   void ClearScreen() override {
     Emit("\x1b[2J\x1b[H");
@@ -115,7 +115,7 @@ class PlainConsole : public Console {
     ++pos_;
   }
   void Flush(bool newline) {
-    std::string out = utf8_ ? Cp437ToUtf8(line_) : line_;
+    std::string out = utf8_ ? platform::Cp437ToUtf8(line_) : line_;
     if (newline) out += '\n';
     if (!out.empty()) Emit(out);
     line_.clear();

@@ -4,17 +4,15 @@
 
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <vector>
 
-#include "builder/cp437.h"
 #include "data/area_record.h"
 #include "data/config.h"
 #include "data/record_file.h"
+#include "platform/cp437.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -221,12 +219,10 @@ int run_zark(Console& console) {
 }
 
 int zark_program_main() {
-  std::setlocale(LC_CTYPE, "");
   const bool tty = isatty(STDOUT_FILENO) == 1;
   const char* no_colour = std::getenv("NO_COLOR");
   const bool ansi = tty && (no_colour == nullptr || no_colour[0] == '\0');
-  const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = tty && codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  const bool utf8 = tty && platform::LocaleIsUtf8();
   int code = 0;
   try {
     platform::SetStartDirectory(platform::CurrentDirectory());

@@ -10,13 +10,12 @@
 
 #include "doorio/door_kit.h"
 #include "doorio/line.h"
+#include "platform/cp437.h"
 
 namespace doorio {
 
-// Code page 437 to UTF-8, for terminals whose locale is UTF-8.
-std::string Cp437ToUtf8(std::string_view bytes);
-// True if the process's locale (LC_ALL, LC_CTYPE, LANG) names UTF-8.
-bool LocaleIsUtf8();
+using platform::Cp437ToUtf8;
+using platform::LocaleIsUtf8;
 
 // The caller's line over file descriptors 0 and 1. A terminal on standard input
 // is put in raw mode by Open and restored by Close, by the destructor, at exit
