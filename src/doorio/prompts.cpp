@@ -124,4 +124,14 @@ std::string rule_line(const DoorKit& kit) {
 
 void print_rule_line(DoorKit& kit) { print_line(kit, 14, rule_line(kit)); }
 
+void print_no_yes(DoorKit& kit) {
+  print_text(kit, 14, "[");
+  print_text(kit, 11, "N");
+  print_text(kit, 14, "]");
+  print_text(kit, 3, "o/");
+  print_text(kit, 11, "Y");
+  print_text(kit, 3, "es");
+  print_text(kit, 15, " : ");
+}
+
 }  // namespace doorio

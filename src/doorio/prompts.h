@@ -29,5 +29,7 @@ void clear_rows_up_to(DoorKit& kit, int top_row);
 // 79 characters 196 with ANSI, else 79 "-".
 std::string rule_line(const DoorKit& kit);
 void print_rule_line(DoorKit& kit);  // print_line in colour 14
+// The no/yes legend after a question, "[N]o/Yes : ": any key but Y is No.
+void print_no_yes(DoorKit& kit);
 
 }  // namespace doorio

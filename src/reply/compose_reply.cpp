@@ -26,7 +26,7 @@ void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
 }
 
 char read_yes_no(DoorKit& kit) {
-  show_no_yes(kit);
+  doorio::print_no_yes(kit);
   kit.state.awaiting_input = true;
   char key = kit.door_read_key();
   kit.state.awaiting_input = false;

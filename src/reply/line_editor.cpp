@@ -10,16 +10,6 @@ using doorio::DoorKit;
 using doorio::print_line;
 using doorio::print_text;
 
-void show_no_yes(DoorKit& kit) {
-  print_text(kit, 14, "[");
-  print_text(kit, 11, "N");
-  print_text(kit, 14, "]");
-  print_text(kit, 3, "o/");
-  print_text(kit, 11, "Y");
-  print_text(kit, 3, "es");
-  print_text(kit, 15, " : ");
-}
-
 namespace {
 
 void menu_item(DoorKit& kit, std::string_view letter, std::string_view text, bool end_line) {
@@ -204,7 +194,7 @@ MenuResult command_menu(door::Veltor& v, ReplyText& text) {
       case 'A': {
         echo_key(kit, key);
         print_text(kit, 12, "Abort? ");
-        show_no_yes(kit);
+        doorio::print_no_yes(kit);
         key = read_answer_key(kit);
         print_line(kit, 14, key == 'Y' ? "Yes" : "No");
         kit.door_newline();
@@ -280,7 +270,7 @@ MenuResult command_menu(door::Veltor& v, ReplyText& text) {
       case 'L': {
         echo_key(kit, key);
         print_text(kit, 15, "With line numbers? ");
-        show_no_yes(kit);
+        doorio::print_no_yes(kit);
         key = read_answer_key(kit);
         bool numbered = key == 'Y';
         if (numbered) {

@@ -28,7 +28,5 @@ void replace_in_line(std::string& line, std::string_view old_text, std::string_v
 // the second form with the last item's text as a line.
 void show_command_menu(doorio::DoorKit& kit, bool second_form);
 
-// The [N]o/Yes legend.
-void show_no_yes(doorio::DoorKit& kit);
 
 }  // namespace reply

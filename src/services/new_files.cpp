@@ -62,13 +62,7 @@ std::string ChooseDate(door::Veltor& v) {
   print_line(kit, 14, date_text);
   kit.door_newline();
   print_text(kit, 3, "Would you like to change this date? ");
-  print_text(kit, 14, "[");
-  print_text(kit, 11, "N");
-  print_text(kit, 14, "]");
-  print_text(kit, 3, "o/");
-  print_text(kit, 11, "Y");
-  print_text(kit, 3, "es");
-  print_text(kit, 15, " : ");
+  doorio::print_no_yes(kit);
   kit.state.awaiting_input = true;
   const char key = doorio::door_upper_case(std::string(1, kit.door_read_key()))[0];
   kit.state.awaiting_input = false;
