@@ -9,11 +9,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "fixtures/null_message_base.h"
+
 namespace msgbase {
 namespace {
 
 // A message area of one message whose text is served from memory.
-class TextBase : public MessageBase {
+class TextBase : public fixtures::NullMessageBase {
  public:
   explicit TextBase(std::string text) : text_(std::move(text)) {}
 
@@ -38,79 +40,6 @@ class TextBase : public MessageBase {
     lineWrapped = false;
   }
   int32_t GetMsgNum() override { return 42; }
-
-  // Everything else does nothing here.
-  void SetMsgPath(std::string_view) override {}
-  uint16_t OpenBase() override { return 0; }
-  uint16_t CloseBase() override { return 0; }
-  uint16_t CreateBase(uint16_t, uint16_t) override { return 0; }
-  void SetDest(const NetAddress&) override {}
-  void SetOrig(const NetAddress&) override {}
-  void SetFrom(std::string_view) override {}
-  void SetTo(std::string_view) override {}
-  void SetSubj(std::string_view) override {}
-  void SetCost(uint16_t) override {}
-  void SetReplyTo(int32_t) override {}
-  void SetNextReply(int32_t) override {}
-  void SetDate(std::string_view) override {}
-  void SetTime(std::string_view) override {}
-  void SetLocal(bool) override {}
-  void SetRcvd(bool) override {}
-  void SetPriv(bool) override {}
-  void SetCrash(bool) override {}
-  void SetKillSent(bool) override {}
-  void SetSent(bool) override {}
-  void SetFAttach(bool) override {}
-  void SetReqRct(bool) override {}
-  void SetReqAud(bool) override {}
-  void SetRetRct(bool) override {}
-  void SetFileReq(bool) override {}
-  void WriteText(std::string_view) override {}
-  void WriteChar(char) override {}
-  void WriteLine(std::string_view) override {}
-  uint16_t WriteMsg() override { return 0; }
-  std::string GetFrom() override { return ""; }
-  std::string GetTo() override { return ""; }
-  std::string GetSubj() override { return ""; }
-  uint16_t GetCost() override { return 0; }
-  std::string GetDate() override { return ""; }
-  std::string GetTime() override { return ""; }
-  int32_t GetReplyTo() override { return 0; }
-  int32_t GetNextReply() override { return 0; }
-  NetAddress GetOrig() override { return {}; }
-  NetAddress GetDest() override { return {}; }
-  bool IsLocal() override { return false; }
-  bool IsCrash() override { return false; }
-  bool IsKillSent() override { return false; }
-  bool IsSent() override { return false; }
-  bool IsFAttach() override { return false; }
-  bool IsReqRct() override { return false; }
-  bool IsReqAud() override { return false; }
-  bool IsRetRct() override { return false; }
-  bool IsFileReq() override { return false; }
-  bool IsRcvd() override { return false; }
-  bool IsPriv() override { return false; }
-  bool IsDeleted() override { return false; }
-  bool IsExportPending() override { return false; }
-  int32_t GetMsgLoc() override { return 0; }
-  void SetMsgLoc(int32_t) override {}
-  void ReadHeader() override {}
-  void StartNewMessage() override {}
-  void SeekFirst(int32_t) override {}
-  void SeekNext() override {}
-  void SeekPrior() override {}
-  bool SeekFound() override { return false; }
-  void SeekFirstTo(std::string_view, std::string_view) override {}
-  void SeekNextTo() override {}
-  bool SeekToFound() override { return false; }
-  int32_t GetHighMsgNum() override { return 0; }
-  void SetMailType(int) override {}
-  uint16_t GetBoard() override { return 0; }
-  void RewriteHeader() override {}
-  uint16_t DeleteMsg() override { return 0; }
-  int32_t CountMsgs() override { return 0; }
-  int32_t GetLastRead(int32_t) override { return 0; }
-  void SetLastRead(int32_t, int32_t) override {}
 
  private:
   std::string text_;

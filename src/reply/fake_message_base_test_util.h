@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/message_base.h"
+#include "fixtures/null_message_base.h"
 #include "msgbase/text_routines.h"
 
 namespace reply {
 
-class RecordingBase : public msgbase::MessageBase {
+class RecordingBase : public fixtures::NullMessageBase {
  public:
   std::vector<std::string> calls;
   std::string text;
@@ -26,7 +26,6 @@ class RecordingBase : public msgbase::MessageBase {
   void SetMsgPath(std::string_view l) override { calls.push_back("SetMsgPath " + std::string(l)); }
   uint16_t OpenBase() override { calls.push_back("OpenBase"); return open_result; }
   uint16_t CloseBase() override { calls.push_back("CloseBase"); return 0; }
-  uint16_t CreateBase(uint16_t, uint16_t) override { return 0; }
   void SetDest(const msgbase::NetAddress& a) override {
     calls.push_back("SetDest " + msgbase::AddrToText(a));
   }
@@ -64,58 +63,12 @@ class RecordingBase : public msgbase::MessageBase {
     if (write_result == 0) number = 7;
     return write_result;
   }
-  char GetChar() override { return 0; }
-  bool EndOfText() override { return true; }
-  std::string GetString(int) override { return ""; }
-  std::string GetFrom() override { return ""; }
-  std::string GetTo() override { return ""; }
-  std::string GetSubj() override { return ""; }
-  uint16_t GetCost() override { return 0; }
-  std::string GetDate() override { return ""; }
-  std::string GetTime() override { return ""; }
-  int32_t GetReplyTo() override { return 0; }
-  int32_t GetNextReply() override { return 0; }
   int32_t GetMsgNum() override { calls.push_back("GetMsgNum"); return number; }
-  msgbase::NetAddress GetOrig() override { return {}; }
-  msgbase::NetAddress GetDest() override { return {}; }
-  bool IsLocal() override { return false; }
-  bool IsCrash() override { return false; }
-  bool IsKillSent() override { return false; }
-  bool IsSent() override { return false; }
-  bool IsFAttach() override { return false; }
-  bool IsReqRct() override { return false; }
-  bool IsReqAud() override { return false; }
-  bool IsRetRct() override { return false; }
-  bool IsFileReq() override { return false; }
-  bool IsRcvd() override { return false; }
-  bool IsPriv() override { return false; }
-  bool IsDeleted() override { return false; }
-  bool IsExportPending() override { return false; }
-  int32_t GetMsgLoc() override { return 0; }
-  void SetMsgLoc(int32_t) override {}
-  void ReadHeader() override {}
-  void StartText() override {}
   void StartNewMessage() override { calls.push_back("StartNewMessage"); }
-  void SeekFirst(int32_t) override {}
-  void SeekNext() override {}
-  void SeekPrior() override {}
-  bool SeekFound() override { return false; }
-  void SeekFirstTo(std::string_view, std::string_view) override {}
-  void SeekNextTo() override {}
-  bool SeekToFound() override { return false; }
-  int32_t GetHighMsgNum() override { return 0; }
   void SetMailType(int kind) override { calls.push_back("SetMailType " + std::to_string(kind)); }
-  uint16_t GetBoard() override { return 0; }
-  void RewriteHeader() override {}
-  uint16_t DeleteMsg() override { return 0; }
   void SetExportPending(bool b) override {
     calls.push_back(std::string("SetExportPending ") + (b ? "1" : "0"));
   }
-  int32_t CountMsgs() override { return 0; }
-  int32_t GetLastRead(int32_t) override { return 0; }
-  void SetLastRead(int32_t, int32_t) override {}
-  int32_t GetTextPos() override { return 0; }
-  void SetTextPos(int32_t) override {}
 };
 
 }  // namespace reply
