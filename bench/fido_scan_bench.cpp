@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "fido/fido_scans.h"
-#include "platform/dos_file.h"
+#include "readers/fido_scans.h"
+#include "platform/file_system.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
@@ -65,12 +65,12 @@ double PlainLoop(const std::string& dir, int count) {
 
 // The same loop through the program's platform layer (DOS path resolution,
 // open, read, close): the floor under any walk the door makes.
-double PlatformLoop(const std::string& dir, int count) {
+double PlatformLoop(platform::FileSystem& fs, const std::string& dir, int count) {
   std::vector<char> buffer(33001);
   auto start = Clock::now();
   for (int n = 2; n < count + 2; ++n) {
     platform::DosFile f;
-    if (f.Open(dir + "/" + std::to_string(n) + ".msg", platform::Access::kReadOnly) != 0) continue;
+    if (f.Open(fs, dir + "/" + std::to_string(n) + ".msg", platform::Access::kReadOnly) != 0) continue;
     size_t got = 0;
     f.Read(buffer.data(), buffer.size(), &got);
     f.Close();
@@ -81,7 +81,7 @@ double PlatformLoop(const std::string& dir, int count) {
 // The detailed scan in process, over one area of the BBS.
 double Walk(fixtures::DoorHarness& h) {
   auto start = Clock::now();
-  auto out = h.Run([&] { fido::fido_detailed_scan(h.v); });
+  auto out = h.Run([&] { readers::fido_detailed_scan(h.v); });
   double t = Seconds(start);
   if (out.ended) std::fprintf(stderr, "the scan ended the door (code %d)\n", out.code);
   return t;
@@ -107,6 +107,7 @@ enum class AreaName {
 
 AreaTimes TimeArea(int count, AreaName naming = AreaName::kAbsolute) {
   fixtures::DoorHarness h;
+  h.fs.set_recording(false);
   h.StartCaller();
   const std::string area = h.dir.Path("msgs");
   WriteArea(area, count);
@@ -128,7 +129,7 @@ AreaTimes TimeArea(int count, AreaName naming = AreaName::kAbsolute) {
   PlainLoop(area, count);
   t.walk = Best(5, [&] { return Walk(h); });
   t.loop = Best(5, [&] { return PlainLoop(area, count); });
-  t.platform = Best(5, [&] { return PlatformLoop(area, count); });
+  t.platform = Best(5, [&] { return PlatformLoop(h.disk, area, count); });
   return t;
 }
 

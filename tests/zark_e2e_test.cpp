@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
 
 namespace {
@@ -84,14 +85,12 @@ std::string Progress(const std::string& head, const std::string& path) {
 class ZarkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fixtures::HostTempFolder("zark");
     std::filesystem::create_directories(root_ + "/bbs");
     std::filesystem::create_directories(root_ + "/data");
     // Line 1 absolute, line 3 relative in other letter case and without the
     // trailing backslash: both go through the backslash rule.
     fixtures::WriteVeltorCfg(root_, {root_ + "/bbs", root_ + "/users", "DATA"});
   }
-  void TearDown() override { fixtures::RemoveHostFolder(root_); }
 
   std::string Bbs() const { return root_ + "/bbs"; }
   std::string Data() const { return root_ + "/data"; }
@@ -108,7 +107,8 @@ class ZarkTest : public ::testing::Test {
     fixtures::WriteStatus(Bbs(), s);
   }
 
-  std::string root_;
+  fixtures::BbsDir tmp_;
+  const std::string root_ = tmp_.path();
 };
 
 const std::string kLongOrigin(80, 'o');  // cut to 65 in every record

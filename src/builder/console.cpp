@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "builder/zark.h"
+#include "platform/ansi.h"
 
 namespace builder {
 
@@ -32,13 +33,8 @@ class AnsiConsole : public Console {
     background_ = background & 7;
     foreground_ = foreground & 15;
     blink_ = blink;
-    static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order to ANSI
-    std::string s = "\x1b[0";
-    if (foreground_ >= 8) s += ";1";
-    if (blink_) s += ";5";
-    s += ";3" + std::to_string(kAnsi[foreground_ & 7]);
-    s += ";4" + std::to_string(kAnsi[background_]) + "m";
-    Emit(s);
+    Emit(platform::AnsiColour(static_cast<uint8_t>(foreground_),
+                              static_cast<uint8_t>(background_), blink_));
   }
   void Write(std::string_view text) override {
     std::string out;

@@ -12,10 +12,10 @@
 #include "data/area_record.h"
 #include "data/config.h"
 #include "data/record_file.h"
+#include "msgbase/kinds.h"
 #include "platform/cp437.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/file_system.h"
+#include "platform/linux_file_system.h"
 #include "platform/run_error.h"
 
 namespace builder {
@@ -88,9 +88,9 @@ void print_area_name(Console& console, std::string_view text) {
 
 void fill_area_record(const data::MessageBoard& b, const std::string& default_address,
                       const std::string& default_origin, uint8_t* record) {
-  if (b.Kind > 4) platform::RunError(201);
-  if (b.BaseType > 2) platform::RunError(201);
-  if (!ValidFlag(b.ReadFlag) || !ValidFlag(b.WriteFlag)) platform::RunError(201);
+  if (b.Kind > msgbase::kKindEchoNoType) platform::RunError(platform::kRangeCheck);
+  if (b.BaseType > msgbase::kHudsonBase) platform::RunError(platform::kRangeCheck);
+  if (!ValidFlag(b.ReadFlag) || !ValidFlag(b.WriteFlag)) platform::RunError(platform::kRangeCheck);
   data::AreaRecord a;
   a.Name = b.Name;
   a.Kind = b.Kind;
@@ -115,7 +115,7 @@ void fill_area_record(const data::MessageBoard& b, const std::string& default_ad
   a.EncodeInto(record);
 }
 
-static int RunZarkSteps(Console& con) {
+static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
   con.SetColours(0, 7, false);
   con.ClearScreen();
   con.SetColour(11);
@@ -126,24 +126,20 @@ static int RunZarkSteps(Console& con) {
 
   // SHARE is always loaded on Linux: every file below is opened deny-none.
   std::string cfg_text;
-  if (data::ReadWholeFile("veltor.cfg", &cfg_text) != 0) {
+  if (platform::ReadWholeFile(fs, "veltor.cfg", &cfg_text) != 0) {
     con.Write("\n");
     con.Write("VELTOR.CFG not found\n");
     return 0;
   }
-  const std::vector<std::string> lines = data::SplitTextLines(cfg_text);
-  auto line = [&](size_t n) { return n < lines.size() ? lines[n] : std::string(); };
-  data::ConfigPaths paths;
-  paths.work_dir = data::WithTrailingBackslash(line(0));
-  paths.user_dir = data::WithTrailingBackslash(line(1));
-  paths.area_dir = data::WithTrailingBackslash(line(2));
+  // Lines 1 to 3 through the backslash rule; zark has no use for the rest.
+  const data::ConfigPaths paths = data::ParseConfig(cfg_text).paths;
 
   con.Write("Making VELTOR.DAT for MBOARDS.DAT.\n");
   con.Write("\n");
 
   data::RecordReader boards(data::MessageBoard::kEncodedLength);
-  if (boards.Open(paths.area_dir + "MBOARDS.DAT", platform::Access::kReadWrite) != 0 &&
-      boards.Open(paths.area_dir + "MBOARDS.DAT", platform::Access::kReadOnly) != 0) {
+  if (boards.Open(fs, paths.area_dir + "MBOARDS.DAT", platform::Access::kReadWrite) != 0 &&
+      boards.Open(fs, paths.area_dir + "MBOARDS.DAT", platform::Access::kReadOnly) != 0) {
     con.Write("\n");
     con.Write("Mboards.dat not found.\n");
     con.Write("\n");
@@ -151,7 +147,7 @@ static int RunZarkSteps(Console& con) {
   }
 
   data::RecordReader status_file(data::StatusRecord::kEncodedLength, 1);
-  uint16_t rc = status_file.Open(paths.work_dir + "STATUS.DAT", platform::Access::kReadOnly);
+  uint16_t rc = status_file.Open(fs, paths.work_dir + "STATUS.DAT", platform::Access::kReadOnly);
   if (rc != 0) platform::RunError(rc);
   std::vector<uint8_t> status_bytes(data::StatusRecord::kEncodedLength);
   status_file.ReadAt(0, status_bytes.data());
@@ -172,7 +168,7 @@ static int RunZarkSteps(Console& con) {
   status_file.Close();
 
   platform::DosFile out;
-  rc = out.Create(paths.area_dir + "VELTOR.DAT");
+  rc = out.Create(fs, paths.area_dir + "VELTOR.DAT");
   if (rc != 0) platform::RunError(rc);
 
   // One output record, zero at the start and reused for every board.
@@ -192,7 +188,7 @@ static int RunZarkSteps(Console& con) {
     con.Write("- ");
     con.SetColour(11);
     con.Write(UpperAscii(board.Path) + "\n");
-    if (out.Write(record.data(), record.size()) != 0) platform::RunError(101);
+    if (out.Write(record.data(), record.size()) != 0) platform::RunError(platform::kDiskWriteError);
     counter = static_cast<int16_t>(counter + 1);
   }
 
@@ -204,9 +200,9 @@ static int RunZarkSteps(Console& con) {
   return 0;
 }
 
-int run_zark(Console& console) {
+int run_zark(platform::FileSystem& fs, Console& console) {
   try {
-    return RunZarkSteps(console);
+    return RunZarkSteps(fs, console);
   } catch (const platform::ProgramEnd& end) {
     if (end.failure) {
       char text[64];
@@ -225,9 +221,9 @@ int zark_program_main() {
   const bool utf8 = tty && platform::LocaleIsUtf8();
   int code = 0;
   try {
-    platform::SetStartDirectory(platform::CurrentDirectory());
+    platform::LinuxFileSystem fs;
     std::unique_ptr<Console> console = MakeStdoutConsole(ansi, utf8);
-    code = run_zark(*console);
+    code = run_zark(fs, *console);
     if (ansi) console->SetColours(0, 7, false);
   } catch (...) {
     code = 255;

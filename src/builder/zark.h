@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/message_board.h"
+#include "platform/file_system.h"
 
 namespace builder {
 
@@ -21,8 +22,9 @@ class Console {
   virtual void GotoColumn(int column) = 0;                     // 1-based, same row
 };
 
-// Runs zark in the current directory; returns the exit code.
-int run_zark(Console& console);
+// Runs zark in the current directory over a file system; returns the exit
+// code.
+int run_zark(platform::FileSystem& fs, Console& console);
 // The real program: standard output as console.
 int zark_program_main();
 

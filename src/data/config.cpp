@@ -1,7 +1,5 @@
 #include "data/config.h"
 
-#include "platform/dos_file.h"
-
 namespace data {
 
 std::string WithTrailingBackslash(std::string_view text) {
@@ -10,13 +8,13 @@ std::string WithTrailingBackslash(std::string_view text) {
   return t;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
+std::vector<std::string> SplitTextLines(std::string_view text, bool eof_mark) {
   std::vector<std::string> lines;
   std::string line;
   bool pending = false;  // a line has started
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == 26) break;
+    if (c == 26 && eof_mark) break;
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     // A lone CR (an old editor's line end, or a file cut after its CR) ends
     // the line too: it never becomes part of a directory.
@@ -73,23 +71,6 @@ ConfigText ParseConfig(std::string_view text) {
       c.hudson_bases.push_back(lines[4 + n]);
   }
   return c;
-}
-
-uint16_t ReadWholeFile(std::string_view dos_name, std::string* out) {
-  out->clear();
-  platform::DosFile f;
-  uint16_t rc = f.Open(dos_name, platform::Access::kReadOnly, platform::Share::kDenyNone);
-  if (rc != 0) return rc;
-  char buffer[4096];
-  for (;;) {
-    size_t got = 0;
-    rc = f.Read(buffer, sizeof buffer, &got);
-    if (rc != 0) return rc;
-    if (got == 0) break;
-    out->append(buffer, got);
-  }
-  f.Close();
-  return 0;
 }
 
 }  // namespace data

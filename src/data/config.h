@@ -22,10 +22,10 @@ constexpr size_t kConfigLineMax = 255;
 // separator ("\" or "/"); an empty text becomes a lone "\".
 std::string WithTrailingBackslash(std::string_view text);
 
-// Splits a DOS text file into lines: CR LF, a lone CR or a lone LF ends a line, a lone end
-// of file ends the last one, byte 26 (end-of-file mark) ends the text; each
-// line is cut to 255 characters.
-std::vector<std::string> SplitTextLines(std::string_view text);
+// Splits a DOS text file into lines: CR LF, a lone CR or a lone LF ends a
+// line, the end of the text ends the last one; each line is cut to 255
+// characters. With eof_mark, byte 26 (the DOS end-of-file mark) ends the text.
+std::vector<std::string> SplitTextLines(std::string_view text, bool eof_mark = true);
 
 // Line 4: a decimal integer (signed 16-bit) after optional blanks; anything after
 // a blank following the digits is ignored. An empty or blank line reads as 0.
@@ -42,8 +42,5 @@ struct ConfigText {
 // The whole file: lines 1 to 3 through the backslash rule, a missing line 4 as
 // 0, and up to N base lines after it.
 ConfigText ParseConfig(std::string_view text);
-
-// Reads a whole (small) file named by a DOS path text. Returns the DOS code.
-uint16_t ReadWholeFile(std::string_view dos_name, std::string* out);
 
 }  // namespace data

@@ -7,13 +7,13 @@ namespace data {
 RecordReader::RecordReader(size_t record_size, size_t block_records)
     : record_size_(record_size), block_records_(block_records ? block_records : 1) {}
 
-uint16_t RecordReader::Open(std::string_view dos_name, platform::Access access,
-                            platform::Share share) {
+uint16_t RecordReader::Open(platform::FileSystem& fs, std::string_view dos_name,
+                            platform::Access access, platform::Share share) {
   Close();
   at_end_ = false;
   short_tail_ = false;
   in_block_ = next_ = 0;
-  return file_.Open(dos_name, access, share);
+  return file_.Open(fs, dos_name, access, share);
 }
 
 const uint8_t* RecordReader::Next() {
@@ -22,7 +22,7 @@ const uint8_t* RecordReader::Next() {
   // The whole records before a short last one are handed out first, as a
   // record-by-record reader would; reaching the short one is a read past the
   // end.
-  if (short_tail_) platform::RunError(100);
+  if (short_tail_) platform::RunError(platform::kReadPastEnd);
   if (at_end_) return nullptr;
   block_.resize(record_size_ * block_records_);
   size_t total = 0;
@@ -41,14 +41,14 @@ const uint8_t* RecordReader::Next() {
   in_block_ = total / record_size_;
   next_ = 0;
   if (in_block_ == 0) {
-    if (short_tail_) platform::RunError(100);
+    if (short_tail_) platform::RunError(platform::kReadPastEnd);
     return nullptr;
   }
   return block_.data() + record_size_ * next_++;
 }
 
 void RecordReader::ReadAt(int64_t index, uint8_t* out) {
-  if (index < 0) platform::RunError(100);
+  if (index < 0) platform::RunError(platform::kReadPastEnd);
   const int64_t keep = file_.Position();
   uint16_t rc = file_.Seek(index * static_cast<int64_t>(record_size_));
   if (rc != 0) platform::RunError(rc);
@@ -57,7 +57,7 @@ void RecordReader::ReadAt(int64_t index, uint8_t* out) {
     size_t got = 0;
     rc = file_.Read(out + total, record_size_ - total, &got);
     if (rc != 0) platform::RunError(rc);
-    if (got == 0) platform::RunError(100);
+    if (got == 0) platform::RunError(platform::kReadPastEnd);
     total += got;
   }
   if (keep >= 0) file_.Seek(keep);
@@ -66,7 +66,7 @@ void RecordReader::ReadAt(int64_t index, uint8_t* out) {
 void RecordReader::WriteAt(int64_t index, const uint8_t* in) {
   uint16_t rc = file_.Seek(index * static_cast<int64_t>(record_size_));
   if (rc != 0) platform::RunError(rc);
-  if (file_.Write(in, record_size_) != 0) platform::RunError(101);
+  if (file_.Write(in, record_size_) != 0) platform::RunError(platform::kDiskWriteError);
 }
 
 void RecordReader::Close() {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/file_system.h"
 
 namespace data {
 
@@ -16,7 +16,7 @@ class RecordReader {
   explicit RecordReader(size_t record_size, size_t block_records = 64);
 
   // Opens an existing file; returns the DOS code (0 on success).
-  uint16_t Open(std::string_view dos_name, platform::Access access,
+  uint16_t Open(platform::FileSystem& fs, std::string_view dos_name, platform::Access access,
                 platform::Share share = platform::Share::kDenyNone);
   // The next record, or nullptr at the end of the file. A short last record is
   // a read past the end: run-time failure 100 when it is reached, after the

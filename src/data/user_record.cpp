@@ -53,6 +53,14 @@ void EncodeReal48(uint8_t* p, double value) {
   }
 }
 
+uint16_t UserRecord::PublicPostsIn(const uint8_t* record) {
+  return msgbase::DecodeFixed16(record + kPublicPostsOffset);
+}
+
+void UserRecord::StorePublicPosts(uint8_t* record, uint16_t posts) {
+  msgbase::EncodeFixed16(record + kPublicPostsOffset, posts);
+}
+
 UserRecord UserRecord::DecodeFrom(const uint8_t* r) {
   UserRecord u;
   u.Handle = DecodePString(r + 0, 36);

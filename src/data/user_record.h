@@ -44,6 +44,11 @@ struct UserRecord {
   void EncodeInto(uint8_t* record) const;
   // True if the flag letters hold the character (bit k = character 64 + k).
   bool HasFlag(char letter) const;
+
+  // The counter a posted reply raises, read and changed in a stored record
+  // without touching any other byte of it.
+  static uint16_t PublicPostsIn(const uint8_t* record);
+  static void StorePublicPosts(uint8_t* record, uint16_t posts);
 };
 
 }  // namespace data

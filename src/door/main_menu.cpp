@@ -5,11 +5,12 @@
 #include <string>
 
 #include "data/config.h"
-#include "data/host_files.h"
+#include "session/host_files.h"
 #include "door/startup.h"
 #include "doorio/prompts.h"
-#include "fido/fido_scans.h"
+#include "readers/fido_scans.h"
 #include "platform/run_error.h"
+#include "platform/version.h"
 #include "services/new_files.h"
 #include "services/user_info.h"
 
@@ -48,9 +49,9 @@ const MenuEntry kEntries[] = {
     {'Y', "our user info  ", " Shows your BBS User data.", false},
 };
 
-bool SysopLevel(const Veltor& v) { return v.kit.state.security_level > 200; }
+bool SysopLevel(const session::Veltor& v) { return v.kit.state.security_level > 200; }
 
-void ReadConfiguration(Veltor& v) {
+void ReadConfiguration(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
     kit.door_write_line(0, 14, 1,
@@ -58,17 +59,19 @@ void ReadConfiguration(Veltor& v) {
     kit.door_newline();
     kit.door_write_line(0, 14, 1, "VELTOR.CFG not found!");
     doorio::press_any_key(kit);
-    platform::EndProgram(0);
+    platform::EndProgram(doorio::kExitNormal);
   }
-  data::read_config(v);
+  session::read_config(v);
 }
 
-void DrawMenu(Veltor& v) {
+void DrawMenu(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
   for (int i = 0; i < 4; ++i) print_centred_line(kit, kTitleColours[i], kTitle[i]);
   kit.door_newline();
-  print_centred_line(kit, 14, "Version 2.20 - New Message Scanning Door for Z.U.P. 2.6e");
+  print_centred_line(kit, 14,
+                     "Version " + std::string(platform::kVeltorVersion) +
+                         " - New Message Scanning Door for Z.U.P. 2.6e");
   kit.door_newline();
   print_centred_line(kit, 11, "Available VELTOR commands");
   print_centred_line(kit, 9, "-------------------------");
@@ -111,7 +114,7 @@ void DrawMenu(Veltor& v) {
   kit.door_set_colour(0, 15, 0);
 }
 
-void AnnounceScan(Veltor& v) {
+void AnnounceScan(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   kit.door_newline();
   const std::string& full = v.user.FullName;
@@ -132,7 +135,7 @@ void AnnounceScan(Veltor& v) {
 }
 
 // The name typed for N and O: at most 36 characters, echoed, in capitals.
-std::string AskName(Veltor& v, bool raise_awaiting) {
+std::string AskName(session::Veltor& v, bool raise_awaiting) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
   print_text(kit, 3, "Search for messages to who?");
@@ -145,25 +148,25 @@ std::string AskName(Veltor& v, bool raise_awaiting) {
 
 // The closing text of a scan command. The detailed scan's text follows the
 // scan's last screen without clearing it.
-void Completed(Veltor& v, const char* text, bool clear_first, bool newline_before_key) {
+void Completed(session::Veltor& v, const char* text, bool clear_first, bool newline_before_key) {
   if (clear_first) v.kit.door_clear_screen();
   print_line(v.kit, 3, text);
   if (newline_before_key) v.kit.door_newline();
   doorio::press_any_key(v.kit);
 }
 
-void Dispatch(Veltor& v) {
+void Dispatch(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   // The Hudson message base is not part of this door: a Hudson base count
   // above 0 in VELTOR.CFG runs the Fido scans alone.
   switch (v.command_key) {
     case 'A':
-      fido::fido_quick_scan(v);
+      readers::fido_quick_scan(v);
       Completed(v, "Quick New Message Scan now completed.", true, true);
       kit.door_log("Did Quick New Msg Scan");
       break;
     case 'D':
-      fido::fido_detailed_scan(v);
+      readers::fido_detailed_scan(v);
       Completed(v, "Detailed New Message Scan now completed.", false, true);
       kit.door_log("Did Detailed New Msg Scan");
       break;
@@ -177,7 +180,7 @@ void Dispatch(Veltor& v) {
     case 'N':
       if (kit.state.security_level < 200) break;
       v.search_text = AskName(v, true);
-      fido::fido_name_scan(v);
+      readers::fido_name_scan(v);
       Completed(v, "Scanning for a specific name completed.", true, false);
       kit.door_log("Did Name Msg Scan for : " + v.search_text);
       break;
@@ -194,7 +197,7 @@ void Dispatch(Veltor& v) {
       kit.door_newline();
       print_text(kit, 3, "Searching message subjects for ");
       print_line(kit, 11, v.search_text);
-      fido::fido_subject_scan(v);
+      readers::fido_subject_scan(v);
       Completed(v, "Scanning for a specific subject completed.", true, false);
       kit.door_log("Did Subj Msg Scan for : " + v.search_text);
       break;
@@ -218,11 +221,11 @@ void Dispatch(Veltor& v) {
 
 }  // namespace
 
-void main_menu(Veltor& v) {
+void main_menu(session::Veltor& v) {
   ReadConfiguration(v);
   if (!v.user_found) {
-    data::find_caller(v);
-    data::read_caller_colours(v);
+    session::find_caller(v);
+    session::read_caller_colours(v);
   }
   DrawMenu(v);
   v.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");

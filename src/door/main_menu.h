@@ -1,11 +1,11 @@
 #pragma once
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
 
 namespace door {
 
 // One main-menu command: reads VELTOR.CFG, finds the caller on the first call,
 // draws the menu, reads a command key into v.command_key and runs it.
-void main_menu(Veltor& v);
+void main_menu(session::Veltor& v);
 
 }  // namespace door

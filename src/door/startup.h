@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
 #include "doorio/bbs_title.h"
 #include "doorio/door_kit.h"
 
@@ -18,7 +18,7 @@ int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv);
 // The same with another menu in place of main_menu (for tests of the start-up
 // and exit paths that do not depend on the menu's files).
 int run_veltor(doorio::DoorKit& kit, int argc, const char* const* argv,
-               const std::function<void(Veltor&)>& menu);
+               const std::function<void(session::Veltor&)>& menu);
 
 // The real program over standard input and output and the system clock.
 int veltor_program_main(int argc, char** argv);

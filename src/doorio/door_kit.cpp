@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/ansi.h"
+#include "platform/text.h"
 
 namespace doorio {
 
@@ -29,9 +28,6 @@ constexpr int kSequenceMax = 16;
 // The highest minutes figure kept from a drop file.
 constexpr int kMaxMinutes = 32767;
 
-// ANSI colour numbers of PC colours 0-7.
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string Trim(std::string_view text) {
   size_t start = 0;
   size_t end = text.size();
@@ -45,16 +41,10 @@ bool IsErase(unsigned char c) { return c == 8 || c == 127; }
 // Characters line input takes: ASCII text and the code page's upper half.
 bool IsPrintable(unsigned char c) { return (c >= 32 && c < 127) || c >= 128; }
 
-std::string TwoDigit(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", ((n % 100) + 100) % 100);
-  return buffer;
-}
-
 }  // namespace
 
-DoorKit::DoorKit(Line& line, platform::Clock& clock, LocalConsole* console)
-    : line_(line), clock_(clock), console_(console) {
+DoorKit::DoorKit(Line& line, platform::FileSystem& fs, LocalConsole* console)
+    : line_(line), fs_(fs), clock_(fs.clock()), console_(console) {
   start_ms_ = clock_.MonotonicMs();
 }
 
@@ -75,7 +65,8 @@ void DoorKit::door_read_drop_file(std::string_view node, std::string_view direct
 
   platform::DosFile file;
   std::string text;
-  bool readable = file.Open(path, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
+  bool readable =
+      file.Open(fs_, path, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
   if (readable) {
     char buffer[4096];
     for (;;) {
@@ -92,7 +83,7 @@ void DoorKit::door_read_drop_file(std::string_view node, std::string_view direct
   }
   if (!readable) {
     door_log("Could not find " + path);
-    platform::EndProgram(4);
+    platform::EndProgram(kExitNoDropFile);
   }
 
   // Lines end in CR LF or LF; the last may lack its end.
@@ -164,7 +155,7 @@ void DoorKit::door_log(std::string_view text) {
   std::string name = state.log_prefix + state.log_node + ".Log";
   platform::DosFile file;
   bool created = false;
-  if (file.OpenAppend(name, &created) != 0) return;  // the line is lost
+  if (file.OpenAppend(fs_, name, &created) != 0) return;  // the line is lost
   std::string line = door_date_text(clock_) + "  " + door_time_text(clock_) + "   " +
                      std::string(text) + "\r\n";
   file.Write(line.data(), line.size());
@@ -181,13 +172,13 @@ void DoorKit::Send(std::string_view bytes) {
   // Output still reaches the caller after the port is closed for input (the
   // goodbye message), unless the line is gone.
   bool lost = false;
-  int code = 1;
+  int code = kExitCarrierLost;
   if (!carrier_lost_ && (port_open_ || line_opened_once_) &&
       !line_.Write(bytes.data(), bytes.size())) {
     carrier_lost_ = true;
     lost = port_open_;
     // A write cut short by the BBS ending the door is its forced exit.
-    if (line_.PendingSignal() == LineEvent::kTerminate) code = 8;
+    if (line_.PendingSignal() == LineEvent::kTerminate) code = kExitForced;
   }
   // The console hears of the change after the bytes went out: in a local logon
   // the caller's terminal is the sysop's, and the status row is drawn over
@@ -208,13 +199,7 @@ void DoorKit::SendColour(const Colour& c) {
     screen_.SetAttribute(attribute);
     return;
   }
-  std::string sgr = "\x1b[0";
-  if (c.foreground & 8) sgr += ";1";
-  if (c.blink) sgr += ";5";
-  sgr += ";3" + std::to_string(kPcToAnsi[c.foreground & 7]);
-  sgr += ";4" + std::to_string(kPcToAnsi[c.background & 7]);
-  sgr += "m";
-  Send(sgr);
+  Send(platform::AnsiColour(c.foreground, c.background, c.blink != 0));
 }
 
 void DoorKit::door_set_colour(uint8_t background, uint8_t foreground, uint8_t blink) {
@@ -286,13 +271,13 @@ unsigned char DoorKit::WaitByte() {
   int64_t wait_start = clock_.MonotonicMs();
   for (;;) {
     LineEvent signal = line_.PendingSignal();
-    if (signal == LineEvent::kHangup) platform::EndProgram(1);
-    if (signal == LineEvent::kTerminate) platform::EndProgram(8);
+    if (signal == LineEvent::kHangup) platform::EndProgram(kExitCarrierLost);
+    if (signal == LineEvent::kTerminate) platform::EndProgram(kExitForced);
     UpdateTimeLeft();
-    if (state.time_left <= 0) platform::EndProgram(2);
+    if (state.time_left <= 0) platform::EndProgram(kExitTimeLimit);
     int64_t now = clock_.MonotonicMs();
     int64_t idle_left = kIdleLimitMs - (now - wait_start);
-    if (idle_left <= 0) platform::EndProgram(3);
+    if (idle_left <= 0) platform::EndProgram(kExitIdle);
     // Wake up at the next full minute of the call, to count time_left down.
     int64_t used = now - start_ms_;
     int64_t to_minute = 60000 - (used % 60000);
@@ -305,9 +290,9 @@ unsigned char DoorKit::WaitByte() {
       case LineEvent::kTimeout:
         break;
       case LineEvent::kHangup:
-        platform::EndProgram(1);
+        platform::EndProgram(kExitCarrierLost);
       case LineEvent::kTerminate:
-        platform::EndProgram(8);
+        platform::EndProgram(kExitForced);
     }
   }
 }
@@ -334,15 +319,15 @@ int DoorKit::FollowingByte() {
     case LineEvent::kTimeout:
       return -1;
     case LineEvent::kHangup:
-      platform::EndProgram(1);
+      platform::EndProgram(kExitCarrierLost);
     case LineEvent::kTerminate:
-      platform::EndProgram(8);
+      platform::EndProgram(kExitForced);
   }
   return -1;
 }
 
 char DoorKit::door_read_key() {
-  if (!port_open_) platform::EndProgram(1);
+  if (!port_open_) platform::EndProgram(kExitCarrierLost);
   for (;;) {
     unsigned char c = NextByte();
     bool after_cr = skip_lf_;
@@ -508,12 +493,12 @@ std::string DoorKit::door_read_date(char separator) {
   return digits.substr(0, 2) + separator + digits.substr(2, 2) + separator + digits.substr(4, 2);
 }
 
-bool DoorKit::door_file_exists(std::string_view path) { return platform::FileExists(path); }
+bool DoorKit::door_file_exists(std::string_view path) { return fs_.FileExists(path); }
 
-void DoorKit::door_delete_file(std::string_view path) { platform::DeleteFile(path); }
+void DoorKit::door_delete_file(std::string_view path) { fs_.DeleteFile(path); }
 
 int64_t DoorKit::door_file_size(std::string_view path) {
-  int64_t size = platform::EntrySize(path);
+  int64_t size = fs_.EntrySize(path);
   return size < 0 ? 0 : size;
 }
 
@@ -573,12 +558,14 @@ int32_t door_text_to_int(std::string_view text) {
 
 std::string door_date_text(platform::Clock& clock) {
   platform::LocalTime t = clock.Now();
-  return TwoDigit(t.month) + "-" + TwoDigit(t.day) + "-" + TwoDigit(t.year);
+  return platform::LastTwoDigits(t.month) + "-" + platform::LastTwoDigits(t.day) + "-" +
+         platform::LastTwoDigits(t.year);
 }
 
 std::string door_time_text(platform::Clock& clock) {
   platform::LocalTime t = clock.Now();
-  return TwoDigit(t.hour) + ":" + TwoDigit(t.minute) + ":" + TwoDigit(t.second);
+  return platform::LastTwoDigits(t.hour) + ":" + platform::LastTwoDigits(t.minute) + ":" +
+         platform::LastTwoDigits(t.second);
 }
 
 }  // namespace doorio

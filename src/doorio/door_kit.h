@@ -14,9 +14,21 @@
 #include "doorio/line.h"
 #include "doorio/screen.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/run_error.h"
 
 namespace doorio {
+
+// The exit codes the kit ends the door with.
+enum ExitCode : int {
+  kExitNormal = 0,
+  kExitCarrierLost = 1,
+  kExitTimeLimit = 2,
+  kExitIdle = 3,
+  kExitNoDropFile = 4,
+  kExitForced = 8,  // the BBS ended the door (SIGTERM)
+  kExitCtrlBreak = 255,
+};
 
 struct Colour {
   uint8_t background = 0;
@@ -66,7 +78,8 @@ class LocalConsole {
 
 class DoorKit {
  public:
-  DoorKit(Line& line, platform::Clock& clock, LocalConsole* console = nullptr);
+  // Files, the log and the clock come from fs.
+  DoorKit(Line& line, platform::FileSystem& fs, LocalConsole* console = nullptr);
   ~DoorKit();
 
   DoorState state;
@@ -74,6 +87,7 @@ class DoorKit {
   platform::ProgramEnd exit_status;
   Screen& screen() { return screen_; }
   platform::Clock& clock() { return clock_; }
+  platform::FileSystem& fs() { return fs_; }
   Line& line() { return line_; }
   bool desqview() const { return false; }
 
@@ -143,6 +157,7 @@ class DoorKit {
   void SendColour(const Colour& c);
 
   Line& line_;
+  platform::FileSystem& fs_;
   platform::Clock& clock_;
   LocalConsole* console_;
   Screen screen_;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace doorio {
 
 void print_text(DoorKit& kit, uint8_t colour, std::string_view text) {
@@ -88,11 +90,7 @@ std::string three_digits(int number) {
   return text;
 }
 
-std::string two_digits(int number) {
-  std::string text = std::to_string(number);
-  while (text.size() < 2) text.insert(text.begin(), '0');
-  return text;
-}
+std::string two_digits(int number) { return platform::TwoDigits(number); }
 
 int drive_of_path(std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return 0;
@@ -123,6 +121,19 @@ std::string rule_line(const DoorKit& kit) {
 }
 
 void print_rule_line(DoorKit& kit) { print_line(kit, 14, rule_line(kit)); }
+
+char read_answer_key(DoorKit& kit) {
+  kit.state.awaiting_input = true;
+  char key = kit.door_read_key();
+  kit.state.awaiting_input = false;
+  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+  return key;
+}
+
+char ask_no_yes(DoorKit& kit) {
+  print_no_yes(kit);
+  return read_answer_key(kit);
+}
 
 void print_no_yes(DoorKit& kit) {
   print_text(kit, 14, "[");

@@ -31,5 +31,9 @@ std::string rule_line(const DoorKit& kit);
 void print_rule_line(DoorKit& kit);  // print_line in colour 14
 // The no/yes legend after a question, "[N]o/Yes : ": any key but Y is No.
 void print_no_yes(DoorKit& kit);
+// One key, upper-cased, read with awaiting_input raised.
+char read_answer_key(DoorKit& kit);
+// The no/yes legend, then the answer key.
+char ask_no_yes(DoorKit& kit);
 
 }  // namespace doorio

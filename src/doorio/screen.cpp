@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
+#include "platform/ansi.h"
+
 namespace doorio {
 
 namespace {
 
-// ANSI colour numbers 0-7 (red first) to PC colour numbers (blue first); the
+// ANSI colour numbers 0-7 (red first) to PC colour numbers (blue first): the
 // table is its own inverse.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const int (&kAnsiToPc)[8] = platform::kPcToAnsi;
 
 int ParamAt(const std::string& params, size_t index, int fallback) {
   size_t start = 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ansi.h"
 #include "platform/cp437.h"
 
 namespace doorio {
@@ -132,16 +133,7 @@ void AppendCell(std::string& out, unsigned char c, bool utf8) {
   }
 }
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string Sgr(uint8_t attribute) {
-  std::string s = "\x1b[0";
-  if (attribute & 0x08) s += ";1";
-  if (attribute & 0x80) s += ";5";
-  s += ";3" + std::to_string(kPcToAnsi[attribute & 7]);
-  s += ";4" + std::to_string(kPcToAnsi[(attribute >> 4) & 7]);
-  return s + "m";
-}
+std::string Sgr(uint8_t attribute) { return platform::AnsiAttribute(attribute); }
 
 // One row of the model as terminal bytes: colours as SGR, cells as glyphs.
 std::string RenderRow(const Screen& screen, int r, int columns, bool utf8) {

@@ -5,9 +5,7 @@
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
-#include "platform/dos_dir.h"
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
 
 namespace fido {
 
@@ -20,7 +18,7 @@ constexpr uint16_t kMissingMessage = 200;
 
 }  // namespace
 
-FidoMessageBase::FidoMessageBase() : buffer(kMsgBufferSize, 0) {}
+FidoMessageBase::FidoMessageBase(platform::FileSystem& fs) : buffer(kMsgBufferSize, 0), fs_(fs) {}
 
 FidoMessageBase::~FidoMessageBase() = default;
 
@@ -42,7 +40,7 @@ uint16_t FidoMessageBase::CloseBase() { return 0; }
 uint16_t FidoMessageBase::CreateBase(uint16_t, uint16_t) { return 0; }
 
 void FidoMessageBase::EndPartLine() {
-  if (textPos != 190 && textPos > 0 && static_cast<size_t>(textPos) <= buffer.size() &&
+  if (textPos != static_cast<int32_t>(kMsgHeaderSize) && textPos > 0 && static_cast<size_t>(textPos) <= buffer.size() &&
       buffer[textPos - 1] != static_cast<uint8_t>(kCR)) {
     WriteChar(kCR);
   }
@@ -157,33 +155,40 @@ void FidoMessageBase::WriteLine(std::string_view text) {
   WriteChar(kCR);
 }
 
-uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end) {
+uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
   end = std::min(end, kMsgTextLimit);
   buffer[end] = 0;  // the one NUL after the text
-  msgbase::FileVar f;
-  std::string name = directory + std::to_string(number) + ".Msg";
+  msgbase::FileVar f(fs_);
+  std::string name = MsgFileName(directory, number, ".Msg");
   uint16_t code = 0;
-  if (!msgbase::AssignChecked(f, name) || !msgbase::RewriteChecked(f, 1) ||
-      !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
-    code = msgbase::LastFileError();
+  const bool created = msgbase::AssignChecked(f, name) && msgbase::RewriteChecked(f, 1);
+  if (!created || !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
+    code = msgbase::LastFileError(f);
   }
-  msgbase::CloseFile(f);
+  // A close that fails may have lost what was written: the save failed too.
+  if (f.file.is_open()) {
+    const uint16_t closed = f.file.Close();
+    if (code == 0) code = closed;
+  }
+  // A new message that could not be stored whole leaves nothing behind: a
+  // partial file would hold its number and meet every later scan.
+  if (code != 0 && created && fresh) fs_.DeleteFile(name);
   return code;
 }
 
 uint16_t FidoMessageBase::WriteMsg() {
   // A fresh listing: other nodes may have written since the walk began.
-  std::vector<MsgFile> fresh = ListMsgFiles(directory);
+  std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
   int32_t number = HighestMsgNumber(fresh) + 1;
-  platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();
-  msgbase::EncodeBigEndian32(&buffer[kDateArrivedOffset], msgbase::PackedNow(clock));
+  msgbase::EncodeBigEndian32(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
   msgbase::EncodeBigEndian32(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
-  size_t end = textPos < 190 ? 190 : static_cast<size_t>(textPos);
-  uint16_t code = StoreBuffer(number, end);
+  size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
+                                                                : static_cast<size_t>(textPos);
+  uint16_t code = StoreBuffer(number, end, /*fresh=*/true);
   currentNumber = number;
   if (listed_) {
     files_ = std::move(fresh);
-    if (code == 0) files_.push_back(MsgFile{number, std::to_string(number) + ".Msg"});
+    if (code == 0) files_.push_back(MsgFile{number, std::to_string(number) + ".msg"});
   }
   return code;
 }
@@ -225,7 +230,7 @@ bool FidoMessageBase::IsRcvd() { return TestAttribute(kAttrReceived); }
 bool FidoMessageBase::IsPriv() { return TestAttribute(kAttrPrivate); }
 
 bool FidoMessageBase::IsDeleted() {
-  return !msgbase::FileExists(directory + std::to_string(currentNumber) + ".MSG");
+  return !msgbase::FileExists(fs_, MsgFileName(directory, currentNumber));
 }
 
 bool FidoMessageBase::IsExportPending() { return true; }
@@ -244,7 +249,7 @@ void FidoMessageBase::ResolveListedDirectory() {
   // The directory's spelling on disk, found once: each listed file is then
   // opened by its names as they are, with nothing left to look up by case.
   std::string resolved;
-  if (platform::ResolveExisting(directory, &resolved) == platform::kDosOk && !resolved.empty()) {
+  if (fs_.Resolve(directory, &resolved) == platform::kDosOk && !resolved.empty()) {
     if (resolved.back() != '/') resolved += '/';
     listedDir_ = std::move(resolved);
   } else {
@@ -255,7 +260,7 @@ void FidoMessageBase::ResolveListedDirectory() {
 void FidoMessageBase::ReadHeader() {
   lineWrapped = false;
   const MsgFile* listed = Listed(currentNumber);
-  msgbase::FileVar f;
+  msgbase::FileVar f(fs_);
   f.access = platform::Access::kReadOnly;
   f.share = platform::Share::kDenyNone;
   size_t got = 0;
@@ -265,7 +270,7 @@ void FidoMessageBase::ReadHeader() {
     // than the buffer is read in one call.
     loadError = 0;
     if (!msgbase::AssignChecked(f, listedDir_ + listed->name) || !msgbase::ResetRetry(f, 1)) {
-      uint16_t code = msgbase::LastFileError();
+      uint16_t code = msgbase::LastFileError(f);
       loadError = code == platform::kDosFileNotFound || code == platform::kDosPathNotFound
                       ? kMissingMessage
                       : code;
@@ -273,13 +278,13 @@ void FidoMessageBase::ReadHeader() {
       loadError = f.file.Read(buffer.data(), kMsgBufferSize, &got);
     }
   } else {
-    std::string name = directory + std::to_string(currentNumber) + ".MSG";
-    loadError = msgbase::FileExists(name) ? 0 : kMissingMessage;
+    std::string name = MsgFileName(directory, currentNumber);
+    loadError = msgbase::FileExists(fs_, name) ? 0 : kMissingMessage;
     if (loadError == 0) {
       if (!msgbase::AssignChecked(f, name) || !msgbase::ResetRetry(f, 1)) {
-        loadError = msgbase::LastFileError();
+        loadError = msgbase::LastFileError(f);
       } else if (!msgbase::ReadBlockRetry(f, buffer.data(), kMsgBufferSize, &got)) {
-        loadError = msgbase::LastFileError();
+        loadError = msgbase::LastFileError(f);
       }
     }
   }
@@ -294,7 +299,7 @@ void FidoMessageBase::ReadHeader() {
 
   atEnd = false;
   textEnd = 0;
-  textStart = 190;
+  textStart = kMsgHeaderSize;
   dest.zone = defaultZone;
   orig.zone = defaultZone;
   dest.point = 0;
@@ -303,7 +308,7 @@ void FidoMessageBase::ReadHeader() {
   orig.node = ReadHeaderWord(kOrigNodeOffset);
   dest.net = ReadHeaderWord(kDestNetOffset);
   dest.node = ReadHeaderWord(kDestNodeOffset);
-  textPos = 190;
+  textPos = kMsgHeaderSize;
   if (loadError != 0) return;
 
   if (!ParseDateField()) {
@@ -332,13 +337,13 @@ void FidoMessageBase::ReadHeader() {
     atEnd = false;
   }
   textSize = static_cast<uint16_t>(textEnd);
-  textPos = 190;
+  textPos = kMsgHeaderSize;
   atEnd = false;
   lineWrapped = false;
 }
 
 void FidoMessageBase::StartText() {
-  textStart = 190;
+  textStart = kMsgHeaderSize;
   textPos = textStart;
   atEnd = false;
   lineWrapped = false;
@@ -346,8 +351,8 @@ void FidoMessageBase::StartText() {
 
 void FidoMessageBase::StartNewMessage() {
   ClearFrom(0);
-  textPos = 190;
-  textSize = 190;
+  textPos = kMsgHeaderSize;
+  textSize = kMsgHeaderSize;
   dest.zone = 0;
   dest.point = 0;
   orig.zone = 0;
@@ -374,7 +379,7 @@ void FidoMessageBase::ForgetListing() {
 
 void FidoMessageBase::EnsureListed() {
   if (!listed_) {
-    files_ = ListMsgFiles(directory);
+    files_ = ListMsgFiles(fs_, directory);
     listed_ = true;
     ResolveListedDirectory();
   }
@@ -431,7 +436,7 @@ bool FidoMessageBase::SeekToFound() { return SeekFound(); }
 
 int32_t FidoMessageBase::GetHighMsgNum() {
   if (listed_) return HighestMsgNumber(files_);
-  return HighestMsgNumber(ListMsgFiles(directory));
+  return HighestMsgNumber(ListMsgFiles(fs_, directory));
 }
 
 void FidoMessageBase::SetMailType(int) {}
@@ -442,11 +447,11 @@ void FidoMessageBase::RewriteHeader() {
   // Up to the end of the loaded text, or of text written since if that is further.
   size_t end = std::max<size_t>(textSize, textPos < 0 ? 0 : static_cast<size_t>(textPos));
   end = std::max<size_t>(end, kMsgHeaderSize);
-  StoreBuffer(currentNumber, end);
+  StoreBuffer(currentNumber, end, /*fresh=*/false);
 }
 
 uint16_t FidoMessageBase::DeleteMsg() {
-  uint16_t code = platform::DeleteFile(directory + std::to_string(currentNumber) + ".MSG");
+  uint16_t code = fs_.DeleteFile(MsgFileName(directory, currentNumber));
   if (code == 0 && listed_) {
     int32_t n = currentNumber;
     files_.erase(std::remove_if(files_.begin(), files_.end(),
@@ -458,15 +463,15 @@ uint16_t FidoMessageBase::DeleteMsg() {
 
 int32_t FidoMessageBase::CountMsgs() {
   if (listed_) return static_cast<int32_t>(files_.size());
-  return static_cast<int32_t>(ListMsgFiles(directory).size());
+  return static_cast<int32_t>(ListMsgFiles(fs_, directory).size());
 }
 
 int32_t FidoMessageBase::GetLastRead(int32_t user_number) {
-  return ReadLastRead(directory, user_number);
+  return ReadLastRead(fs_, directory, user_number);
 }
 
 void FidoMessageBase::SetLastRead(int32_t user_number, int32_t number) {
-  WriteLastRead(directory, user_number, number);
+  WriteLastRead(fs_, directory, user_number, number);
 }
 
 int32_t FidoMessageBase::GetTextPos() { return textPos; }

@@ -18,13 +18,13 @@
 
 #include "fido/msg_file.h"
 #include "msgbase/message_base.h"
-#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace fido {
 
 class FidoMessageBase : public msgbase::MessageBase {
  public:
-  FidoMessageBase();
+  explicit FidoMessageBase(platform::FileSystem& fs);
   ~FidoMessageBase() override;
 
   // The 85 operations, in their order.
@@ -131,8 +131,6 @@ class FidoMessageBase : public msgbase::MessageBase {
   const std::string& Directory() const { return directory; }
   // The work buffer (header, text, NUL), for tests.
   const uint8_t* Buffer() const { return buffer.data(); }
-  // The clock WriteMsg stamps DateArrived from (the system clock by default).
-  void SetClock(platform::Clock* clock) { clock_ = clock; }
 
  private:
   void SetAttribute(uint16_t bit, bool on);
@@ -148,16 +146,17 @@ class FidoMessageBase : public msgbase::MessageBase {
   void ResolveListedDirectory();
   // Zero-fills the buffer from `from` up to what may hold data from before.
   void ClearFrom(size_t from);
-  // Stores `end` bytes of the buffer and a NUL as number + ".Msg".
-  uint16_t StoreBuffer(int32_t number, size_t end);
+  // Stores `end` bytes of the buffer and a NUL as number + ".Msg"; a fresh
+  // (new) message file that fails is removed again.
+  uint16_t StoreBuffer(int32_t number, size_t end, bool fresh);
 
-  int32_t textPos = 190;
+  int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
   std::string directory;
   std::vector<uint8_t> buffer;
   msgbase::NetAddress dest;
   msgbase::NetAddress orig;
-  int32_t textStart = 190;
+  int32_t textStart = kMsgHeaderSize;
   int32_t textEnd = 0;
   uint16_t textSize = 0;
   uint16_t defaultZone = 1;
@@ -177,7 +176,7 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Where the listed files are opened: the directory as it is spelled on disk
   // (the DOS text when it cannot be resolved), ending in a separator.
   std::string listedDir_;
-  platform::Clock* clock_ = nullptr;
+  platform::FileSystem& fs_;
 };
 
 }  // namespace fido

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
-#include "msgbase/base_factory.h"
+#include "platform/dos_error.h"
+#include "platform/fault_file_system.h"
+#include "platform/linux_file_system.h"
 
 namespace fido {
 namespace {
@@ -14,21 +17,19 @@ using fixtures::Bytes;
 
 class FidoBaseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fixtures::HostTempFolder("fidobase");
-    base_.SetMsgPath(dir_);
-    base_.SetClock(&clock_);
-  }
-  void TearDown() override { fixtures::RemoveHostFolder(dir_); }
+  void SetUp() override { base_.SetMsgPath(dir_); }
   void Touch(const std::string& name) { fixtures::WriteFile(dir_, name, {}); }
   Bytes FileBytes(const std::string& name) { return fixtures::ReadFile(dir_ + "/" + name); }
   std::string Text(const Bytes& b) {
     return std::string(b.begin() + 190, b.end());
   }
 
-  std::string dir_;
+  fixtures::BbsDir tmp_;
+  const std::string dir_ = tmp_.path();
   platform::FakeClock clock_;  // 3 Nov 1993 14:05:00
-  FidoMessageBase base_;
+  platform::LinuxFileSystem disk_{dir_, clock_};
+  platform::FaultFileSystem fs_{disk_};
+  FidoMessageBase base_{fs_};
 };
 
 TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
@@ -65,6 +66,32 @@ TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
   put(184, std::string("\x07\x00\x01\x01", 4));  // reply-to low 16 bits; private, local
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 190), expect);
   EXPECT_EQ(Text(b), text + std::string(1, '\0'));
+}
+
+TEST_F(FidoBaseTest, ADiskFullWriteIsReportedAndLeavesTheAreaAsItWas) {
+  fixtures::WriteMsgFile(dir_, 2, {"Ann", "Bob", "Hi"}, fixtures::MsgText({"first"}));
+  // The disk fills after the first 100 bytes of the new message.
+  fs_.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching(".msg").Partial(100);
+  base_.StartNewMessage();
+  base_.SetFrom("Cy");
+  base_.SetTo("Ann");
+  base_.WriteLine(std::string(300, 'x'));
+  EXPECT_EQ(base_.WriteMsg(), platform::kDosDiskFull);
+  fs_.ClearFaults();
+  // Nothing of the reply is left; the message there before reads as ever.
+  EXPECT_FALSE(tmp_.Exists("3.msg"));
+  EXPECT_EQ(ListMsgFiles(fs_, dir_).size(), 1u);
+  base_.SeekFirst(1);
+  ASSERT_TRUE(base_.SeekFound());
+  base_.ReadHeader();
+  EXPECT_EQ(base_.LoadError(), 0);
+  EXPECT_EQ(base_.GetFrom(), "Ann");
+  // A close that fails is a failed save as well.
+  fs_.Fail(platform::FsOp::kClose, platform::kDosDiskFull).Matching("3.msg");
+  base_.StartNewMessage();
+  base_.WriteLine("short");
+  EXPECT_EQ(base_.WriteMsg(), platform::kDosDiskFull);
+  EXPECT_FALSE(tmp_.Exists("3.msg"));
 }
 
 TEST_F(FidoBaseTest, AddressLinesFollowTheZoneRules) {
@@ -106,7 +133,7 @@ TEST_F(FidoBaseTest, NewNumbersSeeksAndCounts) {
   std::filesystem::remove(dir_ + "/6.msg");
   Touch("9.MSG");
   Touch("README.MSG");
-  FidoMessageBase b;
+  FidoMessageBase b(fs_);
   b.SetMsgPath(dir_);
   ASSERT_EQ(b.OpenBase(), 0);
   b.SeekFirst(6);
@@ -129,7 +156,7 @@ TEST_F(FidoBaseTest, EmptyAreaAndMissingDirectory) {
   EXPECT_EQ(base_.CountMsgs(), 0);
   base_.SeekFirst(1);
   EXPECT_FALSE(base_.SeekFound());
-  FidoMessageBase gone;
+  FidoMessageBase gone(fs_);
   gone.SetMsgPath(dir_ + "/nowhere");
   gone.StartNewMessage();
   EXPECT_NE(gone.WriteMsg(), 0);
@@ -243,7 +270,7 @@ TEST_F(FidoBaseTest, ListedFilesReadAsTheyAreWhenOpened) {
   h.to = "First";
   for (int n : {2, 4}) fixtures::WriteMsgFile(area, n, h, "one\rtwo\r");
   fixtures::WriteFile(area, "3.msg", {});  // another program is writing it
-  FidoMessageBase base;
+  FidoMessageBase base(fs_);
   base.SetMsgPath(dir_ + "\\AREA");
   base.SeekFirst(1);
   ASSERT_EQ(base.GetMsgNum(), 2);
@@ -369,16 +396,9 @@ TEST_F(FidoBaseTest, LastReadThroughTheObject) {
   EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 3), 120);
 }
 
-TEST(BaseFactory, KindsByFirstLetter) {
-  EXPECT_NE(dynamic_cast<FidoMessageBase*>(msgbase::CreateMessageBase("F/tmp").get()), nullptr);
-  EXPECT_NE(dynamic_cast<FidoMessageBase*>(msgbase::CreateMessageBase("f/tmp").get()), nullptr);
-  EXPECT_EQ(msgbase::CreateMessageBase("H001/tmp"), nullptr);
-  EXPECT_EQ(msgbase::CreateMessageBase("X/tmp"), nullptr);
-  EXPECT_EQ(msgbase::CreateMessageBase(""), nullptr);
-}
-
 TEST(FidoPath, CutTo110AndBackslashAdded) {
-  FidoMessageBase b;
+  platform::LinuxFileSystem fs;
+  FidoMessageBase b(fs);
   b.SetMsgPath("C:\\MSGS");
   EXPECT_EQ(b.Directory(), "C:\\MSGS\\");
   b.SetMsgPath(std::string(120, 'a'));

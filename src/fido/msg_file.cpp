@@ -7,7 +7,6 @@
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
-#include "platform/dos_dir.h"
 
 namespace fido {
 
@@ -139,14 +138,14 @@ bool ParseMsgNumber(std::string_view file_name, int32_t* number) {
   return true;
 }
 
-std::string MsgFileName(std::string_view directory, int32_t number) {
-  return msgbase::WithBackslash(directory) + std::to_string(number) + ".MSG";
+std::string MsgFileName(std::string_view directory, int32_t number, std::string_view extension) {
+  return msgbase::WithBackslash(directory) + std::to_string(number) + std::string(extension);
 }
 
-AreaListing ListArea(std::string_view directory) {
+AreaListing ListArea(platform::FileSystem& fs, std::string_view directory) {
   std::vector<platform::DirEntry> entries;
-  platform::FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
-                        &entries, /*with_sizes=*/false);
+  fs.FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
+                 &entries, /*with_sizes=*/false);
   AreaListing out;
   int32_t low = 32767;
   int32_t high = 0;
@@ -179,10 +178,12 @@ AreaListing ListArea(std::string_view directory) {
   return out;
 }
 
-MsgNumbers collect_msg_numbers(std::string_view directory) { return ListArea(directory).numbers; }
+MsgNumbers collect_msg_numbers(platform::FileSystem& fs, std::string_view directory) {
+  return ListArea(fs, directory).numbers;
+}
 
-std::vector<MsgFile> ListMsgFiles(std::string_view directory) {
-  return ListArea(directory).files;
+std::vector<MsgFile> ListMsgFiles(platform::FileSystem& fs, std::string_view directory) {
+  return ListArea(fs, directory).files;
 }
 
 int32_t HighestMsgNumber(const std::vector<MsgFile>& files) {
@@ -195,27 +196,28 @@ std::string LastReadName(std::string_view directory) {
   return msgbase::WithBackslash(directory) + "LastRead";
 }
 
-int32_t ReadLastRead(std::string_view directory, int32_t user_number) {
+int32_t ReadLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number) {
   if (user_number < 0 || user_number > kMaxUserNumber) return 0;
   std::string name = LastReadName(directory);
   int64_t offset = 2 * static_cast<int64_t>(user_number);
-  if (msgbase::FileSizeOf(name) < offset + 2) return 0;
+  if (msgbase::FileSizeOf(fs, name) < offset + 2) return 0;
   uint8_t word[2] = {0, 0};
-  if (msgbase::ReadFileAt(name, word, 2, static_cast<int32_t>(offset)) != 0) return 0;
+  if (msgbase::ReadFileAt(fs, name, word, 2, static_cast<int32_t>(offset)) != 0) return 0;
   return msgbase::DecodeFixed16(word);
 }
 
-void WriteLastRead(std::string_view directory, int32_t user_number, int32_t number) {
+void WriteLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number,
+                   int32_t number) {
   if (user_number < 0 || user_number > kMaxUserNumber) return;
   std::string name = LastReadName(directory);
   int32_t offset = 2 * user_number;
-  if (msgbase::FileSizeOf(name) < static_cast<int64_t>(offset) + 2) {
-    if (msgbase::ExtendFile(name, offset + 2) != 0) return;
+  if (msgbase::FileSizeOf(fs, name) < static_cast<int64_t>(offset) + 2) {
+    if (msgbase::ExtendFile(fs, name, offset + 2) != 0) return;
   }
   uint8_t word[2] = {0, 0};
-  if (msgbase::ReadFileAt(name, word, 2, offset) != 0) return;
+  if (msgbase::ReadFileAt(fs, name, word, 2, offset) != 0) return;
   msgbase::EncodeFixed16(word, static_cast<uint16_t>(number));
-  msgbase::WriteFileAt(name, word, 2, offset);
+  msgbase::WriteFileAt(fs, name, word, 2, offset);
 }
 
 }  // namespace fido

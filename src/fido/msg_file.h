@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace fido {
 
 constexpr size_t kMsgHeaderSize = 190;
@@ -89,8 +91,10 @@ MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header);
 // a valid decimal number (digits only, at most 2147483647).
 bool ParseMsgNumber(std::string_view file_name, int32_t* number);
 
-// directory (a "\" added when missing) + number + ".MSG".
-std::string MsgFileName(std::string_view directory, int32_t number);
+// directory (a "\" added when missing) + number + ".MSG", the spelling the
+// readers ask for; the writer spells a new file's extension ".Msg".
+std::string MsgFileName(std::string_view directory, int32_t number,
+                        std::string_view extension = ".MSG");
 
 // The area header numbers: every entry matching "*.MSG" of any kind counts;
 // low and high from the leading digits of each name (no digits: 0).
@@ -99,7 +103,7 @@ struct MsgNumbers {
   int16_t high = 0;
   uint16_t count = 0;
 };
-MsgNumbers collect_msg_numbers(std::string_view directory);
+MsgNumbers collect_msg_numbers(platform::FileSystem& fs, std::string_view directory);
 
 // The message files of a directory: plain files matching "*.MSG" whose names
 // are valid numbers, sorted by number, with their names and sizes as on disk.
@@ -108,7 +112,7 @@ struct MsgFile {
   int32_t number = 0;
   std::string name;  // as it is on disk
 };
-std::vector<MsgFile> ListMsgFiles(std::string_view directory);
+std::vector<MsgFile> ListMsgFiles(platform::FileSystem& fs, std::string_view directory);
 
 // Both from one listing of "*.MSG" (entries of any kind; the files are the
 // plain ones among them).
@@ -116,7 +120,7 @@ struct AreaListing {
   MsgNumbers numbers;
   std::vector<MsgFile> files;
 };
-AreaListing ListArea(std::string_view directory);
+AreaListing ListArea(platform::FileSystem& fs, std::string_view directory);
 
 // The highest valid number among the plain *.MSG files, at least 1.
 int32_t HighestMsgNumber(const std::vector<MsgFile>& files);
@@ -124,9 +128,10 @@ int32_t HighestMsgNumber(const std::vector<MsgFile>& files);
 // directory + "LastRead".
 std::string LastReadName(std::string_view directory);
 // Entry `user_number` of the LastRead file; 0 if missing, short or unreadable.
-int32_t ReadLastRead(std::string_view directory, int32_t user_number);
+int32_t ReadLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number);
 // Stores the low 16 bits of `number` as entry `user_number`, extending the
 // file with zero bytes first when it is too short.
-void WriteLastRead(std::string_view directory, int32_t user_number, int32_t number);
+void WriteLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number,
+                   int32_t number);
 
 }  // namespace fido

@@ -4,17 +4,19 @@
 
 #include <filesystem>
 
+#include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
+#include "platform/linux_file_system.h"
 
 namespace fido {
 namespace {
 
 class MsgDirTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = fixtures::HostTempFolder("msgfile"); }
-  void TearDown() override { fixtures::RemoveHostFolder(dir_); }
   void Touch(const std::string& name) { fixtures::WriteFile(dir_, name, {}); }
-  std::string dir_;
+  fixtures::BbsDir tmp_;
+  const std::string dir_ = tmp_.path();
+  platform::LinuxFileSystem fs_{dir_};
 };
 
 TEST(DateTimeRead, EveryStoredFormAndThePlaceholder) {
@@ -96,11 +98,11 @@ TEST_F(MsgDirTest, CollectCountsEveryEntryButNumbersOnlyNumberedFiles) {
   Touch("9.msg");
   Touch("README.MSG");
   Touch("notes.txt");
-  MsgNumbers m = collect_msg_numbers(dir_);
+  MsgNumbers m = collect_msg_numbers(fs_, dir_);
   EXPECT_EQ(m.low, 0);
   EXPECT_EQ(m.high, 9);
   EXPECT_EQ(m.count, 3);
-  std::vector<MsgFile> files = ListMsgFiles(dir_);
+  std::vector<MsgFile> files = ListMsgFiles(fs_, dir_);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].number, 5);
   EXPECT_EQ(files[1].name, "9.msg");
@@ -108,47 +110,47 @@ TEST_F(MsgDirTest, CollectCountsEveryEntryButNumbersOnlyNumberedFiles) {
 
   // A directory named like a message counts for the header only.
   std::filesystem::create_directory(dir_ + "/12.MSG");
-  m = collect_msg_numbers(dir_);
+  m = collect_msg_numbers(fs_, dir_);
   EXPECT_EQ(m.high, 12);
   EXPECT_EQ(m.count, 4);
-  EXPECT_EQ(ListMsgFiles(dir_).size(), 2u);
+  EXPECT_EQ(ListMsgFiles(fs_, dir_).size(), 2u);
 }
 
 TEST_F(MsgDirTest, CollectLowAndEmptyDirectory) {
-  MsgNumbers m = collect_msg_numbers(dir_);
+  MsgNumbers m = collect_msg_numbers(fs_, dir_);
   EXPECT_EQ(m.low, 0);
   EXPECT_EQ(m.high, 0);
   EXPECT_EQ(m.count, 0);
-  EXPECT_EQ(HighestMsgNumber(ListMsgFiles(dir_)), 1);
+  EXPECT_EQ(HighestMsgNumber(ListMsgFiles(fs_, dir_)), 1);
   Touch("3.MSG");
   Touch("40.MSG");
-  m = collect_msg_numbers(dir_);
+  m = collect_msg_numbers(fs_, dir_);
   EXPECT_EQ(m.low, 3);
   EXPECT_EQ(m.high, 40);
   EXPECT_EQ(m.count, 2);
   // A missing directory has no messages.
-  EXPECT_EQ(collect_msg_numbers(dir_ + "/nowhere").count, 0);
+  EXPECT_EQ(collect_msg_numbers(fs_, dir_ + "/nowhere").count, 0);
 }
 
 TEST_F(MsgDirTest, LastReadReadsShortFilesAsZeroAndExtendsOnWrite) {
-  EXPECT_EQ(ReadLastRead(dir_, 0), 0);  // missing
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 0), 0);  // missing
   fixtures::WriteLastReadFile(dir_, {11, 22, 33});
-  EXPECT_EQ(ReadLastRead(dir_, 1), 22);
-  EXPECT_EQ(ReadLastRead(dir_, 3), 0);  // 6 bytes hold entries 0 to 2
-  WriteLastRead(dir_, 3, 120);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 22);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 3), 0);  // 6 bytes hold entries 0 to 2
+  WriteLastRead(fs_, dir_, 3, 120);
   fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");
   ASSERT_EQ(b.size(), 8u);
   EXPECT_EQ(b[6], 120);
   EXPECT_EQ(b[7], 0);
-  EXPECT_EQ(ReadLastRead(dir_, 3), 120);
-  EXPECT_EQ(ReadLastRead(dir_, 2), 33);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 3), 120);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 2), 33);
   // Only the low 16 bits are kept.
-  WriteLastRead(dir_, 1, 0x12345);
-  EXPECT_EQ(ReadLastRead(dir_, 1), 0x2345);
+  WriteLastRead(fs_, dir_, 1, 0x12345);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 0x2345);
 }
 
 TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {
-  WriteLastRead(dir_, 9000, 77);
+  WriteLastRead(fs_, dir_, 9000, 77);
   fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");
   ASSERT_EQ(b.size(), 18002u);
   size_t nonzero = 0;
@@ -156,8 +158,8 @@ TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {
   EXPECT_EQ(nonzero, 0u);
   EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 9000), 77);
   // A negative user number has no entry: nothing is read or written.
-  WriteLastRead(dir_, -1, 5);
-  EXPECT_EQ(ReadLastRead(dir_, -1), 0);
+  WriteLastRead(fs_, dir_, -1, 5);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, -1), 0);
   EXPECT_EQ(fixtures::ReadFile(dir_ + "/lastread").size(), 18002u);
 }
 

@@ -5,19 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 
 namespace msgbase {
 
 namespace {
-
-uint16_t g_last_file_error = 0;
-platform::Clock* g_retry_clock = nullptr;
-
-platform::Clock& RetryClock() {
-  return g_retry_clock != nullptr ? *g_retry_clock : platform::SystemClock();
-}
 
 // Bytes of `count` records, or false when that does not fit.
 bool RecordBytes(const FileVar& f, size_t count, size_t* bytes) {
@@ -29,14 +21,10 @@ bool RecordBytes(const FileVar& f, size_t count, size_t* bytes) {
 
 }  // namespace
 
-uint16_t LastFileError() { return g_last_file_error; }
-void SetLastFileError(uint16_t code) { g_last_file_error = code; }
-void SetRetryClock(platform::Clock* clock) { g_retry_clock = clock; }
-
 bool AssignChecked(FileVar& f, std::string_view name) {
   if (f.file.is_open()) f.file.Close();
   f.name.assign(name);
-  g_last_file_error = platform::kDosOk;
+  f.last_error = platform::kDosOk;
   return true;
 }
 
@@ -44,9 +32,9 @@ bool ResetRetry(FileVar& f, size_t record_size) {
   f.record_size = record_size == 0 ? 1 : record_size;
   uint16_t rc = platform::kDosAccessDenied;
   for (int attempt = 0; attempt < kRetryCount && rc == platform::kDosAccessDenied; ++attempt) {
-    rc = f.file.Open(f.name, f.access, f.share);
+    rc = f.file.Open(*f.fs, f.name, f.access, f.share);
   }
-  g_last_file_error = rc;
+  f.last_error = rc;
   return rc == platform::kDosOk;
 }
 
@@ -55,9 +43,9 @@ bool RewriteChecked(FileVar& f, size_t record_size) {
   f.access = platform::Access::kReadWrite;
   uint16_t rc = platform::kDosAccessDenied;
   for (int attempt = 0; attempt < kRetryCount && rc == platform::kDosAccessDenied; ++attempt) {
-    rc = f.file.Create(f.name);
+    rc = f.file.Create(*f.fs, f.name);
   }
-  g_last_file_error = rc;
+  f.last_error = rc;
   return rc == platform::kDosOk;
 }
 
@@ -65,7 +53,7 @@ bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
   if (read != nullptr) *read = 0;
   size_t bytes = 0;
   if (!RecordBytes(f, count, &bytes)) {
-    g_last_file_error = platform::kDosInvalidFunction;
+    f.last_error = platform::kDosInvalidFunction;
     return false;
   }
   int64_t start = f.file.Position();
@@ -75,7 +63,7 @@ bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
     if (attempt > 0 && start >= 0) f.file.Seek(start);
     rc = f.file.Read(buffer, bytes, &got);
   }
-  g_last_file_error = rc;
+  f.last_error = rc;
   if (rc != platform::kDosOk) return false;
   size_t size = f.record_size == 0 ? 1 : f.record_size;
   size_t records = got / size;
@@ -84,7 +72,7 @@ bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
   } else if (records < count) {
     // Without a place for the count, fewer records than asked is a read past
     // the end of the file.
-    g_last_file_error = 100;
+    f.last_error = 100;
     return false;
   }
   return true;
@@ -93,7 +81,7 @@ bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
 bool WriteBlockRetry(FileVar& f, const void* buffer, size_t count) {
   size_t bytes = 0;
   if (!RecordBytes(f, count, &bytes)) {
-    g_last_file_error = platform::kDosInvalidFunction;
+    f.last_error = platform::kDosInvalidFunction;
     return false;
   }
   int64_t start = f.file.Position();
@@ -102,7 +90,7 @@ bool WriteBlockRetry(FileVar& f, const void* buffer, size_t count) {
     if (attempt > 0 && start >= 0) f.file.Seek(start);
     rc = f.file.Write(buffer, bytes);
   }
-  g_last_file_error = rc;
+  f.last_error = rc;
   return rc == platform::kDosOk;
 }
 
@@ -110,11 +98,11 @@ bool SeekRecord(FileVar& f, int64_t record) {
   size_t size = f.record_size == 0 ? 1 : f.record_size;
   if (record < 0 ||
       record > std::numeric_limits<int64_t>::max() / static_cast<int64_t>(size)) {
-    g_last_file_error = platform::kDosInvalidFunction;
+    f.last_error = platform::kDosInvalidFunction;
     return false;
   }
   uint16_t rc = f.file.Seek(record * static_cast<int64_t>(size));
-  g_last_file_error = rc;
+  f.last_error = rc;
   return rc == platform::kDosOk;
 }
 
@@ -135,7 +123,7 @@ uint16_t UnlockRegion(FileVar& f, uint32_t start, uint32_t length) {
 uint16_t LockRangeRetry(FileVar& f, uint32_t start, uint32_t length) {
   uint16_t rc = platform::kDosOk;
   for (int attempt = 0; attempt < kRetryCount; ++attempt) {
-    if (attempt > 0) RetryClock().SleepMs(kRetryPauseMs);
+    if (attempt > 0) f.fs->clock().SleepMs(kRetryPauseMs);
     rc = LockRegion(f, start, length);
     if (rc != platform::kDosLockViolation) return rc;
   }
@@ -146,34 +134,36 @@ void CommitFile(FileVar& f) {
   if (f.file.is_open()) f.file.Commit();
 }
 
-bool FileExists(std::string_view name) { return platform::FileExists(name); }
+bool FileExists(platform::FileSystem& fs, std::string_view name) { return fs.FileExists(name); }
 
-int32_t FileSizeOf(std::string_view name) {
-  int64_t size = platform::EntrySize(name);
+int32_t FileSizeOf(platform::FileSystem& fs, std::string_view name) {
+  int64_t size = fs.EntrySize(name);
   if (size > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(size);
 }
 
-uint16_t ReadFileAt(std::string_view name, void* buffer, size_t count, int32_t offset) {
-  if (!FileExists(name)) return kMissingFile;
-  FileVar f;
+uint16_t ReadFileAt(platform::FileSystem& fs, std::string_view name, void* buffer, size_t count,
+                    int32_t offset) {
+  if (!FileExists(fs, name)) return kMissingFile;
+  FileVar f(fs);
   f.access = platform::Access::kReadOnly;
   f.share = platform::Share::kDenyNone;
   uint16_t rc = platform::kDosOk;
-  if (!AssignChecked(f, name)) return LastFileError();
-  if (!ResetRetry(f, 1)) return LastFileError();
+  if (!AssignChecked(f, name)) return LastFileError(f);
+  if (!ResetRetry(f, 1)) return LastFileError(f);
   size_t got = 0;
   if (!SeekRecord(f, offset)) {
-    rc = LastFileError();
+    rc = LastFileError(f);
   } else if (!ReadBlockRetry(f, buffer, count, &got)) {
-    rc = LastFileError();
+    rc = LastFileError(f);
   }
   CloseFile(f);
   return rc;
 }
 
-uint16_t ReadFileStart(std::string_view name, void* buffer, size_t count) {
-  return ReadFileAt(name, buffer, count, 0);
+uint16_t ReadFileStart(platform::FileSystem& fs, std::string_view name, void* buffer,
+                       size_t count) {
+  return ReadFileAt(fs, name, buffer, count, 0);
 }
 
 namespace {
@@ -183,40 +173,41 @@ bool OpenForWriting(FileVar& f, std::string_view name) {
   f.access = platform::Access::kReadWrite;
   f.share = platform::Share::kDenyNone;
   if (!AssignChecked(f, name)) return false;
-  if (!FileExists(name)) return RewriteChecked(f, 1);
+  if (!FileExists(*f.fs, name)) return RewriteChecked(f, 1);
   return ResetRetry(f, 1);
 }
 
 }  // namespace
 
-uint16_t WriteFileAt(std::string_view name, const void* buffer, size_t count, int32_t offset) {
-  FileVar f;
-  if (!OpenForWriting(f, name)) return LastFileError();
+uint16_t WriteFileAt(platform::FileSystem& fs, std::string_view name, const void* buffer,
+                     size_t count, int32_t offset) {
+  FileVar f(fs);
+  if (!OpenForWriting(f, name)) return LastFileError(f);
   uint16_t rc = platform::kDosOk;
   if (!SeekRecord(f, offset)) {
-    rc = LastFileError();
+    rc = LastFileError(f);
   } else if (!WriteBlockRetry(f, buffer, count)) {
-    rc = LastFileError();
+    rc = LastFileError(f);
   }
   CloseFile(f);
   return rc;
 }
 
-uint16_t ExtendFile(std::string_view name, int32_t size) {
+uint16_t ExtendFile(platform::FileSystem& fs, std::string_view name, int32_t size) {
   constexpr int64_t kBlock = 8000;
-  FileVar f;
-  if (!OpenForWriting(f, name)) return LastFileError();
+  FileVar f(fs);
+  if (!OpenForWriting(f, name)) return LastFileError(f);
   int64_t length = 0;
   uint16_t rc = f.file.SeekEnd(&length);
   if (rc == platform::kDosOk && length < size) {
     std::vector<uint8_t> zeros(kBlock, 0);
     while (rc == platform::kDosOk && length < static_cast<int64_t>(size) - kBlock) {
-      if (!WriteBlockRetry(f, zeros.data(), kBlock)) rc = LastFileError();
+      if (!WriteBlockRetry(f, zeros.data(), kBlock)) rc = LastFileError(f);
       else length += kBlock;
     }
     if (rc == platform::kDosOk && length < size) {
       if (!WriteBlockRetry(f, zeros.data(), static_cast<size_t>(size - length))) {
-        rc = LastFileError();
+        rc = LastFileError(f);
       }
     }
   }

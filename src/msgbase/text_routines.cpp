@@ -4,19 +4,14 @@
 
 #include <limits>
 
+#include "platform/text.h"
+
 namespace msgbase {
 
 namespace {
 
 std::string_view Capped(std::string_view text) {
   return text.size() > kMaxText ? text.substr(0, kMaxText) : text;
-}
-
-std::string TwoDigits(unsigned v) {
-  std::string s;
-  s += static_cast<char>('0' + (v / 10) % 10);
-  s += static_cast<char>('0' + v % 10);
-  return s;
 }
 
 bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
@@ -64,13 +59,14 @@ std::string NumberToText(int32_t number) { return std::to_string(number); }
 std::string DateText(uint32_t packed) {
   uint32_t date = packed >> 16;
   unsigned year = 1980 + (date >> 9);
-  return TwoDigits((date >> 5) & 15) + "-" + TwoDigits(date & 31) + "-" + TwoDigits(year % 100);
+  return platform::LastTwoDigits((date >> 5) & 15) + "-" + platform::LastTwoDigits(date & 31) +
+         "-" + platform::LastTwoDigits(static_cast<int>(year));
 }
 
 std::string TimeText(uint32_t packed) {
   uint32_t time = packed & 0xFFFF;
-  return TwoDigits(time >> 11) + ":" + TwoDigits((time >> 5) & 63) + ":" +
-         TwoDigits((time & 31) * 2);
+  return platform::LastTwoDigits(time >> 11) + ":" + platform::LastTwoDigits((time >> 5) & 63) +
+         ":" + platform::LastTwoDigits((time & 31) * 2);
 }
 
 uint32_t PackedNow(platform::Clock& clock) { return platform::PackDosDateTime(clock.Now()); }

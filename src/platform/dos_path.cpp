@@ -7,20 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/dos_path_internal.h"
 
 namespace platform {
 
 namespace {
 
-std::string& StartDir() {
-  static std::string dir;
-  return dir;
-}
+constexpr size_t kCacheSlots = 8;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -31,26 +25,6 @@ std::string Join(const std::string& dir, std::string_view name) {
   if (!out.empty() && out.back() != '/') out += '/';
   out.append(name);
   return out;
-}
-
-// The listing of a directory is kept while the directory is unchanged, so a
-// scan that resolves one name per message does not list the directory again
-// for each of them.
-struct CachedListing {
-  std::string path;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  timespec mtime{};
-  timespec ctime{};
-  // Lower-cased name -> the first spelling in byte order with that name.
-  std::unordered_map<std::string, std::string> names;
-};
-
-constexpr size_t kCacheSlots = 8;
-
-std::vector<CachedListing>& Cache() {
-  static std::vector<CachedListing> cache;
-  return cache;
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -78,65 +52,9 @@ bool ListNames(const std::string& dir, std::unordered_map<std::string, std::stri
   return true;
 }
 
-const std::unordered_map<std::string, std::string>* Listing(const std::string& dir, bool fresh) {
-  struct stat st {};
-  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
-  auto& cache = Cache();
-  for (auto& slot : cache) {
-    if (slot.path != dir) continue;
-    if (!fresh && slot.dev == st.st_dev && slot.ino == st.st_ino &&
-        SameTime(slot.mtime, st.st_mtim) && SameTime(slot.ctime, st.st_ctim)) {
-      return &slot.names;
-    }
-    if (!ListNames(dir, &slot.names)) return nullptr;
-    slot.dev = st.st_dev;
-    slot.ino = st.st_ino;
-    slot.mtime = st.st_mtim;
-    slot.ctime = st.st_ctim;
-    return &slot.names;
-  }
-  if (cache.size() >= kCacheSlots) cache.erase(cache.begin());
-  CachedListing slot;
-  slot.path = dir;
-  if (!ListNames(dir, &slot.names)) return nullptr;
-  slot.dev = st.st_dev;
-  slot.ino = st.st_ino;
-  slot.mtime = st.st_mtim;
-  slot.ctime = st.st_ctim;
-  cache.push_back(std::move(slot));
-  return &cache.back().names;
-}
-
 bool EntryExists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
-}
-
-// The spelling on disk of `name` inside `dir`: the exact spelling if it exists,
-// else the first case-insensitive match in byte order. False if none.
-bool MatchComponent(const std::string& dir, std::string_view name, std::string* found) {
-  if (name.find('\0') != std::string_view::npos) return false;
-  if (name == "." || name == "..") {
-    *found = std::string(name);
-    return true;
-  }
-  std::string exact(name);
-  if (EntryExists(Join(dir, exact))) {
-    *found = exact;
-    return true;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto* names = Listing(dir, attempt == 1);
-    if (names == nullptr) return false;
-    auto it = names->find(Folded(name));
-    // A kept listing may be older than the directory's last change within the
-    // time stamps' resolution: a miss, or a hit that has gone, lists again.
-    if (it != names->end() && EntryExists(Join(dir, it->second))) {
-      *found = it->second;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -169,13 +87,85 @@ void Parse(std::string_view text, ParsedPath* p) {
   }
 }
 
-// Finds the directory of a drive letter: the entry "<letter>:" in dosdevices/.
-uint16_t DriveRoot(char letter, std::string* out) {
+std::string CurrentDirectoryText() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}
+
+}  // namespace
+
+DosPathResolver::DosPathResolver(std::string start_dir)
+    : start_dir_(start_dir.empty() ? CurrentDirectoryText() : std::move(start_dir)) {}
+
+const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
+
+const std::unordered_map<std::string, std::string>* DosPathResolver::Listing(
+    const std::string& dir, bool fresh) {
+  struct stat st {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
+  for (auto& slot : cache_) {
+    if (slot.path != dir) continue;
+    if (!fresh && slot.dev == st.st_dev && slot.ino == st.st_ino &&
+        SameTime(slot.mtime, st.st_mtim) && SameTime(slot.ctime, st.st_ctim)) {
+      return &slot.names;
+    }
+    if (!ListNames(dir, &slot.names)) return nullptr;
+    slot.dev = st.st_dev;
+    slot.ino = st.st_ino;
+    slot.mtime = st.st_mtim;
+    slot.ctime = st.st_ctim;
+    return &slot.names;
+  }
+  if (cache_.size() >= kCacheSlots) cache_.erase(cache_.begin());
+  CachedListing slot;
+  slot.path = dir;
+  if (!ListNames(dir, &slot.names)) return nullptr;
+  slot.dev = st.st_dev;
+  slot.ino = st.st_ino;
+  slot.mtime = st.st_mtim;
+  slot.ctime = st.st_ctim;
+  cache_.push_back(std::move(slot));
+  return &cache_.back().names;
+}
+
+// The spelling on disk of `name` inside `dir`: the exact spelling if it exists,
+// else the first case-insensitive match in byte order. False if none.
+bool DosPathResolver::MatchComponent(const std::string& dir, std::string_view name,
+                                     std::string* found) {
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (name == "." || name == "..") {
+    *found = std::string(name);
+    return true;
+  }
+  std::string exact(name);
+  if (EntryExists(Join(dir, exact))) {
+    *found = exact;
+    return true;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto* names = Listing(dir, attempt == 1);
+    if (names == nullptr) return false;
+    auto it = names->find(Folded(name));
+    // A kept listing may be older than the directory's last change within the
+    // time stamps' resolution: a miss, or a hit that has gone, lists again.
+    if (it != names->end() && EntryExists(Join(dir, it->second))) {
+      *found = it->second;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint16_t DosPathResolver::DriveRoot(char letter, std::string* out) {
   std::string devices;
   if (!MatchComponent(StartDirectory(), "dosdevices", &devices)) return kDosPathNotFound;
   std::string dev_dir = Join(StartDirectory(), devices);
   std::string entry;
-  char name[3] = {letter, ':', 0};
+  char name[3] = {LowerAscii(letter), ':', 0};
   if (!MatchComponent(dev_dir, name, &entry)) return kDosPathNotFound;
   std::string root = Join(dev_dir, entry);
   if (!IsDirectory(root)) return kDosPathNotFound;
@@ -185,9 +175,8 @@ uint16_t DriveRoot(char letter, std::string* out) {
 
 // Resolves all components but the last (which is returned in *last, empty when
 // the text names a directory by a trailing separator or a bare root).
-uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
-                            std::string_view* last, bool* bare_root) {
-  StartDirectory();  // the first resolution fixes the default start directory
+uint16_t DosPathResolver::ResolveDirectories(std::string_view dos_path, std::string* dir,
+                                             std::string_view* last, bool* bare_root) {
   ParsedPath p;
   Parse(dos_path, &p);
   if (p.has_drive) {
@@ -211,15 +200,12 @@ uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
   return kDosOk;
 }
 
-}  // namespace
-
 // The whole text with its components spelled as given: when that entry exists,
 // every component exists in exactly that spelling, which is what the
 // component-by-component match would choose. One system call instead of one per
 // component, for the common case of names asked for as they are on disk.
-bool ExactPathOf(std::string_view dos_path, std::string* out) {
+bool DosPathResolver::ExactPathOf(std::string_view dos_path, std::string* out) {
   if (dos_path.find('\0') != std::string_view::npos || EndsWithSeparator(dos_path)) return false;
-  StartDirectory();
   ParsedPath p;
   Parse(dos_path, &p);
   if (p.parts.empty()) return false;
@@ -230,42 +216,13 @@ bool ExactPathOf(std::string_view dos_path, std::string* out) {
   return true;
 }
 
-void SetStartDirectory(const std::string& dir) {
-  StartDir() = dir;
-  Cache().clear();
-}
-
-const std::string& StartDirectory() {
-  std::string& dir = StartDir();
-  if (dir.empty()) dir = CurrentDirectoryText();
-  return dir;
-}
-
-std::string CurrentDirectoryText() {
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
-    buf.resize(buf.size() * 2);
-  }
-  return std::string(buf.data());
-}
-
-namespace {
-
-bool ExactPathExists(std::string_view dos_path, std::string* out) {
-  std::string path;
-  if (!ExactPathOf(dos_path, &path)) return false;
+uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string* out) {
+  std::string exact;
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  *out = std::move(path);
-  return true;
-}
-
-}  // namespace
-
-uint16_t ResolveExisting(std::string_view dos_path, std::string* out) {
-  StartDirectory();  // the first resolution fixes the default start directory
-  if (ExactPathExists(dos_path, out)) return kDosOk;
+  if (ExactPathOf(dos_path, &exact) && lstat(exact.c_str(), &st) == 0) {
+    *out = std::move(exact);
+    return kDosOk;
+  }
   std::string dir;
   std::string_view last;
   bool bare_root = false;
@@ -288,7 +245,7 @@ uint16_t ResolveExisting(std::string_view dos_path, std::string* out) {
   return kDosOk;
 }
 
-uint16_t ResolveForCreate(std::string_view dos_path, std::string* out) {
+uint16_t DosPathResolver::ResolveForCreate(std::string_view dos_path, std::string* out) {
   std::string dir;
   std::string_view last;
   bool bare_root = false;
@@ -319,6 +276,12 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
 
 bool EndsWithSeparator(std::string_view text) {
   return !text.empty() && IsSeparator(text.back());
+}
+
+std::string CurrentDirectory() {
+  std::string dir = CurrentDirectoryText();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/dos_error.h"
-#include "platform/test_support.h"
+#include "fixtures/test_support.h"
 
 namespace platform {
 namespace {
@@ -19,24 +19,21 @@ class DosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    saved_start_ = StartDirectory();
-    SetStartDirectory(dir_.path());
   }
-  void TearDown() override { SetStartDirectory(saved_start_); }
 
   std::string Existing(const std::string& dos) {
     std::string out;
-    uint16_t rc = ResolveExisting(dos, &out);
+    uint16_t rc = resolver_.ResolveExisting(dos, &out);
     return rc == 0 ? out : "error " + std::to_string(rc);
   }
   std::string ForCreate(const std::string& dos) {
     std::string out;
-    uint16_t rc = ResolveForCreate(dos, &out);
+    uint16_t rc = resolver_.ResolveForCreate(dos, &out);
     return rc == 0 ? out : "error " + std::to_string(rc);
   }
 
   TempDir dir_;
-  std::string saved_start_;
+  DosPathResolver resolver_{dir_.path()};
 };
 
 TEST_F(DosPathTest, FindsNamesWhateverTheirCase) {
@@ -135,9 +132,9 @@ TEST_F(DosPathTest, RelativeTextsStartAtTheCurrentDirectory) {
   std::string here = fs::current_path();
   fs::current_path(dir_.path());
   std::string out;
-  EXPECT_EQ(ResolveExisting("REL.TXT", &out), 0);
+  EXPECT_EQ(resolver_.ResolveExisting("REL.TXT", &out), 0);
   EXPECT_EQ(out, "Rel.Txt");
-  EXPECT_EQ(ResolveForCreate("VLTR1.LOG", &out), 0);
+  EXPECT_EQ(resolver_.ResolveForCreate("VLTR1.LOG", &out), 0);
   EXPECT_EQ(out, "vltr1.log");
   fs::current_path(here);
 }
@@ -165,6 +162,12 @@ TEST(SplitDosPathTest, SplitsAtTheLastSeparator) {
   EXPECT_TRUE(EndsWithSeparator("/a/"));
   EXPECT_FALSE(EndsWithSeparator("a"));
   EXPECT_FALSE(EndsWithSeparator(""));
+}
+
+TEST(CurrentDirectoryTest, HasNoTrailingSeparator) {
+  std::string cwd = CurrentDirectory();
+  ASSERT_FALSE(cwd.empty());
+  EXPECT_TRUE(cwd == "/" || cwd.back() != '/');
 }
 
 }  // namespace

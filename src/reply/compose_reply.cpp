@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "data/host_files.h"
+#include "msgbase/kinds.h"
+#include "session/host_files.h"
 #include "reply/line_editor.h"
 #include "reply/msgtmp.h"
 #include "reply/post_reply.h"
@@ -25,19 +26,11 @@ void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
   print_line(kit, 11, value);
 }
 
-char read_yes_no(DoorKit& kit) {
-  doorio::print_no_yes(kit);
-  kit.state.awaiting_input = true;
-  char key = kit.door_read_key();
-  kit.state.awaiting_input = false;
-  return doorio::door_upper_case(std::string(1, key))[0];
-}
-
-void ask_subject(door::Veltor& v) {
+void ask_subject(session::Veltor& v) {
   DoorKit& kit = v.kit;
   std::string& subject = v.kept.subject;
   print_text(kit, 3, "Change the subject? ");
-  if (read_yes_no(kit) == 'Y') {
+  if (doorio::ask_no_yes(kit) == 'Y') {
     print_line(kit, 14, "Yes");
     print_text(kit, 3, "New Subj :");
     print_text(kit, 14, " ");
@@ -53,10 +46,10 @@ void ask_subject(door::Veltor& v) {
   }
 }
 
-void offer_quote(door::Veltor& v, ReplyText& text) {
+void offer_quote(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
   print_text(kit, 3, "Quote the message?  ");
-  char key = read_yes_no(kit);
+  char key = doorio::ask_no_yes(kit);
   print_line(kit, 14, std::string(1, key));
   if (key != 'Y') {
     print_line(kit, 14, "No");
@@ -79,7 +72,7 @@ void offer_quote(door::Veltor& v, ReplyText& text) {
   doorio::press_any_key(kit);
 }
 
-void command_help(door::Veltor& v, const ReplyText& text) {
+void command_help(session::Veltor& v, const ReplyText& text) {
   DoorKit& kit = v.kit;
   print_line(kit, 11, "The following commands are available after hitting return on a blank line.");
   kit.door_newline();
@@ -101,14 +94,14 @@ void erase(DoorKit& kit, int count) {
 
 }  // namespace
 
-void compose_reply(door::Veltor& v) {
+void compose_reply(session::Veltor& v) {
   DoorKit& kit = v.kit;
   ReplyText text;
   text.Clear();
   v.reply_quoted = false;
 
   kit.door_newline();
-  header_line(kit, "     To ", door::shown_name(v, v.kept.sender));
+  header_line(kit, "     To ", session::shown_name(v, v.kept.sender));
   header_line(kit, "   From ", v.user.FullName);
   header_line(kit, "Subject ", v.kept.subject);
   kit.door_newline();
@@ -140,12 +133,12 @@ void compose_reply(door::Veltor& v) {
     print_text(kit, 15, "Saving your message");
     kit.door_write(0, 15, 1, "....");
     erase(kit, 23);
-    std::string id = v.area.BaseType == 2
-                         ? "H" + doorio::three_digits(v.kept.hudson_board) +
-                               doorio::door_upper_case(v.area.Path)
-                         : "F" + doorio::door_upper_case(v.area.Path);
+    const std::string dir = doorio::door_upper_case(v.area.Path);
+    const msgbase::BaseId id = v.area.BaseType == msgbase::kHudsonBase
+                                   ? msgbase::BaseId::Hudson(v.kept.hudson_board, dir)
+                                   : msgbase::BaseId::Fido(dir);
     if (post_reply(v, text, id)) {
-      data::count_posted_reply(v);
+      session::count_posted_reply(v);
       print_text(kit, 15, "Your message is now saved");
       erase(kit, 25);
       kit.door_newline();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
 
 namespace reply {
 
 // The reply flow, from the header lines to a stored reply or nothing.
-void compose_reply(door::Veltor& v);
+void compose_reply(session::Veltor& v);
 
 }  // namespace reply

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/user_record.h"
-#include "fixtures/bbs_dir.h"
+#include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/scripted_line.h"
@@ -22,28 +22,26 @@
 namespace reply {
 namespace {
 
-struct Call {
-  explicit Call(int security = 100) {
+struct Call : fixtures::DoorHarness {
+  explicit Call(int security = 100)
+      : DoorHarness(platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}) {
     fixtures::DropFile drop;
     drop.graphics = 0;
     drop.security = security;
     drop.caller_first = "MARY";
     drop.caller_last = "CALLER";
-    bbs.WriteDropFile(1, drop);
-    kit.door_read_drop_file("1", bbs.path());
-    kit.door_open_port();
-    kit.state.log_prefix = bbs.path() + "/VLTR";
-    bbs.MakeDir("work");
-    bbs.MakeDir("users");
-    bbs.MakeDir("msgs");
-    v.config.work_dir = bbs.path() + "/work/";
-    v.config.user_dir = bbs.path() + "/users/";
+    StartCaller(drop);
+    dir.MakeDir("work");
+    dir.MakeDir("users");
+    dir.MakeDir("msgs");
+    v.config.work_dir = dir.path() + "/work/";
+    v.config.user_dir = dir.path() + "/users/";
     data::UserRecord user;
     user.Handle = "Mary";
     user.FullName = "Mary Caller";
     user.UserNumber = 0;
     user.PublicPosts = 41;
-    fixtures::WriteUserLst(bbs.Path("users"), std::vector<data::UserRecord>{user});
+    fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
     v.user = user;
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
@@ -52,10 +50,10 @@ struct Call {
     v.kept.reply_to_name = "John Writer";
     v.area.Kind = 1;
     v.area.BaseType = 1;
-    v.area.Path = bbs.path() + "/msgs";
+    v.area.Path = dir.path() + "/msgs";
     v.area.Address = "2:250/10";
     v.area.Origin = "Test BBS";
-    bbs.Write("work/msgtmp", "first line\r\nsecond line\r\n");
+    dir.Write("work/msgtmp", "first line\r\nsecond line\r\n");
   }
 
   bool Run() {
@@ -69,7 +67,7 @@ struct Call {
   std::string Shown() const { return fixtures::StripEscapes(line.received()); }
   std::vector<std::string> Stored() const {
     std::vector<std::string> names;
-    if (DIR* d = opendir(bbs.Path("msgs").c_str())) {
+    if (DIR* d = opendir(dir.Path("msgs").c_str())) {
       while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n != "." && n != "..") names.push_back(n);
@@ -79,17 +77,12 @@ struct Call {
     return names;
   }
   int PublicPosts() const {
-    std::string user = bbs.Read("users/USER.LST");
+    std::string user = dir.Read("users/USER.LST");
     if (user.size() < 470) return -1;
     return static_cast<uint8_t>(user[468]) | static_cast<uint8_t>(user[469]) << 8;
   }
-  bool MsgtmpGone() const { return !bbs.Exists("work/msgtmp") && !bbs.Exists("work/MSGTMP"); }
+  bool MsgtmpGone() const { return !dir.Exists("work/msgtmp") && !dir.Exists("work/MSGTMP"); }
 
-  fixtures::BbsDir bbs;
-  platform::FakeClock clock{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
-  fixtures::ScriptedLine line{clock};
-  doorio::DoorKit kit{line, clock};
-  door::Veltor v{kit};
 };
 
 TEST(ComposeReplyTest, SubjectRules) {
@@ -176,7 +169,7 @@ TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
   for (const Case& c : cases) {
     Call call(255);
     call.v.area.BaseType = static_cast<uint8_t>(c.base_type);
-    call.v.area.Path = call.bbs.path() + c.path;
+    call.v.area.Path = call.dir.path() + c.path;
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.base_type;
     const std::string sent = call.line.received();
@@ -241,7 +234,7 @@ TEST(ComposeReplyTest, SavedReplyIsStoredForEachKind) {
         " *** Quoting John Writer to Mary Caller on 21 Dec 93 ***\r > first line\r"
         " *** End of Quote ***\r\rMy answer\r";
     fixtures::Bytes want = Expected(call, kind, body);
-    fixtures::Bytes got = fixtures::ReadFile(call.bbs.Path("msgs/2.msg"));
+    fixtures::Bytes got = fixtures::ReadFile(call.dir.Path("msgs/2.msg"));
     // DateArrived is the base's own clock at storing time; the rest is ours.
     ASSERT_GT(got.size(), 190u);
     std::copy(got.begin() + 180, got.begin() + 184, want.begin() + 180);
@@ -283,7 +276,7 @@ TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
     call.v.kept.answered_origin = c.answered;
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.kludges;
-    fixtures::Bytes got = fixtures::ReadFile(call.bbs.Path("msgs/2.msg"));
+    fixtures::Bytes got = fixtures::ReadFile(call.dir.Path("msgs/2.msg"));
     ASSERT_GT(got.size(), 190u) << c.kludges;
     auto word = [&](size_t at) { return got[at] | got[at + 1] << 8; };
     EXPECT_EQ(word(166), c.answered.node);  // destination node and net

@@ -47,7 +47,7 @@ void replace_in_line(std::string& line, std::string_view old_text, std::string_v
   if (line.size() > ReplyText::kLineWidth) line.resize(ReplyText::kLineWidth);
 }
 
-void list_reply(door::Veltor& v, const ReplyText& text, bool numbered) {
+void list_reply(session::Veltor& v, const ReplyText& text, bool numbered) {
   DoorKit& kit = v.kit;
   kit.door_clear_screen();
   doorio::print_rule_line(kit);
@@ -92,13 +92,6 @@ std::string read_text(DoorKit& kit, int maximum) {
 
 int read_number(DoorKit& kit) { return doorio::door_text_to_int(read_text(kit, 3)); }
 
-char read_answer_key(DoorKit& kit) {
-  kit.state.awaiting_input = true;
-  char key = kit.door_read_key();
-  kit.state.awaiting_input = false;
-  return doorio::door_upper_case(std::string(1, key))[0];
-}
-
 void echo_key(DoorKit& kit, char key) {
   print_line(kit, 14, std::string(1, key));
   kit.door_newline();
@@ -120,7 +113,7 @@ void continue_message(DoorKit& kit) {
   doorio::print_rule_line(kit);
 }
 
-void time_warning(door::Veltor& v) {
+void time_warning(session::Veltor& v) {
   DoorKit& kit = v.kit;
   switch (kit.state.time_left) {
     case 3:
@@ -141,7 +134,7 @@ void time_warning(door::Veltor& v) {
 
 // The Quote command: an empty line before the block when the reply does not
 // end with one, the block's header, the quoted lines, the closing line.
-void quote_again(door::Veltor& v, ReplyText& text) {
+void quote_again(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
   print_line(kit, 14, "Q");
   const bool need_gap = text.next_line > 1 && !text.line(text.next_line - 1).empty();
@@ -177,7 +170,7 @@ void quote_again(door::Veltor& v, ReplyText& text) {
 enum class MenuResult { kType, kSave, kAbort };
 
 // The command menu, from its rule line until a command or answer closes it.
-MenuResult command_menu(door::Veltor& v, ReplyText& text) {
+MenuResult command_menu(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
   doorio::print_rule_line(kit);
   for (;;) {
@@ -195,7 +188,7 @@ MenuResult command_menu(door::Veltor& v, ReplyText& text) {
         echo_key(kit, key);
         print_text(kit, 12, "Abort? ");
         doorio::print_no_yes(kit);
-        key = read_answer_key(kit);
+        key = doorio::read_answer_key(kit);
         print_line(kit, 14, key == 'Y' ? "Yes" : "No");
         kit.door_newline();
         if (key == 'Y') {
@@ -271,7 +264,7 @@ MenuResult command_menu(door::Veltor& v, ReplyText& text) {
         echo_key(kit, key);
         print_text(kit, 15, "With line numbers? ");
         doorio::print_no_yes(kit);
-        key = read_answer_key(kit);
+        key = doorio::read_answer_key(kit);
         bool numbered = key == 'Y';
         if (numbered) {
           print_line(kit, 10, "Yes");
@@ -311,7 +304,7 @@ MenuResult command_menu(door::Veltor& v, ReplyText& text) {
 
 }  // namespace
 
-EditOutcome edit_reply(door::Veltor& v, ReplyText& text) {
+EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
   for (;;) {
     if (kit.state.time_left < 1) {

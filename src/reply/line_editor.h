@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
 #include "reply/reply_text.h"
 
 namespace reply {
@@ -14,11 +14,11 @@ namespace reply {
 enum class EditOutcome { kAbort, kSave };
 
 // Runs until the caller saves (S) or confirms Abort.
-EditOutcome edit_reply(door::Veltor& v, ReplyText& text);
+EditOutcome edit_reply(session::Veltor& v, ReplyText& text);
 
 // Clears the screen and lists lines 1 to next_line - 1, optionally numbered,
 // then the total.
-void list_reply(door::Veltor& v, const ReplyText& text, bool numbered);
+void list_reply(session::Veltor& v, const ReplyText& text, bool numbered);
 
 // Replaces the first occurrence of `old_text` (when not empty) by `new_text`;
 // the result is cut to 80 characters. Unchanged when `old_text` is absent.

@@ -3,35 +3,26 @@
 // dialogue quotes from it.
 #include "reply/msgtmp.h"
 
-#include "msgbase/base_factory.h"
-#include "platform/dos_file.h"
+#include "bases/base_factory.h"
+#include "data/config.h"
+#include "platform/file_system.h"
 #include "platform/run_error.h"
 
 namespace reply {
 
-namespace {
-
-constexpr int kDiskWriteError = 101;
-
-}  // namespace
-
-std::string msgtmp_path(const door::Veltor& v) {
-  return doorio::door_add_backslash(v.config.work_dir) + "MSGTMP";
-}
-
-void copy_message_to_msgtmp(door::Veltor& v, int32_t number, std::string_view base_id) {
+void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id) {
   doorio::DoorKit& kit = v.kit;
   platform::DosFile out;
-  uint16_t code = out.Create(msgtmp_path(v));
+  uint16_t code = out.Create(kit.fs(), session::msgtmp_path(v));
   if (code != 0) platform::RunError(code);
 
-  std::unique_ptr<msgbase::MessageBase> base = msgbase::CreateMessageBase(base_id);
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(kit.fs(), id);
   if (!base) {
     out.Close();
     kit.door_log("Invalid message base type");
     return;
   }
-  base->SetMsgPath(doorio::door_upper_case(base_id.substr(1)));
+  base->SetMsgPath(doorio::door_upper_case(id.Location()));
   uint16_t open = base->OpenBase();
   if (open != 0) {
     kit.door_log("Error opening message base : Code - " + std::to_string(open));
@@ -51,16 +42,40 @@ void copy_message_to_msgtmp(door::Veltor& v, int32_t number, std::string_view ba
       text += "\r\n";
     }
     if (!text.empty() && out.Write(text.data(), text.size()) != 0) {
-      platform::RunError(kDiskWriteError);
+      platform::RunError(platform::kDiskWriteError);
     }
   }
   if (out.Close() != 0) kit.door_log("Error closing output file");
   if (base->CloseBase() != 0) kit.door_log("Error closing message base");
 }
 
-void delete_msgtmp(door::Veltor& v) {
-  std::string dir = doorio::door_add_backslash(v.config.work_dir);
-  if (v.kit.door_file_exists(dir + "msgtmp")) v.kit.door_delete_file(dir + "MSGTMP");
+bool read_msgtmp_lines(session::Veltor& v, std::vector<std::string>* lines) {
+  platform::DosFile file;
+  if (file.Open(v.kit.fs(), session::msgtmp_path(v), platform::Access::kReadOnly,
+                platform::Share::kDenyNone) != 0) {
+    return false;
+  }
+  std::string text;
+  char block[4096];
+  for (;;) {
+    size_t got = 0;
+    if (file.Read(block, sizeof block, &got) != 0) {
+      file.Close();
+      platform::RunError(platform::kReadPastEnd);
+    }
+    if (got == 0) break;
+    text.append(block, got);
+  }
+  file.Close();
+  // The door writes MSGTMP itself: byte 26 is a character of the message (the
+  // code page's arrow), not the end of the file.
+  *lines = data::SplitTextLines(text, /*eof_mark=*/false);
+  return true;
+}
+
+void delete_msgtmp(session::Veltor& v) {
+  const std::string path = session::msgtmp_path(v);
+  if (v.kit.door_file_exists(path)) v.kit.door_delete_file(path);
 }
 
 }  // namespace reply

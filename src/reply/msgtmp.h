@@ -1,20 +1,26 @@
+// MSGTMP: the body of the message being shown, one wrapped line per text line,
+// CR LF after each, kludge lines left out. The readers show it, the quoting
+// dialogue quotes from it.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "door/veltor_state.h"
+#include "msgbase/base_id.h"
+#include "session/veltor.h"
 
 namespace reply {
 
-// work directory + "MSGTMP".
-std::string msgtmp_path(const door::Veltor& v);
-// Copies the body of message `number` of the base named by `base_id` into
-// MSGTMP, word-wrapped at 72, without kludge lines. (The number is taken
-// whole: a Fido area may hold numbers above 32767.)
-void copy_message_to_msgtmp(door::Veltor& v, int32_t number, std::string_view base_id);
+// Copies the body of message `number` of the base `id` into MSGTMP,
+// word-wrapped at 72, without kludge lines. (The number is taken whole: a Fido
+// area may hold numbers above 32767.)
+void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id);
+// MSGTMP's lines as a text file (CR LF, a lone CR or a lone LF ends a line),
+// each cut to 255 characters; every byte of a line is kept. False when MSGTMP
+// cannot be opened; a read error is a run-time failure.
+bool read_msgtmp_lines(session::Veltor& v, std::vector<std::string>* lines);
 // Deletes MSGTMP if it exists.
-void delete_msgtmp(door::Veltor& v);
+void delete_msgtmp(session::Veltor& v);
 
 }  // namespace reply

@@ -19,12 +19,12 @@ class MsgTmpTest : public ::testing::Test {
   void Msg(int number, const std::string& text) {
     fixtures::WriteMsgFile(h_.dir.Path("msgs"), number, fixtures::MsgHeader{}, text);
   }
-  std::string Copy(int number, const std::string& id) {
+  std::string Copy(int number, const msgbase::BaseId& id) {
     h_.Run([&] { copy_message_to_msgtmp(h_.v, number, id); });
     return h_.dir.Read("work/msgtmp");
   }
   std::string Log() { return h_.dir.Read("vltr1.log"); }
-  std::string FidoId() { return "F" + h_.dir.Path("msgs"); }
+  msgbase::BaseId FidoId() { return msgbase::BaseId::Fido(h_.dir.Path("msgs")); }
 
   fixtures::DoorHarness h_;
 };
@@ -47,13 +47,13 @@ TEST_F(MsgTmpTest, AGoneNumberCopiesTheNextMessageOrNothing) {
   EXPECT_EQ(Log().find("Invalid"), std::string::npos);
 }
 
-TEST_F(MsgTmpTest, UnknownBaseKindsLeaveAnEmptyFileAndALogLine) {
+TEST_F(MsgTmpTest, ABaseThisBuildCannotOpenLeavesAnEmptyFileAndALogLine) {
   Msg(2, "text\r");
   // A stale MSGTMP is emptied whatever happens.
   h_.dir.Write("work/msgtmp", "old");
-  EXPECT_EQ(Copy(2, "X" + h_.dir.Path("msgs")), "");
+  EXPECT_EQ(Copy(2, msgbase::BaseId::Hudson(1, h_.dir.Path("msgs"))), "");
   EXPECT_NE(Log().find("Invalid message base type"), std::string::npos);
-  EXPECT_EQ(Copy(2, "f" + h_.dir.Path("msgs")), "text\r\n\r\n");
+  EXPECT_EQ(Copy(2, FidoId()), "text\r\n\r\n");
 }
 
 TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
@@ -70,7 +70,7 @@ TEST_F(MsgTmpTest, DeleteRemovesOnlyMsgTmp) {
   EXPECT_FALSE(h_.dir.Exists("work/MSGTMP"));
   EXPECT_TRUE(h_.dir.Exists("work/other"));
   delete_msgtmp(h_.v);  // nothing there: no harm
-  EXPECT_EQ(msgtmp_path(h_.v), "work\\MSGTMP");
+  EXPECT_EQ(session::msgtmp_path(h_.v), "work\\MSGTMP");
 }
 
 }  // namespace

@@ -2,17 +2,19 @@
 
 #include <string>
 
-#include "msgbase/base_factory.h"
+#include "bases/base_factory.h"
+#include "msgbase/kinds.h"
 #include "msgbase/text_routines.h"
+#include "platform/version.h"
 
 namespace reply {
 
 namespace {
 
-constexpr int kLocal = 1;
-constexpr int kEcho = 2;
-constexpr int kNetmail = 3;
-constexpr int kEchoNoType = 4;
+constexpr int kLocal = msgbase::kKindLocal;
+constexpr int kEcho = msgbase::kKindEchomail;
+constexpr int kNetmail = msgbase::kKindNetmail;
+constexpr int kEchoNoType = msgbase::kKindEchoNoType;
 
 // Logged, with the code, when the reply could not be stored.
 constexpr std::string_view kSaveError = "Error saving message : Code - ";
@@ -50,7 +52,7 @@ msgbase::NetAddress parse_area_address(std::string_view text) {
   return a;
 }
 
-bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base) {
   doorio::DoorKit& kit = v.kit;
   const data::AreaRecord& area = v.area;
@@ -62,9 +64,9 @@ bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view lo
   if (error == 0) {
     // Kinds without a mail type of their own go out as local mail.
     switch (kind) {
-      case kEcho: base.SetMailType(1); break;
-      case kNetmail: base.SetMailType(2); break;
-      default: base.SetMailType(0); break;
+      case kEcho: base.SetMailType(msgbase::kMailEcho); break;
+      case kNetmail: base.SetMailType(msgbase::kMailNet); break;
+      default: base.SetMailType(msgbase::kMailLocal); break;
     }
     base.StartNewMessage();
     if (kind == kNetmail) {
@@ -87,8 +89,8 @@ bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view lo
     }
     for (int i = 1; i < text.next_line; ++i) base.WriteLine(text.line(i));
     if (kind == kEcho || kind == kEchoNoType) {
-      base.WriteLine("\r\n--- VELTOR v2.20\r\n * Origin: " + area.Origin + " (" + area.Address +
-                     ")");
+      base.WriteLine("\r\n--- VELTOR v" + std::string(platform::kVeltorVersion) +
+                     "\r\n * Origin: " + area.Origin + " (" + area.Address + ")");
     }
     error = base.WriteMsg();
     const int32_t number = base.GetMsgNum();
@@ -113,14 +115,13 @@ bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view lo
   return false;
 }
 
-bool post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id) {
-  std::unique_ptr<msgbase::MessageBase> base =
-      base_id.empty() ? nullptr : msgbase::CreateMessageBase(base_id);
+bool post_reply(session::Veltor& v, const ReplyText& text, const msgbase::BaseId& id) {
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(v.kit.fs(), id);
   if (!base) {
     v.kit.door_log("Invalid message base type");
     return false;
   }
-  return post_reply_into(v, text, base_id.substr(1), *base);
+  return post_reply_into(v, text, id.Location(), *base);
 }
 
 }  // namespace reply

@@ -1,13 +1,13 @@
 // Storing a saved reply as a new message of the area being read, through a
-// message base made from the base identifier ("F" + directory, "H" + board +
-// base directory), with the control, tear and origin lines the area's kind
+// message base made from the base identifier, with the control, tear and origin lines the area's kind
 // needs.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
+#include "msgbase/base_id.h"
 #include "msgbase/message_base.h"
 #include "msgbase/net_address.h"
 #include "platform/clock.h"
@@ -26,10 +26,10 @@ msgbase::NetAddress parse_area_address(std::string_view text);
 // Stores the reply; true when it is stored. The sysop (level above 200) sees
 // and logs "Wrote ... Msg#" and the new number on success; a failure is logged
 // with its code so that the composer does not tell the caller it was saved.
-bool post_reply(door::Veltor& v, const ReplyText& text, std::string_view base_id);
+bool post_reply(session::Veltor& v, const ReplyText& text, const msgbase::BaseId& id);
 
 // The same into a base already made (SetMsgPath onwards); for tests.
-bool post_reply_into(door::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base);
 
 }  // namespace reply

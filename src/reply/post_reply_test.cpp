@@ -1,37 +1,24 @@
 #include "reply/post_reply.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "doorio/door_kit.h"
-#include "reply/fake_message_base_test_util.h"
+#include "fixtures/door_harness.h"
+#include "fixtures/recording_message_base.h"
 
 namespace reply {
 namespace {
 
-// A caller's line that never sends anything: posting asks no questions.
-class SilentLine : public doorio::Line {
- public:
-  bool Open() override { return true; }
-  void Close() override {}
-  doorio::LineEvent ReadByte(int, unsigned char*) override { return doorio::LineEvent::kHangup; }
-  bool Write(const char*, size_t) override { return true; }
-};
+using fixtures::RecordingBase;
 
 class PostReplyTest : public ::testing::Test {
  protected:
-  PostReplyTest()
-      : clock_(platform::LocalTime{1993, 12, 21, 14, 5, 30, 0}), kit_(line_, clock_), v_(kit_) {
-    char dir[] = "/tmp/post_reply_XXXXXX";
-    dir_ = mkdtemp(dir);
-    kit_.state.log_prefix = dir_ + "/VLTR";
-    kit_.state.security_level = 100;
+  PostReplyTest() : h_(platform::LocalTime{1993, 12, 21, 14, 5, 30, 0}), v_(h_.v) {
+    h_.StartCaller();
+    h_.kit.state.security_level = 100;
     v_.user.FullName = "Mary Caller";
     v_.kept.sender = "John Writer";
     v_.kept.subject = "Re: Hello";
@@ -42,18 +29,7 @@ class PostReplyTest : public ::testing::Test {
     text_.Append("");
     text_.Append("Last line");
   }
-  ~PostReplyTest() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)!system(cmd.c_str());
-  }
-  std::string Log() {
-    std::ifstream in(dir_ + "/VLTR01.Log");
-    if (!in) {
-      std::ifstream lower(dir_ + "/vltr01.log");
-      return std::string(std::istreambuf_iterator<char>(lower), {});
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() { return h_.Log(); }
   RecordingBase Post(int kind) {
     v_.area.Kind = static_cast<uint8_t>(kind);
     RecordingBase base;
@@ -61,12 +37,10 @@ class PostReplyTest : public ::testing::Test {
     return base;
   }
 
-  SilentLine line_;
-  platform::FakeClock clock_;
-  doorio::DoorKit kit_;
-  door::Veltor v_;
+  fixtures::DoorHarness h_;
+  session::Veltor& v_;
+  doorio::DoorKit& kit_ = h_.kit;
   ReplyText text_;
-  std::string dir_;
 };
 
 TEST_F(PostReplyTest, OperationsInOrderForEachKind) {
@@ -174,17 +148,9 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
   }
 }
 
-TEST_F(PostReplyTest, UnknownBaseKindWritesNothing) {
-  // Neither letter makes an object; nothing may be touched or crash.
-  EXPECT_FALSE(post_reply(v_, text_, ""));
-  EXPECT_FALSE(post_reply(v_, text_, "Q" + dir_));
-  const std::string log = Log();
-  size_t n = 0;
-  for (size_t p = log.find("Invalid message base type\r\n"); p != std::string::npos;
-       p = log.find("Invalid message base type\r\n", p + 1)) {
-    ++n;
-  }
-  EXPECT_EQ(n, 2u) << log;
+TEST_F(PostReplyTest, ABaseThisBuildCannotOpenWritesNothing) {
+  EXPECT_FALSE(post_reply(v_, text_, msgbase::BaseId::Hudson(1, h_.dir.path())));
+  EXPECT_NE(Log().find("Invalid message base type\r\n"), std::string::npos) << Log();
 }
 
 TEST(MsgidStampTest, MonthDayHourMinute) {

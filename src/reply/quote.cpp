@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/text_routines.h"
-#include "platform/dos_file.h"
-#include "platform/run_error.h"
+#include "reply/msgtmp.h"
 
 namespace reply {
 
@@ -13,51 +11,6 @@ using doorio::print_line;
 using doorio::print_text;
 
 namespace {
-
-constexpr size_t kMaxMsgtmpLine = 255;
-
-// MSGTMP as a text file: lines end in CR LF (a bare LF or CR also ends one);
-// each line is held to 255 characters as a text. The file is read once, in
-// blocks. A read error is a run-time failure.
-bool read_msgtmp_lines(const std::string& path, std::vector<std::string>* lines) {
-  platform::DosFile file;
-  if (file.Open(path, platform::Access::kReadWrite, platform::Share::kDenyNone) != 0) {
-    file.Close();
-    return false;
-  }
-  std::string current;
-  bool have_line = false;
-  bool after_cr = false;
-  char block[4096];
-  for (;;) {
-    size_t got = 0;
-    if (file.Read(block, sizeof block, &got) != 0) {
-      file.Close();
-      platform::RunError(100);
-    }
-    if (got == 0) break;
-    for (size_t i = 0; i < got; ++i) {
-      char c = block[i];
-      if (c == '\n' && after_cr) {
-        after_cr = false;
-        continue;
-      }
-      after_cr = false;
-      if (c == '\r' || c == '\n') {
-        lines->push_back(current);
-        current.clear();
-        have_line = false;
-        after_cr = c == '\r';
-        continue;
-      }
-      if (current.size() < kMaxMsgtmpLine) current.push_back(c);
-      have_line = true;
-    }
-  }
-  if (have_line) lines->push_back(current);
-  file.Close();
-  return true;
-}
 
 // Shown when quoting leaves five of the 199 lines.
 void five_lines_left(doorio::DoorKit& kit) {
@@ -122,7 +75,7 @@ int read_column(doorio::DoorKit& kit) {
 
 }  // namespace
 
-bool quote_part(door::Veltor& v, std::string_view line, std::string* part) {
+bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   doorio::DoorKit& kit = v.kit;
   const int length = static_cast<int>(line.size());
   kit.door_clear_screen();
@@ -179,13 +132,12 @@ bool quote_part(door::Veltor& v, std::string_view line, std::string* part) {
   return true;
 }
 
-int16_t quote_message(door::Veltor& v, ReplyText& text) {
+int16_t quote_message(session::Veltor& v, ReplyText& text) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
   int16_t count = 0;
   std::vector<std::string> lines;
-  std::string path = msgbase::WithBackslash(v.config.work_dir) + "MSGTMP";
-  if (!read_msgtmp_lines(path, &lines)) {
+  if (!read_msgtmp_lines(v, &lines)) {
     kit.door_log(v.config.work_dir + "MSGTMP not found.");
     return 0;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/bbs_dir.h"
+#include "fixtures/door_harness.h"
 #include "fixtures/scripted_line.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
@@ -27,19 +27,17 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // One call's door: drop file read, port open, work directory and a Fido area.
-struct Door {
-  explicit Door(int minutes = 60, int graphics = 0, int security = 100) {
+struct Door : fixtures::DoorHarness {
+  explicit Door(int minutes = 60, int graphics = 0, int security = 100)
+      : DoorHarness(platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}) {
     fixtures::DropFile drop;
     drop.graphics = graphics;
     drop.minutes = minutes;
     drop.security = security;
-    bbs.WriteDropFile(1, drop);
-    kit.door_read_drop_file("1", bbs.path());
-    kit.door_open_port();
-    kit.state.log_prefix = bbs.path() + "/VLTR";
-    bbs.MakeDir("work");
-    bbs.MakeDir("msgs");
-    v.config.work_dir = bbs.path() + "/work/";
+    StartCaller(drop);
+    dir.MakeDir("work");
+    dir.MakeDir("msgs");
+    v.config.work_dir = dir.path() + "/work/";
     v.user.FullName = "Mary Caller";
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
@@ -48,7 +46,7 @@ struct Door {
     v.kept.reply_to_name = "John Writer";
     v.area.Kind = 1;
     v.area.BaseType = 1;
-    v.area.Path = bbs.path() + "/msgs";
+    v.area.Path = dir.path() + "/msgs";
     v.area.Address = "2:250/10";
     v.area.Origin = "Test BBS";
   }
@@ -56,7 +54,7 @@ struct Door {
   void Msgtmp(const std::vector<std::string>& lines) {
     std::string body;
     for (const std::string& l : lines) body += l + "\r\n";
-    bbs.Write("work/msgtmp", body);
+    dir.Write("work/msgtmp", body);
   }
   // Runs the step; false when the door ended (the script ran out).
   template <typename F>
@@ -69,10 +67,9 @@ struct Door {
     }
   }
   std::string Shown() const { return fixtures::StripEscapes(line.received()); }
-  std::string Log() const { return bbs.Read("VLTR01.Log") + bbs.Read("vltr01.log"); }
   std::vector<std::string> MsgFiles() const {
     std::vector<std::string> names;
-    if (DIR* d = opendir(bbs.Path("msgs").c_str())) {
+    if (DIR* d = opendir(dir.Path("msgs").c_str())) {
       while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n != "." && n != "..") names.push_back(n);
@@ -82,11 +79,6 @@ struct Door {
     return names;
   }
 
-  fixtures::BbsDir bbs;
-  platform::FakeClock clock{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
-  fixtures::ScriptedLine line{clock};
-  doorio::DoorKit kit{line, clock};
-  door::Veltor v{kit};
 };
 
 ReplyText Lines(int count, const std::string& prefix = "pre ") {
@@ -348,7 +340,7 @@ TEST(QuoteMessageTest, QuitAtOnceAndMissingFileAddNothing) {
   EXPECT_EQ(t.next_line, 1);
   EXPECT_FALSE(t.quoted);
 
-  d.bbs.Remove("work/msgtmp");
+  d.dir.Remove("work/msgtmp");
   ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
   EXPECT_EQ(added, 0);
   EXPECT_NE(d.Log().find(d.v.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "data/record_file.h"
 #include "doorio/bbs_title.h"
 #include "doorio/prompts.h"
+#include "platform/text.h"
 
 namespace services {
 
@@ -24,37 +25,33 @@ std::string Chars(const std::string& text, size_t pos, size_t n) {
   return text.substr(pos, n);
 }
 
-std::string TwoDigitPart(int value) {
-  std::string t = std::to_string(value);
-  return value <= 9 ? "0" + t : t;
-}
-
 std::string DateText(uint16_t packed) {
   int month = 0, day = 0, year = 0;
   unpack_date(packed, &month, &day, &year);
-  return TwoDigitPart(month) + "/" + TwoDigitPart(day) + "/" + Chars(std::to_string(year), 2, 2);
+  return platform::TwoDigits(month) + "/" + platform::TwoDigits(day) + "/" +
+         Chars(std::to_string(year), 2, 2);
 }
 
-bool SeesArea(const door::Veltor& v, const data::FileBoard& area) {
+bool SeesArea(const session::Veltor& v, const data::FileBoard& area) {
   if (v.user.FileLevel < area.AreaLevel) return false;
   if (area.AreaFlag != '@' && !v.user.HasFlag(area.AreaFlag)) return false;
   return !area.Skipped();
 }
 
-void AreaHeading(door::Veltor& v, const data::FileBoard& area) {
+void AreaHeading(session::Veltor& v, const data::FileBoard& area) {
   print_text(v.kit, 3, "Scanning area : ");
   doorio::print_coded(v.kit, v.colours, area.AreaName);
   v.kit.door_newline();
 }
 
-void Completed(door::Veltor& v) {
+void Completed(session::Veltor& v) {
   v.kit.door_clear_screen();
   print_line(v.kit, 3, "New files scan completed.");
   doorio::press_any_key(v.kit);
 }
 
 // Asks for another date; returns the date text to show.
-std::string ChooseDate(door::Veltor& v) {
+std::string ChooseDate(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   std::string date_text = DateText(v.user.LastCallDate);
   print_text(kit, 11, doorio::bbs_title(kit.state));
@@ -62,10 +59,7 @@ std::string ChooseDate(door::Veltor& v) {
   print_line(kit, 14, date_text);
   kit.door_newline();
   print_text(kit, 3, "Would you like to change this date? ");
-  doorio::print_no_yes(kit);
-  kit.state.awaiting_input = true;
-  const char key = doorio::door_upper_case(std::string(1, kit.door_read_key()))[0];
-  kit.state.awaiting_input = false;
+  const char key = doorio::ask_no_yes(kit);
   if (key == 'Y') {
     print_line(kit, 14, "Yes please");
     kit.door_newline();
@@ -102,7 +96,7 @@ void unpack_date(uint16_t packed, int* month, int* day, int* year) {
   *year = (packed >> 9) + 1900;
 }
 
-void new_files_scan(door::Veltor& v) {
+void new_files_scan(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
   const std::string date_text = ChooseDate(v);
@@ -114,7 +108,7 @@ void new_files_scan(door::Veltor& v) {
 
   int32_t total = 0;
   data::RecordReader boards(data::FileBoard::kEncodedLength);
-  if (boards.Open(v.config.area_dir + "FBOARDS.DAT", platform::Access::kReadOnly) != 0) {
+  if (boards.Open(kit.fs(), v.config.area_dir + "FBOARDS.DAT", platform::Access::kReadOnly) != 0) {
     kit.door_log(v.config.area_dir + "FBOARDS.DAT not found.");
     kit.door_newline();
     print_line(kit, 3, "Unable to scan for new files.");
@@ -147,7 +141,7 @@ void new_files_scan(door::Veltor& v) {
     if (page_check(area)) return;
 
     const std::string dir = door_add_backslash(area.FileDir);
-    if (list.Open(dir + area.ListName + ".DIR", platform::Access::kReadOnly) != 0) {
+    if (list.Open(kit.fs(), dir + area.ListName + ".DIR", platform::Access::kReadOnly) != 0) {
       list.Close();
       print_line(kit, 3, dir + area.ListName + ".DIR not found, skipping area");
       continue;

@@ -6,6 +6,7 @@
 
 #include "doorio/bbs_title.h"
 #include "doorio/prompts.h"
+#include "platform/version.h"
 
 namespace services {
 
@@ -31,13 +32,14 @@ std::string Unsigned(uint16_t value) { return door_long_to_text(value); }
 
 }  // namespace
 
-void show_user_information(door::Veltor& v) {
+void show_user_information(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   const data::UserRecord& u = v.user;
 
   kit.door_clear_screen();
   doorio::print_centred_line(kit, 11,
-                             doorio::bbs_title(kit.state) + " VELTOR v" + "2.20" + " Door Information.");
+                             doorio::bbs_title(kit.state) + " VELTOR v" + std::string(platform::kVeltorVersion) +
+                                 " Door Information.");
   kit.door_newline();
 
   if (doorio::door_upper_case(u.Handle) != doorio::door_upper_case(u.FullName)) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "door/veltor_state.h"
+#include "session/veltor.h"
 
 namespace services {
 
-void show_user_information(door::Veltor& v);
+void show_user_information(session::Veltor& v);
 
 }  // namespace services

@@ -1,6 +1,6 @@
 // The door's side of the host files: VELTOR.CFG, the caller in USER.LST, the
 // posting counter, the area lookup in VELTOR.DAT.
-#include "data/host_files.h"
+#include "session/host_files.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST_F(HostFilesTest, FindsTheCallerByHandleOrFullNameIgnoringCase) {
     h_.kit.state.caller_name =
         std::string(c.first) + (std::string(c.last) == "." ? " ." : std::string(" ") + c.last);
     h_.v.user_found = false;
-    fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+    fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
     EXPECT_FALSE(out.ended);
     EXPECT_TRUE(h_.v.user_found);
     EXPECT_EQ(h_.v.user.UserNumber, c.number);
@@ -79,7 +79,7 @@ TEST_F(HostFilesTest, ACallerNotInTheUserFileIsSentBack) {
   WriteUsers();
   h_.kit.state.caller_name = "Nobody Here";
   h_.line.Keys(" ");
-  fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
   EXPECT_NE(out.text.find("Um.. something is wrong here.  You're not in the userfile."),
@@ -88,7 +88,7 @@ TEST_F(HostFilesTest, ACallerNotInTheUserFileIsSentBack) {
 }
 
 TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
-  fixtures::DoorOutcome out = h_.Run([&] { data::find_caller(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
   EXPECT_NE(h_.dir.Read("vltr1.log").find(h_.v.config.user_dir + "User.Lst not found."),
@@ -98,12 +98,12 @@ TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
   WriteUsers();
   fixtures::AppendBytes(fixtures::FindNoCase(Users(), "USER.LST"), Bytes(100, 0));
   h_.kit.state.caller_name = "Nobody Here";
-  out = h_.Run([&] { data::find_caller(h_.v); });
+  out = h_.Run([&] { session::find_caller(h_.v); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
   // A caller in a whole record before the short one is found.
   h_.kit.state.caller_name = "John Doe";
-  out = h_.Run([&] { data::find_caller(h_.v); });
+  out = h_.Run([&] { session::find_caller(h_.v); });
   EXPECT_FALSE(out.ended);
   EXPECT_EQ(h_.v.user.UserNumber, 2);
 }
@@ -111,11 +111,11 @@ TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
 TEST_F(HostFilesTest, ColoursComeFromTheCallersRecord) {
   WriteUsers();
   h_.v.user.UserNumber = 2;
-  data::read_caller_colours(h_.v);
+  session::read_caller_colours(h_.v);
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(h_.v.colours[i], 2 * 16 + i);
   // A record number beyond the file is a read past its end.
   h_.v.user.UserNumber = 3;
-  fixtures::DoorOutcome out = h_.Run([&] { data::read_caller_colours(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::read_caller_colours(h_.v); });
   EXPECT_EQ(out.code, 100);
 }
 
@@ -137,7 +137,7 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
   h_.kit.state.caller_name = "Johnny";
   h_.v.user.UserNumber = 1;
 
-  data::count_posted_reply(h_.v);
+  session::count_posted_reply(h_.v);
   const Bytes after = fixtures::ReadFile(path);
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -149,20 +149,20 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
 
   // The record at UserNumber is somebody else's: a message, nothing written.
   h_.v.user.UserNumber = 2;
-  fixtures::DoorOutcome out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(out.text.find("Um.. something is wrong here."), std::string::npos);
   EXPECT_EQ(fixtures::ReadFile(path), after);
 
   // Beyond the file: a read past its end.
   h_.v.user.UserNumber = 3;
-  out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_EQ(out.code, 100);
   EXPECT_EQ(fixtures::ReadFile(path), after);
 }
 
 TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
-  fixtures::DoorOutcome out = h_.Run([&] { data::count_posted_reply(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(h_.dir.Read("vltr1.log").find("User.Lst not found."), std::string::npos);
 }
@@ -198,7 +198,7 @@ TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
-    EXPECT_EQ(data::lookup_area(h_.v, c.board, c.dir), c.name);
+    EXPECT_EQ(session::lookup_area(h_.v, c.board, c.dir), c.name);
     EXPECT_EQ(h_.v.area_index, c.index);
   }
   // No match leaves the last record of the file as the current one.
@@ -206,7 +206,7 @@ TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
 }
 
 TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
-  fixtures::DoorOutcome out = h_.Run([&] { data::lookup_area(h_.v, 7, "C:\\MSGS"); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::lookup_area(h_.v, 7, "C:\\MSGS"); });
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
   EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
@@ -214,7 +214,7 @@ TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
 
   const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
   fixtures::AppendBytes(path, Bytes(651, 0));
-  out = h_.Run([&] { data::lookup_area(h_.v, 7, "C:\\MSGS"); });
+  out = h_.Run([&] { session::lookup_area(h_.v, 7, "C:\\MSGS"); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
 }
@@ -232,19 +232,19 @@ TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {
       {0, 'X', true},  {0, 'C', false},  {60, 'B', false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(data::may_access(h_.v, c.level, c.flag), c.allowed) << int(c.level) << c.flag;
+    EXPECT_EQ(session::may_access(h_.v, c.level, c.flag), c.allowed) << int(c.level) << c.flag;
 }
 
 TEST_F(HostFilesTest, ReadsTheConfigurationFromTheStartDirectory) {
   fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "users", "D:\\DATA\\", " 2"});
-  data::read_config(h_.v);
+  session::read_config(h_.v);
   EXPECT_EQ(h_.v.config.work_dir, "C:\\BBS\\");
   EXPECT_EQ(h_.v.config.user_dir, "users\\");
   EXPECT_EQ(h_.v.config.area_dir, "D:\\DATA\\");
   EXPECT_EQ(h_.v.hudson_base_count, 2);
 
   fixtures::WriteVeltorCfg(h_.dir.path(), {"a", "b", "c", "x"});
-  fixtures::DoorOutcome out = h_.Run([&] { data::read_config(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::read_config(h_.v); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 106);
 }

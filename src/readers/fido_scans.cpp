@@ -2,21 +2,25 @@
 // message's addressee (or subject) compared exactly, a match the caller may
 // read handed to the reader, and the quick and detailed scans' last-read
 // update at the end of every area left other than through Quit.
-#include "fido/fido_scans.h"
+#include "readers/fido_scans.h"
 
 #include <string>
 #include <vector>
 
 #include "data/area_record.h"
-#include "data/host_files.h"
+#include "data/record_file.h"
 #include "doorio/prompts.h"
 #include "fido/fido_message_base.h"
-#include "fido/fido_reader.h"
 #include "fido/msg_file.h"
-#include "platform/dos_file.h"
-#include "platform/run_error.h"
+#include "msgbase/kinds.h"
+#include "readers/fido_reader.h"
+#include "session/host_files.h"
 
-namespace fido {
+namespace readers {
+
+using fido::AreaListing;
+using fido::FidoMessageBase;
+using fido::MsgNumbers;
 
 namespace {
 
@@ -25,49 +29,7 @@ using doorio::print_text;
 
 enum class ScanKind { kQuick, kDetailed, kName, kSubject };
 
-constexpr int kReadPastEnd = 100;
-// Records read from VELTOR.DAT at a time.
-constexpr size_t kRecordsPerBlock = 64;
-
-// VELTOR.DAT read front to back in blocks of records.
-class AreaFile {
- public:
-  bool Open(const std::string& name) {
-    return file_.Open(name, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
-  }
-  void Close() { file_.Close(); }
-
-  // The next record into *area; false at the end of the file. A short last
-  // record is a read past the end (run-time failure 100).
-  bool Next(data::AreaRecord* area) {
-    if (pos_ + data::AreaRecord::kEncodedLength > filled_) {
-      // Keep a partial record's bytes and read on after them.
-      size_t keep = filled_ - pos_;
-      std::vector<uint8_t> next(kRecordsPerBlock * data::AreaRecord::kEncodedLength);
-      std::copy(block_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                block_.begin() + static_cast<std::ptrdiff_t>(filled_), next.begin());
-      size_t got = 0;
-      uint16_t code = file_.Read(next.data() + keep, next.size() - keep, &got);
-      if (code != 0) platform::RunError(code);
-      block_ = std::move(next);
-      filled_ = keep + got;
-      pos_ = 0;
-      if (filled_ == 0) return false;
-      if (filled_ < data::AreaRecord::kEncodedLength) platform::RunError(kReadPastEnd);
-    }
-    *area = data::AreaRecord::DecodeFrom(block_.data() + pos_);
-    pos_ += data::AreaRecord::kEncodedLength;
-    return true;
-  }
-
- private:
-  platform::DosFile file_;
-  std::vector<uint8_t> block_;
-  size_t pos_ = 0;
-  size_t filled_ = 0;
-};
-
-std::string title_of(const door::Veltor& v, ScanKind kind) {
+std::string title_of(const session::Veltor& v, ScanKind kind) {
   switch (kind) {
     case ScanKind::kQuick:
       return "Quick New Message Scanning Fido Style Message bases.";
@@ -81,7 +43,7 @@ std::string title_of(const door::Veltor& v, ScanKind kind) {
   return {};
 }
 
-bool matches(const door::Veltor& v, ScanKind kind, FidoMessageBase& base) {
+bool matches(const session::Veltor& v, ScanKind kind, FidoMessageBase& base) {
   switch (kind) {
     case ScanKind::kQuick:
     case ScanKind::kDetailed: {
@@ -96,7 +58,7 @@ bool matches(const door::Veltor& v, ScanKind kind, FidoMessageBase& base) {
   return false;
 }
 
-void area_header(door::Veltor& v, ScanKind kind, const MsgNumbers& numbers, int32_t last_read) {
+void area_header(session::Veltor& v, ScanKind kind, const MsgNumbers& numbers, int32_t last_read) {
   doorio::DoorKit& kit = v.kit;
   print_text(kit, 3, "Area: ");
   doorio::print_coded(kit, v.colours, v.area.Name);
@@ -116,25 +78,26 @@ void area_header(door::Veltor& v, ScanKind kind, const MsgNumbers& numbers, int3
   }
 }
 
-void fido_scan(door::Veltor& v, ScanKind kind) {
+void fido_scan(session::Veltor& v, ScanKind kind) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
   print_line(kit, 3, title_of(v, kind));
 
-  AreaFile areas;
-  if (!areas.Open(doorio::door_add_backslash(v.config.area_dir) + "veltor.dat")) {
-    areas.Close();
+  data::RecordReader areas(data::AreaRecord::kEncodedLength);
+  if (areas.Open(kit.fs(), doorio::door_add_backslash(v.config.area_dir) + "veltor.dat",
+                 platform::Access::kReadOnly) != 0) {
     kit.door_log("VELTOR.DAT not found, please run ZARK.");
     return;
   }
   const bool updates_last_read = kind == ScanKind::kQuick || kind == ScanKind::kDetailed;
-  while (areas.Next(&v.area)) {
+  while (const uint8_t* record = areas.Next()) {
+    v.area = data::AreaRecord::DecodeFrom(record);
     v.skip_area_flag = false;
     const std::string path = v.area.Path;
-    if (v.area.BaseType != 1) continue;
+    if (v.area.BaseType != msgbase::kFidoBase) continue;
 
     kit.door_newline();
-    FidoMessageBase base;
+    FidoMessageBase base(kit.fs());
     base.SetMsgPath(path);
     if (base.OpenBase() != 0) {
       print_line(kit, 12, "Error opening message base in " + path);
@@ -151,7 +114,7 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
       first = last_read;
     }
     // One listing gives the header's numbers and the walk's message list.
-    AreaListing listing = ListArea(path);
+    AreaListing listing = fido::ListArea(kit.fs(), path);
     base.UseListing(std::move(listing.files));
     area_header(v, kind, listing.numbers, last_read);
 
@@ -163,7 +126,7 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
       if (matches(v, kind, base)) {
         kit.state.awaiting_input = true;
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
-        if (data::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+        if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
           fido_read_message(v, base.GetMsgNum(), path);
           reader_ran = true;
           if (v.quit_flag) {
@@ -197,9 +160,9 @@ void fido_scan(door::Veltor& v, ScanKind kind) {
 
 }  // namespace
 
-void fido_quick_scan(door::Veltor& v) { fido_scan(v, ScanKind::kQuick); }
-void fido_detailed_scan(door::Veltor& v) { fido_scan(v, ScanKind::kDetailed); }
-void fido_name_scan(door::Veltor& v) { fido_scan(v, ScanKind::kName); }
-void fido_subject_scan(door::Veltor& v) { fido_scan(v, ScanKind::kSubject); }
+void fido_quick_scan(session::Veltor& v) { fido_scan(v, ScanKind::kQuick); }
+void fido_detailed_scan(session::Veltor& v) { fido_scan(v, ScanKind::kDetailed); }
+void fido_name_scan(session::Veltor& v) { fido_scan(v, ScanKind::kName); }
+void fido_subject_scan(session::Veltor& v) { fido_scan(v, ScanKind::kSubject); }
 
-}  // namespace fido
+}  // namespace readers

@@ -1,0 +1,32 @@
+// The numbers that name kinds of message bases, areas and mail: stored in
+// VELTOR.DAT and handed to the message base objects.
+#pragma once
+
+#include <cstdint>
+
+namespace msgbase {
+
+// An area's BaseType: what holds its messages.
+enum BaseType : uint8_t {
+  kNoBase = 0,   // the door ignores the area
+  kFidoBase = 1, // a directory of numbered *.MSG files
+  kHudsonBase = 2,  // a board of a Hudson message base
+};
+
+// An area's Kind: how a reply is posted there.
+enum AreaKind : uint8_t {
+  kKindNone = 0,     // no mail type, no control, tear or origin lines
+  kKindLocal = 1,
+  kKindEchomail = 2,
+  kKindNetmail = 3,
+  kKindEchoNoType = 4,  // marked for export with tear and origin lines, no ID line
+};
+
+// The mail type a message base writes (SetMailType).
+enum MailType : int {
+  kMailLocal = 0,
+  kMailEcho = 1,
+  kMailNet = 2,
+};
+
+}  // namespace msgbase

@@ -1,0 +1,79 @@
+#include "platform/fault_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+#include "platform/linux_file_system.h"
+#include "fixtures/test_support.h"
+
+namespace platform {
+namespace {
+
+using platform_test::ReadBytes;
+using platform_test::TempDir;
+using platform_test::WriteBytes;
+
+class FaultFileSystemTest : public ::testing::Test {
+ protected:
+  std::string Dos(const std::string& name) { return dir_.path() + "\\" + name; }
+  TempDir dir_;
+  LinuxFileSystem disk_{dir_.path()};
+  FaultFileSystem fs_{disk_};
+};
+
+TEST_F(FaultFileSystemTest, ForwardsUntilARuleMatchesThenFailsAsTold) {
+  fs_.Fail(FsOp::kWrite, kDosDiskFull).Matching(".MSG").After(1).Times(1);
+  DosFile msg, other;
+  ASSERT_EQ(msg.Create(fs_, Dos("2.msg")), 0);
+  ASSERT_EQ(other.Create(fs_, Dos("lastread")), 0);
+  EXPECT_EQ(other.Write("x", 1), 0);        // another name: never failed
+  EXPECT_EQ(msg.Write("one", 3), 0);        // the call that still succeeds
+  EXPECT_EQ(msg.Write("two", 3), kDosDiskFull);
+  EXPECT_EQ(msg.Write("six", 3), 0);        // the one failure is spent
+  msg.Close();
+  other.Close();
+  EXPECT_EQ(ReadBytes(dir_ / "2.msg"), "onesix");
+  EXPECT_EQ(fs_.failures(), 1);
+}
+
+TEST_F(FaultFileSystemTest, ErrnoCodesPartialWritesAndEveryKindOfStep) {
+  fs_.FailErrno(FsOp::kOpen, EACCES).Matching("USER.LST");
+  fs_.Fail(FsOp::kWrite, kDosDiskFull).Partial(2);
+  fs_.Fail(FsOp::kLock, kDosLockViolation).Times(2);
+  WriteBytes(dir_ / "user.lst", "u");
+  DosFile f;
+  EXPECT_EQ(f.Open(fs_, Dos("USER.LST"), Access::kReadOnly), kDosAccessDenied);
+  ASSERT_EQ(f.Create(fs_, Dos("msginfo.bbs")), 0);
+  EXPECT_EQ(f.Write("abcdef", 6), kDosDiskFull);
+  EXPECT_EQ(f.LockRegion(406, 2), kDosLockViolation);
+  EXPECT_EQ(f.LockRegion(406, 2), kDosLockViolation);
+  EXPECT_EQ(f.LockRegion(406, 2), 0);  // held past two refusals
+  EXPECT_EQ(fs_.HeldLocks(), std::vector<std::string>{Dos("msginfo.bbs") + " 406+2"});
+  EXPECT_EQ(f.UnlockRegion(406, 2), 0);
+  EXPECT_TRUE(fs_.HeldLocks().empty());
+  f.Close();
+  EXPECT_EQ(ReadBytes(dir_ / "msginfo.bbs"), "ab");  // what reached the disk
+}
+
+TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
+  fs_.Fail(FsOp::kCommit, kDosDiskFull);
+  DosFile f;
+  ASSERT_EQ(f.Create(fs_, Dos("a.txt")), 0);
+  f.Write("xy", 2);
+  f.Commit();
+  f.Close();
+  EXPECT_EQ(fs_.DeleteFile(Dos("none.txt")), kDosFileNotFound);
+  const std::vector<std::string> want = {
+      "create " + Dos("a.txt"), "write " + Dos("a.txt") + " 2",
+      "commit " + Dos("a.txt") + " -> 39", "close " + Dos("a.txt"),
+      "delete " + Dos("none.txt") + " -> 2"};
+  EXPECT_EQ(fs_.log(), want);
+  EXPECT_EQ(fs_.FreeSpace(0) > 0, true);
+  fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);
+  EXPECT_EQ(fs_.FreeSpace(0), 0);
+}
+
+}  // namespace
+}  // namespace platform

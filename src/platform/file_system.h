@@ -1,0 +1,154 @@
+// The platform's file system: every file, directory, lock, free-space and
+// clock question of the program goes through one FileSystem, so a test can
+// hand in another (one that fails chosen operations, say) and the program
+// cannot tell. Names are DOS path texts; the Linux backend resolves them
+// (see dos_path.h). Every operation reports a DOS error code (0 = success).
+//
+// Locks are region locks on an open file: they belong to that open file (as a
+// DOS handle's do), so closing another descriptor of the same file keeps them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+enum class Access { kReadOnly, kReadWrite };
+// Linux does not enforce sharing; the mode is kept so callers state it.
+enum class Share { kDenyNone, kDenyWrite };
+
+enum class ListKind {
+  kPlainFiles,  // regular files (a symlink to a regular file counts)
+  kAnyEntry,    // every entry but "." and ".."
+};
+
+struct DirEntry {
+  std::string name;  // the name as it is on disk
+  int64_t size = 0;
+  bool is_directory = false;
+  bool is_regular = false;
+};
+
+// An open file.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to count bytes at the current position; *got is what was read.
+  virtual uint16_t Read(void* buffer, size_t count, size_t* got) = 0;
+  // Writes all count bytes at the current position; a short write is 39.
+  virtual uint16_t Write(const void* buffer, size_t count) = 0;
+  virtual uint16_t Seek(int64_t offset) = 0;
+  virtual uint16_t SeekEnd(int64_t* size) = 0;
+  virtual int64_t Position() = 0;  // -1 if unknown
+  virtual int64_t Size() = 0;      // -1 if unknown
+  // One attempt of an exclusive region lock on exactly [start, start+length).
+  // Held by someone else: 33. A region of length 0 locks nothing.
+  virtual uint16_t LockRegion(uint32_t start, uint32_t length) = 0;
+  virtual uint16_t UnlockRegion(uint32_t start, uint32_t length) = 0;
+  // Forces the file's data and directory entry out.
+  virtual uint16_t Commit() = 0;
+  virtual uint16_t Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file.
+  virtual uint16_t Open(std::string_view dos_name, Access access, Share share,
+                        std::unique_ptr<File>* out) = 0;
+  // Creates a file read-write, emptying one that exists.
+  virtual uint16_t Create(std::string_view dos_name, std::unique_ptr<File>* out) = 0;
+  // Creates a file that must not exist yet (80 when it does); never follows a
+  // symbolic link planted at the name.
+  virtual uint16_t CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) = 0;
+  // Opens for appending, creating the file when it is missing.
+  virtual uint16_t OpenAppend(std::string_view dos_name, bool* created,
+                              std::unique_ptr<File>* out) = 0;
+
+  // Lists the entries of the directory part of dos_pattern whose names match
+  // its last component (DOS wildcards), in the order the directory gives.
+  // Returns 0, or 3 for a missing directory. Without sizes, an entry whose
+  // kind the directory itself tells is not looked at further (size -1).
+  virtual uint16_t FindEntries(std::string_view dos_pattern, ListKind kind,
+                               std::vector<DirEntry>* out, bool with_sizes = true) = 0;
+  // A plain file matching the name exists (dot files count; directories do not).
+  virtual bool FileExists(std::string_view dos_name) = 0;
+  // Size of the first entry matching the name, of any kind; -1 if none.
+  virtual int64_t EntrySize(std::string_view dos_name) = 0;
+  virtual uint16_t DeleteFile(std::string_view dos_name) = 0;
+  virtual uint16_t Rename(std::string_view from, std::string_view to) = 0;
+  // Free bytes of a drive: 0 = the current directory's, 1 = A: ... 26 = Z:.
+  // A drive that cannot be queried has 0 bytes free.
+  virtual int64_t FreeSpace(int drive) = 0;
+  // The Linux path of an existing entry (for opening many files of one
+  // directory by their names on disk). Codes as Open.
+  virtual uint16_t Resolve(std::string_view dos_path, std::string* out) = 0;
+
+  // The clock of this system: dates written into files, log stamps, pauses
+  // between retries.
+  virtual Clock& clock() = 0;
+};
+
+// A file variable that owns its open file: the form the program's routines
+// use. Opening through it picks the file system each time.
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile() { Close(); }
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&&) noexcept = default;
+  DosFile& operator=(DosFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      file_ = std::move(other.file_);
+    }
+    return *this;
+  }
+
+  uint16_t Open(FileSystem& fs, std::string_view dos_name, Access access,
+                Share share = Share::kDenyNone) {
+    Close();
+    return fs.Open(dos_name, access, share, &file_);
+  }
+  uint16_t Create(FileSystem& fs, std::string_view dos_name) {
+    Close();
+    return fs.Create(dos_name, &file_);
+  }
+  uint16_t CreateNew(FileSystem& fs, std::string_view dos_name) {
+    Close();
+    return fs.CreateNew(dos_name, &file_);
+  }
+  uint16_t OpenAppend(FileSystem& fs, std::string_view dos_name, bool* created) {
+    Close();
+    return fs.OpenAppend(dos_name, created, &file_);
+  }
+
+  bool is_open() const { return file_ != nullptr; }
+  uint16_t Read(void* buffer, size_t count, size_t* got);
+  uint16_t Write(const void* buffer, size_t count);
+  uint16_t Seek(int64_t offset);
+  uint16_t SeekEnd(int64_t* size);
+  int64_t Position() const { return file_ ? file_->Position() : -1; }
+  int64_t Size() const { return file_ ? file_->Size() : -1; }
+  uint16_t LockRegion(uint32_t start, uint32_t length);
+  uint16_t UnlockRegion(uint32_t start, uint32_t length);
+  uint16_t Commit();
+  // Closes the file; 6 when none is open.
+  uint16_t Close();
+
+ private:
+  std::unique_ptr<File> file_;
+};
+
+// Reads a whole (small) file. Returns the DOS code.
+uint16_t ReadWholeFile(FileSystem& fs, std::string_view dos_name, std::string* out);
+
+}  // namespace platform

@@ -1,0 +1,366 @@
+// The Linux backend of the platform's file system.
+#include "platform/linux_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_dir.h"
+#include "platform/dos_error.h"
+
+namespace platform {
+
+namespace {
+
+// An open descriptor. Regular files read short only at their end, so a short
+// read of one needs no second call to find that out.
+class LinuxFile : public File {
+ public:
+  LinuxFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  ~LinuxFile() override { Close(); }
+
+  uint16_t Read(void* buffer, size_t count, size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return kDosBadHandle;
+    char* p = static_cast<char*>(buffer);
+    while (*got < count) {
+      ssize_t n = ::read(fd_, p + *got, count - *got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno);
+      }
+      if (n == 0) break;
+      *got += static_cast<size_t>(n);
+      if (regular_ && *got < count) break;
+    }
+    return kDosOk;
+  }
+
+  uint16_t Write(const void* buffer, size_t count) override {
+    if (fd_ < 0) return kDosBadHandle;
+    const char* p = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::write(fd_, p + done, count - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return DosErrorFromErrno(errno);
+      }
+      if (n == 0) return kDosDiskFull;
+      done += static_cast<size_t>(n);
+    }
+    return kDosOk;
+  }
+
+  uint16_t Seek(int64_t offset) override {
+    if (fd_ < 0) return kDosBadHandle;
+    if (offset < 0) return kDosInvalidFunction;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+    return kDosOk;
+  }
+
+  uint16_t SeekEnd(int64_t* size) override {
+    if (fd_ < 0) return kDosBadHandle;
+    off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) return DosErrorFromErrno(errno);
+    if (size != nullptr) *size = static_cast<int64_t>(end);
+    return kDosOk;
+  }
+
+  int64_t Position() override {
+    if (fd_ < 0) return -1;
+    off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+  }
+
+  int64_t Size() override {
+    if (fd_ < 0) return -1;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  uint16_t LockRegion(uint32_t start, uint32_t length) override {
+    if (fd_ < 0) return kDosBadHandle;
+    // An exclusive lock needs a descriptor open for writing; a file opened
+    // read-only takes a shared lock, which still keeps every writer out.
+    int mode = fcntl(fd_, F_GETFL);
+    short type = (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+    return SetRegion(type, start, length);
+  }
+
+  uint16_t UnlockRegion(uint32_t start, uint32_t length) override {
+    return SetRegion(F_UNLCK, start, length);
+  }
+
+  uint16_t Commit() override {
+    if (fd_ < 0) return kDosBadHandle;
+    if (::fsync(fd_) != 0) {
+      // Files on which syncing means nothing (pipes, some special files) are
+      // as committed as they can be.
+      if (errno == EINVAL || errno == EROFS) return kDosOk;
+      return DosErrorFromErrno(errno);
+    }
+    return kDosOk;
+  }
+
+  uint16_t Close() override {
+    if (fd_ < 0) return kDosBadHandle;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    return kDosOk;
+  }
+
+ private:
+  uint16_t SetRegion(short type, uint32_t start, uint32_t length) {
+    if (fd_ < 0) return kDosBadHandle;
+    // A region of no bytes locks nothing (fcntl would read 0 as "to the end").
+    if (length == 0) return kDosOk;
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    int rc;
+    do {
+      rc = fcntl(fd_, F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return kDosOk;
+    if (errno == EAGAIN || errno == EACCES) return kDosLockViolation;
+    return DosErrorFromErrno(errno);
+  }
+
+  int fd_;
+  bool regular_;
+};
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Every open is non-blocking, so that a FIFO met where a file was expected
+// cannot hang the program; what DOS could not open as a file (a directory, a
+// FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
+// Non-blocking mode means nothing for a regular file, so only other kinds
+// (character devices) are switched back.
+uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+      S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  const bool regular = S_ISREG(st.st_mode);
+  if (!regular) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  *out = std::make_unique<LinuxFile>(fd, regular);
+  return kDosOk;
+}
+
+void FillEntry(const std::string& path, const char* name, DirEntry* e) {
+  e->name = name;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
+    e->size = 0;
+    e->is_directory = false;
+    e->is_regular = false;
+    return;
+  }
+  e->is_directory = S_ISDIR(st.st_mode);
+  e->is_regular = S_ISREG(st.st_mode);
+  // A directory entry of a directory carries no size, as on DOS.
+  e->size = e->is_directory ? 0 : static_cast<int64_t>(st.st_size);
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem(std::string start_dir, Clock& clock)
+    : resolver_(std::move(start_dir)), clock_(clock) {}
+
+uint16_t LinuxFileSystem::Open(std::string_view dos_name, Access access, Share /*share*/,
+                               std::unique_ptr<File>* out) {
+  out->reset();
+  const int flags = (access == Access::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+  // A name asked for as it is spelled on disk opens at once; otherwise the
+  // case-insensitive resolution finds its spelling.
+  std::string path;
+  int fd = -1;
+  if (resolver_.ExactPathOf(dos_name, &path)) fd = OpenRetrying(path, flags);
+  if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
+    uint16_t rc = resolver_.ResolveExisting(dos_name, &path);
+    if (rc != kDosOk) return rc;
+    fd = OpenRetrying(path, flags);
+  }
+  if (fd < 0) return DosErrorFromErrno(errno);
+  return FinishOpen(fd, out);
+}
+
+uint16_t LinuxFileSystem::Create(std::string_view dos_name, std::unique_ptr<File>* out) {
+  out->reset();
+  std::string path;
+  uint16_t rc = resolver_.ResolveForCreate(dos_name, &path);
+  if (rc != kDosOk) return rc;
+  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  return FinishOpen(fd, out);
+}
+
+uint16_t LinuxFileSystem::CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) {
+  out->reset();
+  std::string path;
+  uint16_t rc = resolver_.ResolveForCreate(dos_name, &path);
+  if (rc != kDosOk) return rc;
+  // O_EXCL refuses an existing name, a symbolic link (even a dangling one)
+  // included.
+  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  return FinishOpen(fd, out);
+}
+
+uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
+                                     std::unique_ptr<File>* out) {
+  out->reset();
+  if (created != nullptr) *created = false;
+  std::string path;
+  uint16_t rc = resolver_.ResolveForCreate(dos_name, &path);
+  if (rc != kDosOk) return rc;
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  int fd = OpenRetrying(path, flags | O_CREAT | O_EXCL, 0666);
+  bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, flags);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  rc = FinishOpen(fd, out);
+  if (rc == kDosOk && created != nullptr) *created = made;
+  return rc;
+}
+
+uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kind,
+                                      std::vector<DirEntry>* out, bool with_sizes) {
+  out->clear();
+  std::string dir_text, pattern;
+  SplitDosPath(dos_pattern, &dir_text, &pattern);
+  std::string dir;
+  if (dir_text.empty()) {
+    dir = ".";
+  } else {
+    uint16_t rc = resolver_.ResolveExisting(dir_text, &dir);
+    if (rc != kDosOk) return kDosPathNotFound;
+  }
+  if (pattern.empty()) return kDosOk;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    return errno == ENOENT || errno == ENOTDIR ? static_cast<uint16_t>(kDosPathNotFound)
+                                               : DosErrorFromErrno(errno);
+  }
+  std::string prefix = dir;
+  if (prefix.back() != '/') prefix += '/';
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!WildcardMatch(pattern, e->d_name)) continue;
+    DirEntry entry;
+    if (!with_sizes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+      entry.name = e->d_name;
+      entry.is_regular = e->d_type == DT_REG;
+      entry.is_directory = e->d_type == DT_DIR;
+      entry.size = -1;
+    } else {
+      FillEntry(prefix + e->d_name, e->d_name, &entry);
+    }
+    if (kind == ListKind::kPlainFiles && !entry.is_regular) continue;
+    out->push_back(std::move(entry));
+  }
+  closedir(d);
+  return kDosOk;
+}
+
+// The first entry matching a name of the last component (wildcards allowed).
+bool LinuxFileSystem::FirstMatch(std::string_view dos_name, ListKind kind, DirEntry* out) {
+  std::string dir, name;
+  SplitDosPath(dos_name, &dir, &name);
+  if (name.empty()) return false;
+  if (HasWildcard(name)) {
+    std::vector<DirEntry> found;
+    if (FindEntries(dos_name, kind, &found) != kDosOk || found.empty()) return false;
+    *out = found.front();
+    return true;
+  }
+  std::string path;
+  if (resolver_.ResolveExisting(dos_name, &path) != kDosOk) return false;
+  size_t slash = path.rfind('/');
+  FillEntry(path, slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1, out);
+  if (kind == ListKind::kPlainFiles && !out->is_regular) return false;
+  return true;
+}
+
+bool LinuxFileSystem::FileExists(std::string_view dos_name) {
+  DirEntry e;
+  return FirstMatch(dos_name, ListKind::kPlainFiles, &e);
+}
+
+int64_t LinuxFileSystem::EntrySize(std::string_view dos_name) {
+  DirEntry e;
+  if (!FirstMatch(dos_name, ListKind::kAnyEntry, &e)) return -1;
+  return e.size;
+}
+
+uint16_t LinuxFileSystem::DeleteFile(std::string_view dos_name) {
+  std::string path;
+  uint16_t rc = resolver_.ResolveExisting(dos_name, &path);
+  if (rc != kDosOk) return rc;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+uint16_t LinuxFileSystem::Rename(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+int64_t LinuxFileSystem::FreeSpace(int drive) {
+  std::string dir;
+  if (drive == 0) {
+    dir = ".";
+  } else if (drive >= 1 && drive <= 26) {
+    if (resolver_.DriveRoot(static_cast<char>('a' + drive - 1), &dir) != kDosOk) return 0;
+  } else {
+    return 0;
+  }
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+  unsigned long long avail = static_cast<unsigned long long>(vfs.f_bavail);
+  unsigned long long frsize = static_cast<unsigned long long>(vfs.f_frsize);
+  const unsigned long long kMax = 0x7FFFFFFFFFFFFFFFull;
+  if (frsize != 0 && avail > kMax / frsize) return static_cast<int64_t>(kMax);
+  return static_cast<int64_t>(avail * frsize);
+}
+
+uint16_t LinuxFileSystem::Resolve(std::string_view dos_path, std::string* out) {
+  return resolver_.ResolveExisting(dos_path, out);
+}
+
+}  // namespace platform

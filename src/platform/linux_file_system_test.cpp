@@ -1,0 +1,341 @@
+#include "platform/linux_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/dos_error.h"
+#include "fixtures/test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::InChild;
+using platform_test::LockHolder;
+using platform_test::ReadBytes;
+using platform_test::TempDir;
+using platform_test::WriteBytes;
+
+TEST(DosErrorTest, MapsErrnoValues) {
+  struct Case {
+    int err;
+    uint16_t dos;
+  } cases[] = {
+      {0, 0},       {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5},  {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},  {EBADF, 6},
+      {ENOMEM, 8},  {EAGAIN, 33}, {ENOSPC, 39}, {EDQUOT, 39}, {EIO, 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
+}
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  std::string Dos(const std::string& name) { return dir_.path() + "\\" + name; }
+  TempDir dir_;
+  LinuxFileSystem fs_{dir_.path()};
+};
+
+TEST_F(DosFileTest, CreateWriteSeekRead) {
+  DosFile f;
+  ASSERT_EQ(f.Create(fs_, Dos("New.Dat")), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "new.dat"));
+  ASSERT_EQ(f.Write("hello world", 11), 0);
+  EXPECT_EQ(f.Size(), 11);
+  EXPECT_EQ(f.Position(), 11);
+  ASSERT_EQ(f.Seek(6), 0);
+  char buf[16] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "world");
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);  // at the end: nothing, no error
+  EXPECT_EQ(got, 0u);
+  int64_t end = 0;
+  EXPECT_EQ(f.SeekEnd(&end), 0);
+  EXPECT_EQ(end, 11);
+  EXPECT_NE(f.Seek(-1), 0);
+  EXPECT_EQ(f.Commit(), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST_F(DosFileTest, OpenModesAndFailures) {
+  WriteBytes(dir_ / "DATA.BIN", "abc");
+  fs::create_directories(dir_ / "adir");
+  DosFile f;
+  EXPECT_EQ(f.Open(fs_, Dos("missing.bin"), Access::kReadOnly), 2);
+  EXPECT_EQ(f.Open(fs_, Dos("nodir\\x.bin"), Access::kReadOnly), 3);
+  EXPECT_EQ(f.Open(fs_, Dos("ADIR"), Access::kReadOnly), 5);
+  EXPECT_EQ(f.Create(fs_, Dos("ADIR")), 5);
+  // A FIFO where a file was expected is refused, never waited on.
+  ASSERT_EQ(mkfifo((dir_ / "pipe.msg").c_str(), 0600), 0);
+  EXPECT_EQ(f.Open(fs_, Dos("PIPE.MSG"), Access::kReadOnly), 5);
+  EXPECT_EQ(f.OpenAppend(fs_, Dos("PIPE.MSG"), nullptr), 5);
+  EXPECT_FALSE(f.is_open());
+
+  ASSERT_EQ(f.Open(fs_, Dos("data.bin"), Access::kReadOnly, Share::kDenyWrite), 0);
+  EXPECT_NE(f.Write("x", 1), 0);  // read-only
+  f.Close();
+
+  size_t got = 0;
+  char c;
+  EXPECT_EQ(f.Read(&c, 1, &got), 6);
+  EXPECT_EQ(f.Write("x", 1), 6);
+  EXPECT_EQ(f.Close(), 6);
+  EXPECT_EQ(f.LockRegion(0, 1), 6);
+
+  // Create empties an existing file and keeps its spelling on disk.
+  ASSERT_EQ(f.Create(fs_, Dos("data.bin")), 0);
+  f.Close();
+  EXPECT_EQ(ReadBytes(dir_ / "DATA.BIN"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
+}
+
+// Opening goes straight to a name spelled as on disk and through the
+// case-insensitive match otherwise; either way the same file is the one opened.
+TEST_F(DosFileTest, OpenFindsTheSameFileWhateverTheSpelling) {
+  fs::create_directory(dir_ / "Msgs");
+  WriteBytes(dir_ / "Msgs/7.msg", "seven");
+  WriteBytes(dir_ / "Msgs/7.MSG", "SEVEN");
+  struct Case {
+    std::string name;
+    std::string content;  // empty: not found
+    uint16_t rc;
+  } cases[] = {
+      {"Msgs\\7.msg", "seven", 0},
+      {"Msgs\\7.MSG", "SEVEN", 0},   // the exact spelling wins
+      {"MSGS\\7.Msg", "SEVEN", 0},   // else the first in byte order
+      {"msgs/7.msg", "seven", 0},
+      {"Msgs\\8.msg", "", 2},
+      {"Nope\\7.msg", "", 3},
+      {"Msgs\\7.msg\\x", "", 3},   // a file on the way is no directory
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    EXPECT_EQ(f.Open(fs_, Dos(c.name), Access::kReadOnly), c.rc) << c.name;
+    if (c.rc != 0) continue;
+    char buf[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+    EXPECT_EQ(std::string(buf, got), c.content) << c.name;
+  }
+}
+
+TEST_F(DosFileTest, OpenAppendCreatesOnceThenAppends) {
+  bool created = false;
+  {
+    DosFile f;
+    ASSERT_EQ(f.OpenAppend(fs_, Dos("VLTR1.LOG"), &created), 0);
+    EXPECT_TRUE(created);
+    f.Write("one\r\n", 5);
+  }
+  {
+    DosFile f;
+    ASSERT_EQ(f.OpenAppend(fs_, Dos("vltr1.log"), &created), 0);
+    EXPECT_FALSE(created);
+    f.Seek(0);
+    f.Write("two\r\n", 5);
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "vltr1.log"), "one\r\ntwo\r\n");
+}
+
+TEST_F(DosFileTest, MovedFileKeepsItsDescriptor) {
+  WriteBytes(dir_ / "a", "abc");
+  DosFile a;
+  ASSERT_EQ(a.Open(fs_, Dos("A"), Access::kReadOnly), 0);
+  DosFile b(std::move(a));
+  EXPECT_FALSE(a.is_open());
+  EXPECT_TRUE(b.is_open());
+  DosFile c;
+  c = std::move(b);
+  char buf[3];
+  size_t got = 0;
+  EXPECT_EQ(c.Read(buf, 3, &got), 0);
+  EXPECT_EQ(got, 3u);
+}
+
+TEST_F(DosFileTest, RegionLockHeldByAnotherProcessIsRefusedWith33) {
+  WriteBytes(dir_ / "msginfo.bbs", std::string(406, '\0'));
+  LockHolder holder;
+  ASSERT_TRUE(holder.Start(Dos("MSGINFO.BBS"), 100, 10));
+  DosFile f;
+  ASSERT_EQ(f.Open(fs_, Dos("MSGINFO.BBS"), Access::kReadWrite), 0);
+  EXPECT_EQ(f.LockRegion(100, 10), 33);
+  EXPECT_EQ(f.LockRegion(109, 1), 33);  // overlaps the last byte
+  EXPECT_EQ(f.LockRegion(110, 5), 0);   // just past the range: free
+  EXPECT_EQ(f.LockRegion(90, 10), 0);   // just before it: free
+  holder.Release();
+  EXPECT_EQ(f.LockRegion(100, 10), 0);
+  // As on DOS, the lock belongs to the handle: another handle of the same
+  // process is refused too.
+  DosFile second;
+  ASSERT_EQ(second.Open(fs_, Dos("msginfo.bbs"), Access::kReadWrite), 0);
+  EXPECT_EQ(second.LockRegion(105, 1), 33);
+  EXPECT_EQ(f.UnlockRegion(100, 10), 0);
+  EXPECT_EQ(second.LockRegion(105, 1), 0);
+  EXPECT_EQ(f.LockRegion(0, 0), 0);  // no bytes: nothing to lock
+}
+
+TEST_F(DosFileTest, LockSurvivesClosingAnotherDescriptorOfTheFile) {
+  WriteBytes(dir_ / "msginfo.bbs", std::string(406, '\0'));
+  DosFile locked;
+  ASSERT_EQ(locked.Open(fs_, Dos("MSGINFO.BBS"), Access::kReadWrite), 0);
+  ASSERT_EQ(locked.LockRegion(0, 406), 0);
+  {
+    DosFile other;
+    ASSERT_EQ(other.Open(fs_, Dos("MSGINFO.BBS"), Access::kReadOnly), 0);
+    char buf[4];
+    size_t got;
+    other.Read(buf, 4, &got);
+  }  // closed here
+  std::string name = Dos("MSGINFO.BBS");
+  int rc = InChild([&] {
+    LinuxFileSystem child_fs;
+    DosFile f;
+    if (f.Open(child_fs, name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(200, 1));
+  });
+  EXPECT_EQ(rc, 33);
+  locked.Close();
+  rc = InChild([&] {
+    LinuxFileSystem child_fs;
+    DosFile f;
+    if (f.Open(child_fs, name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(200, 1));
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(DosFileTest, ReadOnlyDescriptorTakesASharedLockThatKeepsWritersOut) {
+  WriteBytes(dir_ / "f.bin", std::string(10, '\0'));
+  DosFile ro;
+  ASSERT_EQ(ro.Open(fs_, Dos("F.BIN"), Access::kReadOnly), 0);
+  ASSERT_EQ(ro.LockRegion(0, 10), 0);
+  std::string name = Dos("F.BIN");
+  int rc = InChild([&] {
+    LinuxFileSystem child_fs;
+    DosFile f;
+    if (f.Open(child_fs, name, Access::kReadWrite) != 0) return 99;
+    return static_cast<int>(f.LockRegion(5, 1));
+  });
+  EXPECT_EQ(rc, 33);
+}
+
+
+class DosDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "Area");
+    WriteBytes(dir_ / "Area/1.MSG", "one");
+    WriteBytes(dir_ / "Area/2.msg", "twotwo");
+    WriteBytes(dir_ / "Area/.hidden.msg", "h");
+    WriteBytes(dir_ / "Area/lastread", "lr");
+    fs::create_directories(dir_ / "Area/sub.msg");
+    fs::create_symlink(dir_ / "Area/2.msg", dir_ / "Area/link.msg");
+    fs::create_symlink(dir_ / "Area/none", dir_ / "Area/broken.msg");
+    area_ = dir_.path() + "\\AREA\\";
+  }
+
+  static std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  LinuxFileSystem fs_{dir_.path()};
+  std::string area_;
+};
+
+TEST_F(DosDirTest, ListsPlainFilesOrEntriesOfAnyKind) {
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kPlainFiles, &found), 0);
+  EXPECT_EQ(Names(found),
+            (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "link.msg"}));
+  for (const auto& e : found) {
+    EXPECT_TRUE(e.is_regular);
+    if (e.name == "link.msg") {
+      EXPECT_EQ(e.size, 6);
+    }
+  }
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.msg", ListKind::kAnyEntry, &found), 0);
+  EXPECT_EQ(Names(found), (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg",
+                                                    "broken.msg", "link.msg", "sub.msg"}));
+  for (const auto& e : found) {
+    if (e.name == "sub.msg") {
+      EXPECT_TRUE(e.is_directory);
+    }
+  }
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.*", ListKind::kAnyEntry, &found), 0);
+  EXPECT_EQ(found.size(), 7u);
+}
+
+// A listing without sizes tells the same kinds: links are still followed, so a
+// link to a file is a plain file and a broken one is none.
+TEST_F(DosDirTest, ListingWithoutSizesKeepsTheKinds) {
+  std::vector<DirEntry> with, without;
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &with), 0);
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &without, false), 0);
+  ASSERT_EQ(Names(with), Names(without));
+  auto by_name = [](std::vector<DirEntry> v) {
+    std::sort(v.begin(), v.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return v;
+  };
+  with = by_name(with);
+  without = by_name(without);
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_EQ(with[i].is_regular, without[i].is_regular) << with[i].name;
+    EXPECT_EQ(with[i].is_directory, without[i].is_directory) << with[i].name;
+  }
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kPlainFiles, &without, false), 0);
+  EXPECT_EQ(Names(without),
+            (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "link.msg"}));
+}
+
+TEST_F(DosDirTest, MissingDirectoryIsThree) {
+  std::vector<DirEntry> found{DirEntry{}};
+  EXPECT_EQ(fs_.FindEntries(dir_.path() + "\\NONE\\*.MSG", ListKind::kPlainFiles, &found), 3);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(fs_.FindEntries(area_ + "1.MSG\\*.*", ListKind::kAnyEntry, &found), 3);
+  EXPECT_EQ(fs_.FindEntries("Q:\\*.*", ListKind::kAnyEntry, &found), 3);
+}
+
+TEST_F(DosDirTest, ExistsSizeAndDelete) {
+  EXPECT_TRUE(fs_.FileExists(area_ + "1.msg"));
+  EXPECT_TRUE(fs_.FileExists(area_ + ".HIDDEN.MSG"));
+  EXPECT_TRUE(fs_.FileExists(area_ + "LINK.MSG"));
+  EXPECT_TRUE(fs_.FileExists(area_ + "*.MSG"));
+  EXPECT_FALSE(fs_.FileExists(area_ + "SUB.MSG"));
+  EXPECT_FALSE(fs_.FileExists(area_ + "BROKEN.MSG"));
+  EXPECT_FALSE(fs_.FileExists(area_ + "3.MSG"));
+  EXPECT_FALSE(fs_.FileExists(area_ + "NOPE\\1.MSG"));
+  EXPECT_FALSE(fs_.FileExists(area_));
+
+  EXPECT_EQ(fs_.EntrySize(area_ + "2.MSG"), 6);
+  EXPECT_EQ(fs_.EntrySize(area_ + "SUB.MSG"), 0);
+  EXPECT_EQ(fs_.EntrySize(area_ + "3.MSG"), -1);
+  EXPECT_EQ(fs_.EntrySize(area_ + "LASTR*"), 2);
+
+  EXPECT_EQ(fs_.DeleteFile(area_ + "1.msg"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "Area/1.MSG"));
+  EXPECT_EQ(fs_.DeleteFile(area_ + "1.msg"), 2);
+  EXPECT_EQ(fs_.DeleteFile(area_ + "NOPE\\1.MSG"), 3);
+  EXPECT_EQ(fs_.DeleteFile(area_ + "SUB.MSG"), 5);
+  EXPECT_TRUE(fs::is_directory(dir_ / "Area/sub.msg"));
+}
+
+TEST_F(DosDirTest, FreeSpacePerDrive) {
+  fs::create_directories(dir_ / "dosdevices");
+  fs::create_directory_symlink(dir_ / "Area", dir_ / "dosdevices/c:");
+  EXPECT_GT(fs_.FreeSpace(0), 0);
+  EXPECT_GT(fs_.FreeSpace(3), 0);  // C:
+  EXPECT_EQ(fs_.FreeSpace(4), 0);  // D: is not mapped
+  EXPECT_EQ(fs_.FreeSpace(27), 0);
+  EXPECT_EQ(fs_.FreeSpace(-1), 0);
+}
+
+}  // namespace
+}  // namespace platform

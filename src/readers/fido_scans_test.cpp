@@ -1,0 +1,170 @@
+// In-process runs of the Fido scans with a scripted caller.
+#include "readers/fido_scans.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/fido_bbs.h"
+
+namespace readers {
+namespace {
+
+using fixtures::FidoBbs;
+using fixtures::kUser;
+
+class FidoScanTest : public ::testing::Test, public FidoBbs {};
+
+TEST_F(FidoScanTest, QuickScanFromLastReadDetailedFromOne) {
+  Start();
+  AddArea("a");
+  for (int n : {10, 12, 15}) Msg("a", n, "John Doe");
+  Msg("a", 13, "Someone Else");
+  fixtures::WriteLastReadFile(AreaDir("a"), {0, 0, 0, 0, 0, 12});
+
+  auto out = Scan(fido_quick_scan, "nn");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_EQ(out.console, "Msg #12Msg #15");
+  EXPECT_NE(out.text.find("Quick New Message Scanning Fido Style Message bases."),
+            std::string::npos);
+  EXPECT_NE(out.text.find("Lastread: 12"), std::string::npos);
+  EXPECT_EQ(out.text.find("Msg #"), std::string::npos);  // never sent to the caller
+  EXPECT_EQ(LastRead("a"), 15);
+
+  out = Scan(fido_detailed_scan, "nnn");
+  EXPECT_EQ(out.console, "Msg #10Msg #12Msg #15");
+  EXPECT_EQ(out.text.find("Lastread"), std::string::npos);
+  EXPECT_EQ(LastRead("a"), 15);
+}
+
+TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
+  Start();
+  AddArea("a");
+  Msg("a", 2, "Johnny");
+  Msg("a", 3, "JOHN DOE");
+  Msg("a", 4, "John Doe");
+  Msg("a", 5, "");
+  Msg("a", 6, "Jd");
+  Msg("a", 7, "John Doe ");
+  auto out = Scan(fido_detailed_scan, "nnnn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4Msg #5");  // empty other name matches 5
+  h_.v.other_name = "Jd";
+  out = Scan(fido_detailed_scan, "nnnn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4Msg #6");
+}
+
+TEST_F(FidoScanTest, ReadLevelAndFlagDecideWhatIsOffered) {
+  Start(100);
+  struct Case {
+    uint8_t level;
+    char flag;
+    bool offered;
+  };
+  const Case cases[] = {{100, '@', true}, {101, '@', false}, {0, 'B', true}, {0, 'C', false}};
+  for (const Case& c : cases) {
+    areas_.clear();
+    data::AreaRecord& a = AddArea("a");
+    a.ReadLevel = c.level;
+    a.ReadFlag = c.flag;
+    Msg("a", 2, "John Doe");
+    auto out = Scan(fido_detailed_scan, "n");
+    EXPECT_EQ(out.console, "Msg #2") << int(c.level) << c.flag;
+    EXPECT_EQ(out.text.find("Would you like to read this message?") != std::string::npos,
+              c.offered)
+        << int(c.level) << c.flag;
+    h_.line.Keys("");
+  }
+}
+
+TEST_F(FidoScanTest, SkipEndsTheAreaAndStoresHighQuitStoresNothing) {
+  Start();
+  AddArea("a");
+  AddArea("b");
+  AddArea("h", 2);  // Hudson and other kinds are passed over silently
+  AddArea("e");
+  Msg("a", 2, "John Doe");
+  Msg("a", 3, "John Doe");
+  Msg("a", 9, "Other");
+  Msg("b", 4, "Johnny");
+  auto out = Scan(fido_quick_scan, "sn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4");
+  EXPECT_EQ(LastRead("a"), 9);
+  EXPECT_EQ(LastRead("b"), 4);
+  EXPECT_EQ(LastRead("e"), 1);  // an empty area
+  EXPECT_EQ(out.text.find("Area h"), std::string::npos);
+  EXPECT_NE(out.text.find("Low: 0"), std::string::npos);
+
+  fixtures::WriteLastReadFile(AreaDir("a"), {0, 0, 0, 0, 0, 1});
+  fixtures::WriteLastReadFile(AreaDir("b"), {0, 0, 0, 0, 0, 1});
+  out = Scan(fido_quick_scan, "q");
+  EXPECT_EQ(out.console, "Msg #2");
+  EXPECT_TRUE(h_.v.quit_flag);
+  EXPECT_EQ(LastRead("a"), 1);
+  EXPECT_EQ(LastRead("b"), 1);
+}
+
+TEST_F(FidoScanTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
+  Start(255);
+  AddArea("a");
+  Msg("a", 2, "Mary Major", "x\r", "Hello world");
+  Msg("a", 3, "mary major", "x\r", "hello world");
+  Msg("a", 4, "Someone", "x\r", "Hello world");
+  h_.v.search_text = "Mary Major";
+  auto out = Scan(fido_name_scan, "n");
+  EXPECT_EQ(out.console, "Msg #2");
+  EXPECT_NE(out.text.find("Scanning Fido Style Message bases for messages to Mary Major"),
+            std::string::npos);
+  h_.v.search_text = "Hello world";
+  out = Scan(fido_subject_scan, "nn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4");
+  EXPECT_NE(out.text.find("Scanning Fido Style Message bases for Hello world in Subjects"),
+            std::string::npos);
+  EXPECT_EQ(LastRead("a"), -1);  // no LastRead file was written
+}
+
+TEST_F(FidoScanTest, AFullScreenPausesBeforeTheNextAreaHeader) {
+  Start();
+  for (int i = 0; i < 12; ++i) AddArea("a" + std::to_string(i));
+  // Without a key for the pause the door would wait until the idle timeout.
+  auto out = Scan(fido_detailed_scan, " ");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_NE(out.received.find("Press any key"), std::string::npos);
+  EXPECT_NE(out.text.find("Area a11"), std::string::npos);
+  EXPECT_TRUE(h_.line.exhausted());
+}
+
+TEST_F(FidoScanTest, MissingAreaFileIsLogged) {
+  Start();
+  h_.line.Keys("");
+  auto out = h_.Run([&] { fido_quick_scan(h_.v); });
+  EXPECT_EQ(out.code, -1);
+  EXPECT_NE(Log().find("VELTOR.DAT not found, please run ZARK."), std::string::npos);
+}
+
+TEST_F(FidoScanTest, ShortAreaRecordIsReadPastEnd) {
+  Start();
+  AddArea("a");
+  fixtures::WriteVeltorDat(h_.dir.path(), areas_, "veltor.dat");
+  fixtures::AppendBytes(h_.dir.Path("veltor.dat"), fixtures::Bytes(100, 0));
+  auto out = h_.Run([&] { fido_detailed_scan(h_.v); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 100);
+}
+
+TEST_F(FidoScanTest, DamagedMessageFileIsLoggedAndPassedOver) {
+  Start();
+  AddArea("a");
+  Msg("a", 2, "John Doe");
+  Msg("a", 3, "John Doe");
+  // Message 2 loses most of its header after the scan has listed it: the
+  // object reads what there is, the reader finds it short.
+  fixtures::Bytes b = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
+  b.resize(100);
+  fixtures::WriteFile(AreaDir("a"), "2.msg", b);
+  auto out = Scan(fido_detailed_scan, "n");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_EQ(out.console, "Msg #2Msg #3");
+  EXPECT_NE(Log().find("2.MSG is shorter than its header, passed over"), std::string::npos);
+  EXPECT_EQ(LastRead("a"), 3);
+}
+
+}  // namespace
+}  // namespace readers

@@ -1,0 +1,180 @@
+#include "readers/reader_core.h"
+
+#include <algorithm>
+
+#include "doorio/colours.h"
+#include "doorio/prompts.h"
+#include "reply/compose_reply.h"
+#include "reply/msgtmp.h"
+
+namespace readers {
+
+using doorio::print_line;
+using doorio::print_text;
+
+void PageBuffer::Load(std::vector<std::string> lines, size_t width) {
+  if (lines.size() > kPageBufferLines) lines.resize(kPageBufferLines);
+  for (std::string& line : lines) {
+    if (line.size() > width) line.resize(width);
+  }
+  lines_ = std::move(lines);
+  first_ = 1;
+  last_ = std::min(count(), kPageLines);
+}
+
+void PageBuffer::Clear() {
+  lines_.clear();
+  first_ = 1;
+  last_ = 0;
+}
+
+void PageBuffer::Next() {
+  last_ = last_ + kPageLines <= count() ? last_ + kPageLines : count();
+  first_ = last_ - (kPageLines - 1);
+}
+
+void PageBuffer::Prev() {
+  if (last_ > kPageLines) {
+    last_ -= kPageLines;
+    first_ = last_ > kPageLines + 1 ? last_ - (kPageLines - 1) : 1;
+  }
+}
+
+uint8_t text_line_colour(std::string_view line) {
+  if (line.substr(0, 4).find('>') != std::string_view::npos) return doorio::kLightCyan;
+  if (line.size() >= 2 && line[1] == '*') return doorio::kWhite;
+  if (line.starts_with("-!-")) return doorio::kLightMagenta;
+  if (line.starts_with("---")) return doorio::kLightGreen;
+  return doorio::kCyan;
+}
+
+void print_key(doorio::DoorKit& kit, char key, std::string_view rest) {
+  print_text(kit, doorio::kValueColour, " (");
+  print_text(kit, doorio::kKeyColour, std::string(1, key));
+  print_text(kit, doorio::kValueColour, ")");
+  print_text(kit, doorio::kLabelColour, rest);
+}
+
+void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row) {
+  static const std::string kBlanks(79, ' ');
+  doorio::print_rule_line(kit);
+  int row = rule_row + 1;
+  for (int i = page.first(); i <= page.last(); ++i) {
+    if (row > 22) break;
+    if (i < 1 || i > page.count()) continue;
+    const std::string& line = page.line(i);
+    kit.door_goto(row, 1);
+    print_text(kit, doorio::kLightCyan, kBlanks);
+    kit.door_goto(row, 1);
+    print_text(kit, text_line_colour(line), line);
+    ++row;
+  }
+  if (kit.screen().column() != 1) kit.door_newline();
+  doorio::print_rule_line(kit);
+}
+
+int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir) {
+  return kit.fs().FreeSpace(doorio::drive_of_path(dir));
+}
+
+void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {
+  print_line(kit, doorio::kWarningColour,
+             kit.state.sysop_name + " does not have enough drive space free for you to");
+  print_line(kit, doorio::kWarningColour, second_line);
+  kit.door_newline();
+  doorio::press_any_key(kit);
+}
+
+bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id,
+                       size_t width, PageBuffer* page) {
+  reply::copy_message_to_msgtmp(v, number, id);
+  std::vector<std::string> lines;
+  if (!reply::read_msgtmp_lines(v, &lines)) {
+    v.kit.door_log("Unable to open " + session::msgtmp_path(v));
+    return false;
+  }
+  page->Load(std::move(lines), width);
+  return true;
+}
+
+void leave_scanning(session::Veltor& v) {
+  reply::delete_msgtmp(v);
+  v.kit.door_clear_screen();
+  print_text(v.kit, doorio::kLabelColour, "Scanning ");
+}
+
+namespace {
+
+// "Read Command:" and the keys on offer; the allowed keys in the order the
+// design gives them.
+std::string offer_read_commands(doorio::DoorKit& kit, const PageBuffer& page, bool may_reply) {
+  print_text(kit, doorio::kLabelColour, "Read Command");
+  print_text(kit, doorio::kAnswerColour, ":");
+  print_key(kit, 'C', "ontinue scan,");
+  if (page.has_next()) print_key(kit, 'N', "ext page,");
+  if (page.has_prev()) print_key(kit, 'P', "rev. page,");
+  if (may_reply) print_key(kit, 'R', "eply,");
+  print_key(kit, 'Q', "uit");
+  print_text(kit, doorio::kAnswerColour, " : ");
+  std::string allowed = "CQ";
+  if (may_reply) allowed += 'R';
+  if (page.has_prev()) allowed += 'P';
+  if (page.has_next()) allowed += 'N';
+  return allowed;
+}
+
+// R: the composer when the base's drive has more than enough room, else the
+// refusal; either way back to the scan.
+void reply_from_reader(session::Veltor& v, PageBuffer& page, std::string_view base_dir) {
+  doorio::DoorKit& kit = v.kit;
+  kit.door_clear_screen();
+  page.Clear();
+  if (free_space_of(kit, base_dir) > kFreeSpaceNeeded) {
+    reply::compose_reply(v);
+    kit.door_newline();
+  } else {
+    refuse_for_space(kit, "reply to this message.  Please try back later.");
+  }
+  leave_scanning(v);
+}
+
+}  // namespace
+
+void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, bool may_reply,
+                         std::string_view base_dir) {
+  doorio::DoorKit& kit = v.kit;
+  for (;;) {
+    const std::string allowed = offer_read_commands(kit, page, may_reply);
+    const char key = doorio::ask_choice(kit, allowed);
+    print_text(kit, doorio::kValueColour, std::string(1, key));
+    switch (key) {
+      case 'N':
+        doorio::clear_rows_up_to(kit, rule_row);
+        page.Next();
+        show_text_page(kit, page, rule_row);
+        break;
+      case 'P':
+        doorio::clear_rows_up_to(kit, rule_row);
+        page.Prev();
+        show_text_page(kit, page, rule_row);
+        break;
+      case 'C':
+        page.Clear();
+        leave_scanning(v);
+        return;
+      case 'Q':
+        reply::delete_msgtmp(v);
+        page.Clear();
+        kit.door_clear_screen();
+        v.quit_flag = true;
+        return;
+      case 'R':
+        reply_from_reader(v, page, base_dir);
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace readers

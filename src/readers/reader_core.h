@@ -1,0 +1,84 @@
+// What the Fido and Hudson message readers share: the page buffer and its
+// arithmetic, the text lines and their colours, loading a message's text
+// through MSGTMP, the free-space refusals, and the read command prompt that
+// pages, hands over to the reply composer or ends the scan.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/base_id.h"
+#include "session/veltor.h"
+
+namespace readers {
+
+// Free bytes a drive must have for reading (at least) and replying (more).
+constexpr int64_t kFreeSpaceNeeded = 100000;
+constexpr int kPageLines = 14;
+constexpr size_t kPageBufferLines = 200;
+
+// Up to 200 lines of the message and the page on screen, first..last (from 1).
+class PageBuffer {
+ public:
+  // Takes the first 200 lines, each cut to `width` characters; the first page
+  // is lines 1 to 14 (fewer when the message is shorter).
+  void Load(std::vector<std::string> lines, size_t width);
+  void Clear();
+
+  int count() const { return static_cast<int>(lines_.size()); }
+  int first() const { return first_; }
+  int last() const { return last_; }
+  const std::string& line(int n) const { return lines_[static_cast<size_t>(n) - 1]; }
+  // Next and Previous are offered only for more than a page of lines.
+  bool has_next() const { return count() > kPageLines && last_ < count(); }
+  bool has_prev() const { return count() > kPageLines && first_ > 1; }
+  // The page's last line moves on by 14 (at most to the end), showing the 14
+  // lines up to it.
+  void Next();
+  // The page's last line moves back by 14 while it is beyond the first page;
+  // the first line is 13 before it, or 1.
+  void Prev();
+
+ private:
+  std::vector<std::string> lines_;
+  int first_ = 1;
+  int last_ = 0;
+};
+
+// The colour a text line is shown in: a quote (">" in the first four
+// characters), an origin line (second character "*"), "-!-", a tear line
+// ("---"), or text.
+uint8_t text_line_colour(std::string_view line);
+
+// " (" key ")" in yellow and light cyan, then the rest of the word in cyan.
+void print_key(doorio::DoorKit& kit, char key, std::string_view rest);
+
+// The rule line where the cursor stands (row rule_row), the page's lines from
+// the row below it to row 22 at most, a line end if the cursor is not in
+// column 1, and the rule line again.
+void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row);
+
+// Free bytes on the drive of a directory; 0 when it cannot be told.
+int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir);
+// "<sysop> does not have enough drive space free for you to" and the second
+// line in red, then a key press.
+void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line);
+
+// Copies the message's text into MSGTMP and loads the page buffer from it,
+// lines cut to `width`. False (logged) when MSGTMP cannot be opened.
+bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id,
+                       size_t width, PageBuffer* page);
+
+// Leaving the reader to go on scanning: MSGTMP goes, "Scanning " stays.
+void leave_scanning(session::Veltor& v);
+
+// The read command prompt, repeated until the caller continues (C), quits
+// (Q, raising the quit flag) or replies (R, through the reply composer when
+// the drive of base_dir has room). The page was shown with its rule line on
+// rule_row; Next and Previous blank the screen back to that row.
+void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, bool may_reply,
+                         std::string_view base_dir);
+
+}  // namespace readers

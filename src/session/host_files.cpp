@@ -1,0 +1,151 @@
+// VELTOR.CFG for the door, the caller in USER.LST, and the area lookup in
+// VELTOR.DAT.
+#include "session/host_files.h"
+
+#include <vector>
+
+#include "data/config.h"
+#include "data/record_file.h"
+#include "doorio/colours.h"
+#include "doorio/prompts.h"
+#include "platform/run_error.h"
+
+namespace session {
+
+namespace {
+
+using doorio::door_proper_case;
+
+// A directory text for comparison: "/" as "\", repeated separators as one, a
+// trailing "\" added, letters in capitals.
+std::string DirectoryKey(std::string_view text) {
+  std::string key;
+  for (char c : text) {
+    if (c == '/') c = '\\';
+    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+    key += c;
+  }
+  return doorio::door_upper_case(doorio::door_add_backslash(key));
+}
+
+bool IsCallersRecord(const data::UserRecord& record, const std::string& caller) {
+  const std::string wanted = door_proper_case(caller);
+  return door_proper_case(record.Handle) == wanted || door_proper_case(record.FullName) == wanted;
+}
+
+void NotInUserFile(doorio::DoorKit& kit) {
+  doorio::print_line(kit, doorio::kWarningColour,
+                     "Um.. something is wrong here.  You're not in the userfile.");
+}
+
+}  // namespace
+
+void read_config(doorio::DoorKit& kit, Setup& setup) {
+  std::string text;
+  if (platform::ReadWholeFile(kit.fs(), data::WithTrailingBackslash(setup.start_dir) + "veltor.cfg",
+                              &text) != 0) {
+    kit.door_log("VELTOR.CFG not found.");
+    platform::EndProgram(doorio::kExitNormal);
+  }
+  const data::ConfigText cfg = data::ParseConfig(text);
+  if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
+  setup.config = cfg.paths;
+  setup.hudson_base_count = cfg.hudson_base_count;
+}
+
+void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
+  doorio::DoorState& s = kit.state;
+  if (s.caller_last_name == ".") {
+    s.caller_name = s.caller_first_name.substr(0, 35);
+    s.caller_last_name.clear();
+  }
+  data::RecordReader users(data::kUserRecordLength);
+  if (users.Open(kit.fs(), setup.config.user_dir + "User.Lst", platform::Access::kReadOnly,
+                 platform::Share::kDenyWrite) != 0) {
+    kit.door_newline();
+    kit.door_log(setup.config.user_dir + "User.Lst not found.");
+    kit.door_newline();
+    platform::EndProgram(doorio::kExitNormal);
+  }
+  while (const uint8_t* raw = users.Next()) {
+    data::UserRecord record = data::UserRecord::DecodeFrom(raw);
+    if (IsCallersRecord(record, s.caller_name)) {
+      caller.user = std::move(record);
+      users.Close();
+      caller.user_found = true;
+      return;
+    }
+  }
+  users.Close();
+  NotInUserFile(kit);
+  kit.door_newline();
+  doorio::press_any_key(kit);
+  platform::EndProgram(doorio::kExitNormal);
+}
+
+void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
+  data::RecordReader users(data::kUserRecordLength, 1);
+  if (users.Open(kit.fs(), setup.config.user_dir + "USER.LST", platform::Access::kReadOnly,
+                 platform::Share::kDenyWrite) != 0)
+    return;
+  std::vector<uint8_t> raw(data::kUserRecordLength);
+  users.ReadAt(caller.user.UserNumber, raw.data());
+  users.Close();
+  const data::UserRecord record = data::UserRecord::DecodeFrom(raw.data());
+  caller.colours = record.Colours;
+  caller.user.Colours = record.Colours;
+}
+
+void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
+  data::RecordReader users(data::kUserRecordLength, 1);
+  if (users.Open(kit.fs(), setup.config.user_dir + "user.lst", platform::Access::kReadWrite) != 0) {
+    kit.door_newline();
+    kit.door_log(setup.config.user_dir + "User.Lst not found.");
+    kit.door_newline();
+    return;
+  }
+  std::vector<uint8_t> raw(data::kUserRecordLength);
+  users.ReadAt(caller.user.UserNumber, raw.data());
+  if (!IsCallersRecord(data::UserRecord::DecodeFrom(raw.data()), kit.state.caller_name)) {
+    users.Close();
+    NotInUserFile(kit);
+    return;
+  }
+  // Only the counter changes: the record goes back as it was read otherwise.
+  const uint16_t posts = static_cast<uint16_t>(data::UserRecord::PublicPostsIn(raw.data()) + 1);
+  data::UserRecord::StorePublicPosts(raw.data(), posts);
+  users.WriteAt(caller.user.UserNumber, raw.data());
+  users.Close();
+  caller.user.PublicPosts = posts;
+}
+
+std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,
+                        uint8_t board, const std::string& base_dir) {
+  current.area_index = 0;
+  data::RecordReader areas(data::AreaRecord::kEncodedLength);
+  if (areas.Open(kit.fs(), setup.config.area_dir + "veltor.dat", platform::Access::kReadOnly) !=
+      0) {
+    kit.door_log("Area #" + std::to_string(board) + " not found in VELTOR.DAT.");
+    kit.door_newline();
+    doorio::print_line(kit, doorio::kWarningColour, "Tell the sysop to run ZARK.EXE again.");
+    platform::EndProgram(doorio::kExitNormal);
+  }
+  const std::string wanted = DirectoryKey(base_dir);
+  while (const uint8_t* record = areas.Next()) {
+    current.area = data::AreaRecord::DecodeFrom(record);
+    if (current.area.Board == board && DirectoryKey(current.area.Path) == wanted) {
+      areas.Close();
+      return current.area.Name;
+    }
+    current.area_index = static_cast<uint8_t>(current.area_index + 1);
+  }
+  areas.Close();
+  return "\x03" "2Unknown area";
+}
+
+bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag) {
+  if (security_level < level) return false;
+  return flag == '@' || user.HasFlag(flag);
+}
+
+}  // namespace session

@@ -1,0 +1,46 @@
+// The door's use of the host's files for one call: VELTOR.CFG, the caller in
+// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. These show
+// the design's texts to the caller and end the door where the design ends it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "doorio/door_kit.h"
+#include "session/veltor.h"
+
+namespace session {
+
+// Reads VELTOR.CFG from the start directory (lines 1 to 4). Not openable: logs
+// and ends with code 0; line 4 not a number: run-time failure 106.
+void read_config(doorio::DoorKit& kit, Setup& setup);
+// Finds the caller of the drop file in USER.LST, or ends the door.
+void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
+// The caller's colours for the colour codes; silent when USER.LST is missing.
+void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
+// Adds 1 to the caller's public-message count in USER.LST.
+void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
+// Finds the area of a Hudson board in VELTOR.DAT; sets the current area and
+// its index.
+std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,
+                        uint8_t board, const std::string& base_dir);
+// The access rule: level at least `level` and flag "@" or held.
+bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag);
+inline bool may_access(const Veltor& v, uint8_t level, char flag) {
+  return may_access(v.kit.state.security_level, v.user, level, flag);
+}
+
+}  // namespace session
+
+namespace session {
+
+// The same for the whole call's state.
+inline void read_config(Veltor& v) { read_config(v.kit, v); }
+inline void find_caller(Veltor& v) { find_caller(v.kit, v, v); }
+inline void read_caller_colours(Veltor& v) { read_caller_colours(v.kit, v, v); }
+inline void count_posted_reply(Veltor& v) { count_posted_reply(v.kit, v, v); }
+inline std::string lookup_area(Veltor& v, uint8_t board, const std::string& base_dir) {
+  return lookup_area(v.kit, v, v, board, base_dir);
+}
+
+}  // namespace session

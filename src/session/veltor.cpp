@@ -1,0 +1,15 @@
+#include "session/veltor.h"
+
+namespace session {
+
+std::string shown_name(int security_level, const std::string& name) {
+  if (name.empty() || name.front() != '@') return name;
+  if (security_level < 200) return "Anonymous";
+  return doorio::door_proper_case(name.substr(1));
+}
+
+std::string msgtmp_path(const Setup& setup) {
+  return doorio::door_add_backslash(setup.config.work_dir) + "MSGTMP";
+}
+
+}  // namespace session

@@ -1,0 +1,82 @@
+// The door's state for one call, in the pieces the routines use: where the
+// door runs and what VELTOR.CFG says, the caller, the current area, what a
+// reader keeps for the reply, and the scan in progress. Veltor is all of them
+// together with the kit; a routine that needs one piece takes that piece, and
+// a Veltor can be handed to it as that piece.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/area_record.h"
+#include "data/config.h"
+#include "data/user_record.h"
+#include "doorio/door_kit.h"
+#include "doorio/prompts.h"
+#include "msgbase/net_address.h"
+
+namespace session {
+
+// Where the door runs, and the directories and Hudson base count of
+// VELTOR.CFG (read again before every menu command).
+struct Setup {
+  std::string start_dir;  // current directory at start-up
+  data::ConfigPaths config;
+  int16_t hudson_base_count = 0;
+};
+
+// The caller as USER.LST and the main menu know him.
+struct Caller {
+  data::UserRecord user;  // the caller's record after find_caller
+  doorio::ColourTable colours{};
+  bool user_found = false;
+  std::string other_name;  // the alternate name set with O
+};
+
+// The current area record, and its place in VELTOR.DAT after lookup_area.
+struct CurrentArea {
+  data::AreaRecord area;
+  uint8_t area_index = 0;
+};
+
+// What a reader leaves for the reply composer.
+struct ReaderKept {
+  std::string sender;         // FromName, up to 36
+  std::string addressee;      // ToName, up to 36
+  std::string subject;        // up to 72; the composer changes it in place
+  std::string date_text;      // DateTime, up to 20
+  std::string quote_header;   // " *** Quoting ... ***"
+  std::string reply_to_name;  // a copy of the sender
+  uint8_t hudson_board = 0;   // board of a Hudson message answered
+  // The answered message's origin address (zone from INTL, point from FMPT,
+  // net/node from the header), so a netmail reply goes back to its writer.
+  msgbase::NetAddress answered_origin;
+};
+
+// The command and scan in progress.
+struct ScanState {
+  char command_key = ' ';
+  bool quit_flag = false;
+  bool skip_area_flag = false;
+  std::string search_text;  // the name or subject of N and S
+};
+
+struct Veltor : Setup, Caller, CurrentArea, ScanState {
+  explicit Veltor(doorio::DoorKit& k) : kit(k) {}
+  doorio::DoorKit& kit;
+  ReaderKept kept;
+  bool reply_quoted = false;  // ReplyText's quoted flag, lowered at start-up
+};
+
+// A sender or addressee as a caller of this level may see it: a name that
+// starts with "@" is anonymous, shown as "Anonymous" below level 200 and
+// without its "@", proper-cased, from level 200 on.
+std::string shown_name(int security_level, const std::string& name);
+inline std::string shown_name(const Veltor& v, const std::string& name) {
+  return shown_name(v.kit.state.security_level, name);
+}
+
+// The MSGTMP of the work directory.
+std::string msgtmp_path(const Setup& setup);
+
+}  // namespace session
