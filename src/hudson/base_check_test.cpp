@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fixtures/bbs_dir.h"
 #include "fixtures/hudson_files.h"
 
 namespace hudson {
@@ -68,7 +69,8 @@ TEST(CheckBase, PassesSoundBases) {
 }
 
 TEST(CheckBase, ReadsTheFilesWhateverTheCaseOfTheirNames) {
-  const std::string dir = fixtures::HostTempFolder("hudson-check");
+  fixtures::BbsDir tmp;
+  const std::string dir = tmp.path();
   fixtures::WriteHudsonBase(dir, SoundMessages(), /*lower_case_names=*/true);
   fixtures::WriteHudsonExportList(dir, "EchoMail.Bbs", {2});
   const BaseBytes b = ReadBaseBytes(dir);
@@ -81,7 +83,6 @@ TEST(CheckBase, ReadsTheFilesWhateverTheCaseOfTheirNames) {
   std::filesystem::remove(dir + "/msgtoidx.bbs");
   EXPECT_EQ(Joined(CheckBase(ReadBaseBytes(dir))),
             "some base files are missing: MSGTOIDX.BBS\n");
-  fixtures::RemoveHostFolder(dir);
 }
 
 TEST(CheckBase, NamesEachBrokenRule) {
