@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "readers/fido_scans.h"
-#include "platform/file_system.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "platform/file_system.h"
+#include "readers/fido_scans.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ void WriteArea(const std::string& dir, int count) {
   h.from = "Some Writer";
   h.to = "Somebody Else";
   h.subject = "Nothing for the caller";
-  const std::string text = "\x01MSGID: 1:2/3 12345678\r" +
-                           fixtures::MsgText({"A line of text of a usual length, about sixty chars.",
-                                              "Another line.", "", "--- Mailer",
-                                              " * Origin: Somewhere (1:2/3)"});
+  const std::string text =
+      "\x01MSGID: 1:2/3 12345678\r" +
+      fixtures::MsgText({"A line of text of a usual length, about sixty chars.", "Another line.",
+                         "", "--- Mailer", " * Origin: Somewhere (1:2/3)"});
   const fixtures::Bytes bytes = fixtures::MsgFileBytes(h, text);
   for (int n = 2; n < count + 2; ++n) fixtures::WriteFile(dir, std::to_string(n) + ".msg", bytes);
 }
@@ -70,7 +70,8 @@ double PlatformLoop(platform::FileSystem& fs, const std::string& dir, int count)
   auto start = Clock::now();
   for (int n = 2; n < count + 2; ++n) {
     platform::DosFile f;
-    if (f.Open(fs, dir + "/" + std::to_string(n) + ".msg", platform::Access::kReadOnly) != 0) continue;
+    if (f.Open(fs, dir + "/" + std::to_string(n) + ".msg", platform::Access::kReadOnly) != 0)
+      continue;
     size_t got = 0;
     f.Read(buffer.data(), buffer.size(), &got);
     f.Close();
@@ -115,7 +116,7 @@ AreaTimes TimeArea(int count, AreaName naming = AreaName::kAbsolute) {
   a.Name = "Big area";
   a.BaseType = 1;
   a.Kind = 1;
-  a.Path = naming == AreaName::kAbsolute ? area
+  a.Path = naming == AreaName::kAbsolute   ? area
            : naming == AreaName::kRelative ? std::string("msgs")
                                            : std::string("MSGS");
   fixtures::WriteVeltorDat(h.dir.path(), {a}, "veltor.dat");

@@ -43,8 +43,9 @@ void WriteMessages(const std::string& root) {
 
   // Local area: a short welcome, a long message that pages, one for someone else.
   fixtures::WriteMsgFile(
-      local, 2, Header("Sam Sysop", "John Doe", "Welcome to the demo BBS", "03 Nov 93  14:05:00",
-                       Stamp(1993, 11, 3, 14, 5)),
+      local, 2,
+      Header("Sam Sysop", "John Doe", "Welcome to the demo BBS", "03 Nov 93  14:05:00",
+             Stamp(1993, 11, 3, 14, 5)),
       fixtures::MsgText({"Hello John,", "",
                          "This is a demo BBS laid out for trying Veltor. Answer Y to read a",
                          "message, then C to continue the scan, R to reply (quote a few lines,",
@@ -62,8 +63,8 @@ void WriteMessages(const std::string& root) {
                                 Stamp(1993, 11, 4, 9, 12)),
                          fixtures::MsgText(long_text));
   fixtures::WriteMsgFile(local, 4,
-                         Header("Ann Writer", "Someone Else", "Not for you",
-                                "04 Nov 93  09:20:00", Stamp(1993, 11, 4, 9, 20)),
+                         Header("Ann Writer", "Someone Else", "Not for you", "04 Nov 93  09:20:00",
+                                Stamp(1993, 11, 4, 9, 20)),
                          fixtures::MsgText({"This one is not addressed to John."}));
 
   // Echomail: a reply with quotes, a tear line and an origin line.
@@ -86,7 +87,8 @@ void WriteMessages(const std::string& root) {
   nm.dest_node = 5;
   nm.attribute = 1u | (1u << 8);  // private, local
   fixtures::WriteMsgFile(net, 2, nm,
-                         "\x01INTL 1:234/5 2:250/10\r\x01" "FMPT 3\r" +
+                         "\x01INTL 1:234/5 2:250/10\r\x01"
+                         "FMPT 3\r" +
                              fixtures::MsgText({"Hello from point 3 of 2:250/10.",
                                                 "A netmail reply goes back to this address."}));
 }

@@ -1,10 +1,10 @@
 // The real door over Fido areas in a temporary BBS: the quick, detailed, name
 // and subject scans from the main menu, access, last-read updates, paging and
 // anonymous senders; and the demo BBS run end to end.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
@@ -95,7 +95,10 @@ TEST_F(FidoDoorTest, QuickScanFromLastReadToEveryNameOfTheCaller) {
   Msg("a", 16, "Jd");
   fixtures::WriteLastReadFile(dir_.Path("a"), {0, 12});
   // O sets the other name; A scans; each offer answered N; then Q.
-  fixtures::DoorResult r = Door("oJd\r a" "nnn" " q");
+  fixtures::DoorResult r = Door(
+      "oJd\r a"
+      "nnn"
+      " q");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Marks(r), "#12 #14 #16 ");
   const std::string text = fixtures::StripEscapes(r.out);
@@ -111,7 +114,11 @@ TEST_F(FidoDoorTest, ReadLevelAndReadFlagHideMatchesButMarkThem) {
   Area("flag").ReadFlag = 'B';
   Area("noflag").ReadFlag = 'C';
   for (const char* a : {"low", "high", "flag", "noflag"}) Msg(a, 2, "John Doe", a);
-  fixtures::DoorResult r = Door("d" "nn" " q", 100);
+  fixtures::DoorResult r = Door(
+      "d"
+      "nn"
+      " q",
+      100);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Marks(r), "#2 #2 #2 #2 ");
   const std::string text = fixtures::StripEscapes(r.out);
@@ -128,7 +135,11 @@ TEST_F(FidoDoorTest, SkipStillStoresTheHighestNumberQuitStoresNothing) {
   Msg("a", 3, "John Doe");
   Msg("a", 7, "Other");
   Msg("b", 5, "John Doe");
-  fixtures::DoorResult r = Door("a" "s" "n" " q");
+  fixtures::DoorResult r = Door(
+      "a"
+      "s"
+      "n"
+      " q");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Marks(r), "#2 #5 ");
   EXPECT_EQ(LastRead("a"), 7);
@@ -136,7 +147,10 @@ TEST_F(FidoDoorTest, SkipStillStoresTheHighestNumberQuitStoresNothing) {
 
   fixtures::WriteLastReadFile(dir_.Path("a"), {0, 0});
   fixtures::WriteLastReadFile(dir_.Path("b"), {0, 0});
-  r = Door("a" "q" " q");
+  r = Door(
+      "a"
+      "q"
+      " q");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Marks(r), "#2 ");
   EXPECT_EQ(LastRead("a"), 0);
@@ -148,11 +162,23 @@ TEST_F(FidoDoorTest, AReplyWrittenDuringTheScanCountsAsRead) {
   Msg("a", 2, "John Doe");
   // Quick scan, read, reply without quoting, one line, save; then the next
   // quick scan starts after the reply.
-  fixtures::DoorResult r = Door("a" "y" "r" "nn" "Thanks\r" "\r" "s" " " " " "q");
+  fixtures::DoorResult r = Door(
+      "a"
+      "y"
+      "r"
+      "nn"
+      "Thanks\r"
+      "\r"
+      "s"
+      " "
+      " "
+      "q");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(dir_.Exists("a/3.msg"));
   EXPECT_EQ(LastRead("a"), 3);
-  r = Door("a" " q");
+  r = Door(
+      "a"
+      " q");
   EXPECT_NE(fixtures::StripEscapes(r.out).find("Lastread: 3"), std::string::npos);
 }
 
@@ -162,7 +188,14 @@ TEST_F(FidoDoorTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
   Msg("a", 3, "MARY MAJOR", "door games");
   Msg("a", 4, "Other", "Door Games");
   // The typed text is proper-cased: "mary major" searches for "Mary Major".
-  fixtures::DoorResult r = Door("nmary major\r" "n" " " "sdoor games\r" "n" " q", 201);
+  fixtures::DoorResult r = Door(
+      "nmary major\r"
+      "n"
+      " "
+      "sdoor games\r"
+      "n"
+      " q",
+      201);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Marks(r), "#2 #4 ");
   EXPECT_EQ(LastRead("a"), -1);
@@ -173,7 +206,14 @@ TEST_F(FidoDoorTest, PagingAndAnonymousSender) {
   std::string text = fixtures::MsgText(fixtures::NumberedLines(20));
   text.pop_back();  // twenty lines exactly
   Msg("a", 2, "John Doe", "Long", text, "@HIDDEN writer");
-  fixtures::DoorResult r = Door("a" "y" "n" "p" "c" " q", 199);
+  fixtures::DoorResult r = Door(
+      "a"
+      "y"
+      "n"
+      "p"
+      "c"
+      " q",
+      199);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string shown = fixtures::StripEscapes(r.out);
   EXPECT_NE(shown.find("From : Anonymous"), std::string::npos);
@@ -188,7 +228,12 @@ TEST_F(FidoDoorTest, PagingAndAnonymousSender) {
   EXPECT_NE(shown.find("Line 6", back), std::string::npos);
   EXPECT_EQ(shown.find("Line 7", back), std::string::npos);
 
-  r = Door("a" "y" "c" " q", 200);
+  r = Door(
+      "a"
+      "y"
+      "c"
+      " q",
+      200);
   EXPECT_NE(fixtures::StripEscapes(r.out).find("From : Hidden Writer"), std::string::npos);
 }
 
@@ -211,7 +256,12 @@ TEST(DemoBbs, LaysOutBuildsAreasAndReachesTheMenu) {
   fixtures::DoorRun door;
   door.cwd = bbs;
   door.args = {"1"};
-  door.input = "a" "y" "c" "q" " q";
+  door.input =
+      "a"
+      "y"
+      "c"
+      "q"
+      " q";
   fixtures::DoorResult r = fixtures::RunVeltor(door);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string text = fixtures::StripEscapes(r.out);

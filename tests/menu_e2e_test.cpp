@@ -1,9 +1,9 @@
 // The main menu of the real door in a temporary BBS: the caller lookup, the
 // menus by level, the other name, the new files scan, and its endings.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
@@ -128,7 +128,8 @@ TEST_F(MenuTest, NewFilesFromTheLastCallOn) {
                          {{"OLD.ZIP", "Before the last call", "11/02/93", 0, {}},
                           {"NEW.ZIP", "On the day of the last call", "11/03/93", 0, {}},
                           {"LOST.ZIP", "Not on the disk", "12/24/93", 0, {}}});
-  fixtures::WriteFboards(dir_.Path("data"), {{"Uploads", "UPLOADS", dir_.Path("files"), 0, '@', {}}});
+  fixtures::WriteFboards(dir_.Path("data"),
+                         {{"Uploads", "UPLOADS", dir_.Path("files"), 0, '@', {}}});
   fixtures::DropFile drop;
   drop.graphics = 0;  // plain text: no cursor moves to erase anything
   fixtures::DoorResult r = Door("fn  q", drop);

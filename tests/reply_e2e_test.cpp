@@ -83,7 +83,9 @@ class ReplyE2eTest : public ::testing::TestWithParam<int> {
     if (kind == 3) {
       // Sent from 1:2/3.4 to this system's 2:250/10.5.
       h.orig_net = 2, h.orig_node = 3, h.dest_net = 250, h.dest_node = 10;
-      text = "\x01INTL 2:250/10 1:2/3\r\x01" "FMPT 4\r\x01TOPT 5\r";
+      text =
+          "\x01INTL 2:250/10 1:2/3\r\x01"
+          "FMPT 4\r\x01TOPT 5\r";
     }
     text += fixtures::MsgText({"Hello John,", "How are you doing today?", "--- Tosser"});
     fixtures::WriteMsgFile(dir_.Path("msgs"), 2, h, text);
@@ -92,30 +94,30 @@ class ReplyE2eTest : public ::testing::TestWithParam<int> {
   // The keys of the whole call.
   static std::string Keys() {
     std::string k;
-    k += "D";              // detailed scan
-    k += "Y";              // read the message
-    k += "R";              // reply
-    k += "N";              // keep the subject
-    k += "Y";              // quote it
-    k += "A";              // Hello John,
-    k += "P5\r7\r";        // "are"
-    k += "S";              // the tear line
-    k += "S";              // the empty line after the text's last CR
-    k += " ";              // after the listing
+    k += "D";        // detailed scan
+    k += "Y";        // read the message
+    k += "R";        // reply
+    k += "N";        // keep the subject
+    k += "Y";        // quote it
+    k += "A";        // Hello John,
+    k += "P5\r7\r";  // "are"
+    k += "S";        // the tear line
+    k += "S";        // the empty line after the text's last CR
+    k += " ";        // after the listing
     k += "Thanks for the note.\r";
     k += Words70() + "ab" + "cd";  // wraps: "abcd" goes on
     k += " end\r";
     k += "replace me\r";
     k += "delete me\r";
-    k += "\r";             // the menu
+    k += "\r";  // the menu
     k += "D10\r";
     k += "E6\rnote\rmessage\r";
     k += "I8\rinserted line\r";
     k += "R10\rreplaced line\r";
     k += "LN";
-    k += "S";              // save
-    k += " ";              // after "Your message is now saved"
-    k += " ";              // the scan's closing pause
+    k += "S";  // save
+    k += " ";  // after "Your message is now saved"
+    k += " ";  // the scan's closing pause
     k += "Q";
     return k;
   }
@@ -161,20 +163,22 @@ TEST_P(ReplyE2eTest, ReplyStoredByteForByte) {
   if (kind == 2) text += "\x01MSGID: " + address_ + " " + stamp.msgid + "\r\n\r";
   if (kind == 3) {
     h.dest_net = 2, h.dest_node = 3, h.orig_net = 250, h.orig_node = 10;
-    text += "\x01TOPT 4\r\x01" "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r";
+    text +=
+        "\x01TOPT 4\r\x01"
+        "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r";
   }
-  text += fixtures::MsgText({" *** Quoting John Writer to John Doe on 21 Dec 93  ***",
-                             " > Hello John,", " > are", " *** End of Quote ***", "",
-                             "Thanks for the message.", Words70(), "inserted line", "abcd end",
-                             "replaced line"});
+  text +=
+      fixtures::MsgText({" *** Quoting John Writer to John Doe on 21 Dec 93  ***", " > Hello John,",
+                         " > are", " *** End of Quote ***", "", "Thanks for the message.",
+                         Words70(), "inserted line", "abcd end", "replaced line"});
   if (kind == 2 || kind == 4) {
     text += "\r\n--- VELTOR v2.20\r\n * Origin: The Test BBS (" + address_ + ")\r";
   }
   fixtures::Bytes want = fixtures::MsgFileBytes(h, text);
   // DateArrived is the clock when the file was stored; checked for the minute.
   ASSERT_EQ(got.size(), want.size()) << std::string(got.begin() + 190, got.end());
-  const uint32_t arrived = static_cast<uint32_t>(got[180]) << 24 | got[181] << 16 | got[182] << 8 |
-                           got[183];
+  const uint32_t arrived =
+      static_cast<uint32_t>(got[180]) << 24 | got[181] << 16 | got[182] << 8 | got[183];
   EXPECT_EQ(arrived & ~0x1Fu, packed) << std::hex << arrived;  // the same minute
   std::copy(got.begin() + 180, got.begin() + 184, want.begin() + 180);
   EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));

@@ -1,7 +1,6 @@
 // The veltor binary's start-up and exit paths, run in a temporary BBS folder.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
@@ -69,7 +68,8 @@ TEST(StartupE2eTest, SignalsOnAPseudoTerminalRestoreIt) {
     int code;
     const char* reason;
   };
-  const Case cases[] = {{SIGHUP, 1, "Carrier Lost"}, {SIGTERM, 8, "Forced Exit via RAXIT Semaphore"}};
+  const Case cases[] = {{SIGHUP, 1, "Carrier Lost"},
+                        {SIGTERM, 8, "Forced Exit via RAXIT Semaphore"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     BbsDir dir;
@@ -114,7 +114,8 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
     int code;
     const char* reason;
   };
-  const Case cases[] = {{SIGTERM, 8, "Forced Exit via RAXIT Semaphore"}, {SIGHUP, 1, "Carrier Lost"}};
+  const Case cases[] = {{SIGTERM, 8, "Forced Exit via RAXIT Semaphore"},
+                        {SIGHUP, 1, "Carrier Lost"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     BbsDir dir;
@@ -172,11 +173,16 @@ TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
     // at once.
     size_t menu_clear = r.out.find("\x1b[2J\x1b[H", region);
     ASSERT_NE(menu_clear, std::string::npos);
-    const std::string redraw = "\x1b[2J\x1b[H\x1b" "7\x1b[25;1H";
+    const std::string redraw =
+        "\x1b[2J\x1b[H\x1b"
+        "7\x1b[25;1H";
     EXPECT_EQ(r.out.compare(menu_clear, redraw.size(), redraw), 0) << r.out.substr(menu_clear, 40);
     EXPECT_NE(r.out.find(status, menu_clear), std::string::npos);
     // At the end the whole terminal scrolls again and row 25 is empty.
-    const std::string release = "\x1b" "7\x1b[r\x1b[25;1H\x1b[0m\x1b[K\x1b" "8";
+    const std::string release =
+        "\x1b"
+        "7\x1b[r\x1b[25;1H\x1b[0m\x1b[K\x1b"
+        "8";
     ASSERT_GE(r.out.size(), release.size());
     EXPECT_EQ(r.out.substr(r.out.size() - release.size()), release);
   }

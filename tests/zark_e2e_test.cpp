@@ -1,6 +1,7 @@
 // zark run as a program in a temporary BBS: VELTOR.DAT checked byte by byte
 // against the boards, the console lines, and the endings.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
@@ -116,7 +115,9 @@ const std::string kLongOrigin(80, 'o');  // cut to 65 in every record
 TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   WriteStatus(kLongOrigin);
   Board own;
-  own.name = "\x03" "5Local Chat";
+  own.name =
+      "\x03"
+      "5Local Chat";
   own.kind = 2;
   own.base_type = 1;
   own.board = 7;
@@ -225,7 +226,9 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
       "Making VELTOR.DAT for MBOARDS.DAT.\n"
       "\n"
       "Default node number : 2:280/1@fidonet\n"
-      "Default Origin line : " + kLongOrigin + " (2:280/1@fidonet)\n"
+      "Default Origin line : " +
+      kLongOrigin +
+      " (2:280/1@fidonet)\n"
       "\n" +
       Progress("Writing Area #0 - Local Chat", "C:\\MSGS\\CHAT\\") +
       Progress("Writing Area #1 - Net", "/VAR/MSGS") +
@@ -256,8 +259,10 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"kind above 4", 65, 5},           {"base type above 2", 66, 3},
-      {"read flag after Z", 199, '['},   {"write flag before @", 200, '?'},
+      {"kind above 4", 65, 5},
+      {"base type above 2", 66, 3},
+      {"read flag after Z", 199, '['},
+      {"write flag before @", 200, '?'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

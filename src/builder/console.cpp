@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp437.h"
 #include "builder/zark.h"
 #include "platform/ansi.h"
+#include "platform/cp437.h"
 
 namespace builder {
 
@@ -33,8 +33,8 @@ class AnsiConsole : public Console {
     background_ = background & 7;
     foreground_ = foreground & 15;
     blink_ = blink;
-    Emit(platform::AnsiColour(static_cast<uint8_t>(foreground_),
-                              static_cast<uint8_t>(background_), blink_));
+    Emit(platform::AnsiColour(static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_),
+                              blink_));
   }
   void Write(std::string_view text) override {
     std::string out;

@@ -97,9 +97,8 @@ void fill_area_record(const data::MessageBoard& b, const std::string& default_ad
   a.BaseType = b.BaseType;
   a.Origin = (b.Origin.empty() ? default_origin : b.Origin).substr(0, 65);
   a.HostText1 = b.HostText1;
-  a.Address = b.OwnAddress != 0
-                  ? data::AddressText(b.Zone, b.Net, b.Node, b.Point, b.AddressSuffix)
-                  : default_address;
+  a.Address = b.OwnAddress != 0 ? data::AddressText(b.Zone, b.Net, b.Node, b.Point, b.AddressSuffix)
+                                : default_address;
   a.Board = b.Board;
   a.Path = b.Path;
   // The board holds read flag, write flag, read level, write level; the area

@@ -19,7 +19,7 @@ class Console {
   virtual void SetColours(int background, int foreground, bool blink) = 0;
   virtual void Write(std::string_view text) = 0;
   virtual void ClearScreen() = 0;
-  virtual void GotoColumn(int column) = 0;                     // 1-based, same row
+  virtual void GotoColumn(int column) = 0;  // 1-based, same row
 };
 
 // Runs zark in the current directory over a file system; returns the exit

@@ -2,9 +2,8 @@
 #include "builder/zark.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -53,13 +52,30 @@ TEST(PrintAreaName, ColourCodesSelectTheHostsColours) {
   };
   const std::vector<Case> cases = {
       {"Local", "Local", 1, 7, false},  // no codes: colour 7, background unchanged
-      {"\x03" "5Local", "Local", 0, 14, false},
+      {"\x03"
+       "5Local",
+       "Local", 0, 14, false},
       {std::string("\x03\x05Local", 7), "Local", 0, 14, false},  // the byte 5 as code
-      {"\x03" "6Cy", "Cy", 3, 0, false},
-      {"\x03" "8Hot", "Hot", 0, 12, true},
-      {"\x03" "0A\x03" "XB", "AB", 0, 10, false},  // an unknown code changes nothing
-      {"\x03" "9A\x03", "A", 0, 9, false},         // a code byte at the end is ignored
-      {"\x03" "1A\x03" "2B\x03" "3C\x03" "4D\x03" "7E", "ABCDE", 0, 4, false},
+      {"\x03"
+       "6Cy",
+       "Cy", 3, 0, false},
+      {"\x03"
+       "8Hot",
+       "Hot", 0, 12, true},
+      {"\x03"
+       "0A\x03"
+       "XB",
+       "AB", 0, 10, false},  // an unknown code changes nothing
+      {"\x03"
+       "9A\x03",
+       "A", 0, 9, false},  // a code byte at the end is ignored
+      {"\x03"
+       "1A\x03"
+       "2B\x03"
+       "3C\x03"
+       "4D\x03"
+       "7E",
+       "ABCDE", 0, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -72,7 +88,11 @@ TEST(PrintAreaName, ColourCodesSelectTheHostsColours) {
     EXPECT_EQ(con.cells.back().blink, c.blink);
   }
   RecordingConsole con;
-  builder::print_area_name(con, "\x03" "1A\x03" "2B\x03" "3C");
+  builder::print_area_name(con,
+                           "\x03"
+                           "1A\x03"
+                           "2B\x03"
+                           "3C");
   EXPECT_EQ(con.cells[0].foreground, 7);
   EXPECT_EQ(con.cells[1].foreground, 15);
   EXPECT_EQ(con.cells[2].foreground, 11);
@@ -84,7 +104,7 @@ TEST(FillAreaRecord, RejectsWhatVeltorDatCannotHold) {
     bool ok;
   };
   const Case cases[] = {
-      {4, 2, '@', 'Z', true}, {5, 0, '@', '@', false}, {0, 3, '@', '@', false},
+      {4, 2, '@', 'Z', true},  {5, 0, '@', '@', false}, {0, 3, '@', '@', false},
       {0, 0, '?', '@', false}, {0, 0, '@', '[', false}, {0, 0, 'a', '@', false},
   };
   for (const Case& c : cases) {
@@ -129,10 +149,14 @@ TEST(ZarkConsole, TerminalColoursAndCharacters) {
   const std::string ansi = StdoutOf([] {
     std::unique_ptr<builder::Console> con = builder::MakeStdoutConsole(true, true);
     con->SetColours(0, 7, false);
-    builder::print_area_name(*con, "\x03" "8Hot");
+    builder::print_area_name(*con,
+                             "\x03"
+                             "8Hot");
     con->SetColour(3);
     con->Write("- ");
-    builder::print_area_name(*con, "\x03" "6\xDB");
+    builder::print_area_name(*con,
+                             "\x03"
+                             "6\xDB");
     con->SetColour(11);
     con->Write("-\n");
   });
@@ -141,12 +165,12 @@ TEST(ZarkConsole, TerminalColoursAndCharacters) {
             "\x1b[0;37;40m"      // print_area_name starts in 7 on black
             "\x1b[0;1;5;31;40m"  // code 8: light red, blinking
             "Hot"
-            "\x1b[0;36;40m"      // colour 3: no blink
+            "\x1b[0;36;40m"  // colour 3: no blink
             "- "
             "\x1b[0;37;40m"
-            "\x1b[0;30;46m"      // code 6: black on cyan
-            "\xE2\x96\x88"      // character 219
-            "\x1b[0;1;36;46m"    // colour 11 keeps the cyan background
+            "\x1b[0;30;46m"    // code 6: black on cyan
+            "\xE2\x96\x88"     // character 219
+            "\x1b[0;1;36;46m"  // colour 11 keeps the cyan background
             "-\r\n");
 
   // Plain text: no escapes; a move back to a column overwrites the line as on
@@ -155,11 +179,15 @@ TEST(ZarkConsole, TerminalColoursAndCharacters) {
     std::unique_ptr<builder::Console> con = builder::MakeStdoutConsole(false, false);
     con->SetColour(3);
     con->Write("Writing Area #0 - ");
-    builder::print_area_name(*con, "\x03" "5" + std::string(40, 'n'));
+    builder::print_area_name(*con,
+                             "\x03"
+                             "5" +
+                                 std::string(40, 'n'));
     con->GotoColumn(50);
     con->Write("- \xDB\n");
   });
-  EXPECT_EQ(plain, "Writing Area #0 - " + std::string(31, 'n') + "- \xDB" + std::string(6, 'n') + "\n");
+  EXPECT_EQ(plain,
+            "Writing Area #0 - " + std::string(31, 'n') + "- \xDB" + std::string(6, 'n') + "\n");
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ bool ParseHudsonCount(std::string_view line, int16_t* count);
 struct ConfigText {
   ConfigPaths paths;
   int16_t hudson_base_count = 0;
-  bool count_is_number = true;           // false: line 4 is not a number
-  std::vector<std::string> hudson_bases; // lines 5 to 4+N as typed
+  bool count_is_number = true;            // false: line 4 is not a number
+  std::vector<std::string> hudson_bases;  // lines 5 to 4+N as typed
 };
 
 // The whole file: lines 1 to 3 through the backslash rule, a missing line 4 as

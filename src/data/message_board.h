@@ -14,26 +14,26 @@ struct MessageBoard {
   // The text at 209 has no size of its own: at most the room up to 251.
   static constexpr size_t kHostText2Capacity = 251 - 209 - 1;
 
-  std::string Name;        // string[64] at 0
-  uint8_t Kind = 0;        // 65
-  uint8_t BaseType = 0;    // 66
-  uint8_t Board = 0;       // 67
-  std::string Path;        // string[64] at 68
-  std::string Origin;      // string[65] at 133; empty = the BBS default
-  uint8_t ReadFlag = '@';  // 199
-  uint8_t WriteFlag = '@'; // 200
-  uint8_t ReadLevel = 0;   // 201
-  uint8_t WriteLevel = 0;  // 202
-  std::string HostText2;   // string at 209 (whole, not yet cut to 16)
-  std::string HostText1;   // string[32] at 251
-  uint8_t OwnAddress = 0;  // 284: not 0 = the address below, else the default
-  std::string HostText3;   // string[70] at 319
-  std::string HostText4;   // string[70] at 390
-  uint8_t Group = 0;       // 463
-  uint16_t Zone = 0;       // 464
-  uint16_t Net = 0;        // 466
-  uint16_t Node = 0;       // 468
-  uint16_t Point = 0;      // 470
+  std::string Name;           // string[64] at 0
+  uint8_t Kind = 0;           // 65
+  uint8_t BaseType = 0;       // 66
+  uint8_t Board = 0;          // 67
+  std::string Path;           // string[64] at 68
+  std::string Origin;         // string[65] at 133; empty = the BBS default
+  uint8_t ReadFlag = '@';     // 199
+  uint8_t WriteFlag = '@';    // 200
+  uint8_t ReadLevel = 0;      // 201
+  uint8_t WriteLevel = 0;     // 202
+  std::string HostText2;      // string at 209 (whole, not yet cut to 16)
+  std::string HostText1;      // string[32] at 251
+  uint8_t OwnAddress = 0;     // 284: not 0 = the address below, else the default
+  std::string HostText3;      // string[70] at 319
+  std::string HostText4;      // string[70] at 390
+  uint8_t Group = 0;          // 463
+  uint16_t Zone = 0;          // 464
+  uint16_t Net = 0;           // 466
+  uint16_t Node = 0;          // 468
+  uint16_t Point = 0;         // 470
   std::string AddressSuffix;  // string[32] at 472
 
   static MessageBoard DecodeFrom(const uint8_t* record);

@@ -19,13 +19,10 @@ TEST(Real48, DecodesAndEncodesTheHostsReals) {
     double value;
   };
   const Case cases[] = {
-      {{0x00, 0, 0, 0, 0, 0}, 0.0},
-      {{0x81, 0, 0, 0, 0, 0}, 1.0},
-      {{0x80, 0, 0, 0, 0, 0}, 0.5},
-      {{0x82, 0, 0, 0, 0, 0}, 2.0},
+      {{0x00, 0, 0, 0, 0, 0}, 0.0},       {{0x81, 0, 0, 0, 0, 0}, 1.0},
+      {{0x80, 0, 0, 0, 0, 0}, 0.5},       {{0x82, 0, 0, 0, 0, 0}, 2.0},
       {{0x82, 0, 0, 0, 0, 0xF0}, -3.75},  // sign bit + fraction .875 at 2^1
-      {{0x8B, 0, 0, 0, 0, 0x1A}, 1232.0},
-      {{0x8B, 0, 0, 0, 0x40, 0x1A}, 1234.0},
+      {{0x8B, 0, 0, 0, 0, 0x1A}, 1232.0}, {{0x8B, 0, 0, 0, 0x40, 0x1A}, 1234.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -107,7 +104,9 @@ TEST(UserRecord, LengthBytesLargerThanTheirFieldsStayInside) {
 
 TEST(AreaRecord, DecodesTheFixtureAndEncodesOnlyWhatItOwns) {
   data::AreaRecord a;
-  a.Name = "\x03" "5Local";
+  a.Name =
+      "\x03"
+      "5Local";
   a.Kind = 2;
   a.BaseType = 1;
   a.Origin = "The origin";
@@ -212,7 +211,14 @@ TEST(HostBoards, DecodeTheirFieldsAndClampSizelessTexts) {
   EXPECT_EQ(ds.AddressSuffix, ".org");
   EXPECT_EQ(ds.Origin, s.origin);
 
-  fixtures::FileArea fa{"\x03" "1Files", "@UPLOADS", "C:\\FILES", 20, 'Q', {}};
+  fixtures::FileArea fa{
+      "\x03"
+      "1Files",
+      "@UPLOADS",
+      "C:\\FILES",
+      20,
+      'Q',
+      {}};
   const data::FileBoard fb = data::FileBoard::DecodeFrom(fixtures::FboardsRecord(fa).data());
   EXPECT_EQ(fb.AreaName, fa.area_name);
   EXPECT_EQ(fb.ListName, "@UPLOADS");
@@ -241,8 +247,10 @@ TEST(Config, ReadsTheDirectoriesAndTheHudsonCount) {
     size_t bases;
   };
   const Case cases[] = {
-      {"C:\\BBS\r\nC:\\BBS\\USERS\\\r\nD:\\DATA\r\n", "C:\\BBS\\", "C:\\BBS\\USERS\\", "D:\\DATA\\", true, 0, 0},
-      {"\r\n/bbs/users/\r\nx\r\n 2\r\nC:\\H1\r\nC:\\H2\r\n", "\\", "/bbs/users/", "x\\", true, 2, 2},
+      {"C:\\BBS\r\nC:\\BBS\\USERS\\\r\nD:\\DATA\r\n", "C:\\BBS\\", "C:\\BBS\\USERS\\", "D:\\DATA\\",
+       true, 0, 0},
+      {"\r\n/bbs/users/\r\nx\r\n 2\r\nC:\\H1\r\nC:\\H2\r\n", "\\", "/bbs/users/", "x\\", true, 2,
+       2},
       {"a\nb\nc\n3 bases\nh1", "a\\", "b\\", "c\\", true, 3, 1},
       {"a\r\nb\r\nc", "a\\", "b\\", "c\\", true, 0, 0},
       {"a\rb\r\nc\r", "a\\", "b\\", "c\\", true, 0, 0},  // lone CRs end lines

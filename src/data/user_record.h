@@ -20,23 +20,23 @@ double DecodeReal48(const uint8_t* p);
 void EncodeReal48(uint8_t* p, double value);
 
 struct UserRecord {
-  std::string Handle;      // string[36] at 0
-  std::string FullName;    // string[36] at 37
-  std::string FromText1;   // string at 74
-  uint16_t LastCallDate = 0;  // 198, packed date
-  std::string FromText2;   // string at 232
-  double UploadK = 0;      // 452, real48
-  double DownloadK = 0;    // 458, real48
-  int16_t UserNumber = 0;  // 464
-  uint16_t PrivatePosts = 0;   // 466
-  uint16_t PublicPosts = 0;    // 468
-  uint16_t FeedbackPosts = 0;  // 470
-  int16_t Calls = 0;       // 472
-  int16_t Uploads = 0;     // 474
-  int16_t Downloads = 0;   // 476
-  uint8_t FileLevel = 0;   // 498
-  uint8_t CallsToday = 0;  // 502
-  uint32_t FlagLetters = 0;  // 509, bit k = character 64 + k
+  std::string Handle;                 // string[36] at 0
+  std::string FullName;               // string[36] at 37
+  std::string FromText1;              // string at 74
+  uint16_t LastCallDate = 0;          // 198, packed date
+  std::string FromText2;              // string at 232
+  double UploadK = 0;                 // 452, real48
+  double DownloadK = 0;               // 458, real48
+  int16_t UserNumber = 0;             // 464
+  uint16_t PrivatePosts = 0;          // 466
+  uint16_t PublicPosts = 0;           // 468
+  uint16_t FeedbackPosts = 0;         // 470
+  int16_t Calls = 0;                  // 472
+  int16_t Uploads = 0;                // 474
+  int16_t Downloads = 0;              // 476
+  uint8_t FileLevel = 0;              // 498
+  uint8_t CallsToday = 0;             // 502
+  uint32_t FlagLetters = 0;           // 509, bit k = character 64 + k
   std::array<uint8_t, 10> Colours{};  // 559
 
   static UserRecord DecodeFrom(const uint8_t* record);

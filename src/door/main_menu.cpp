@@ -5,14 +5,14 @@
 #include <string>
 
 #include "data/config.h"
-#include "session/host_files.h"
 #include "door/startup.h"
 #include "doorio/prompts.h"
-#include "readers/fido_scans.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
+#include "readers/fido_scans.h"
 #include "services/new_files.h"
 #include "services/user_info.h"
+#include "session/host_files.h"
 
 namespace door {
 
@@ -25,7 +25,8 @@ using doorio::print_text;
 // VELTOR in block letters (219 full, 220 lower half, 223 upper half), one
 // colour per line.
 const char* const kTitle[4] = {
-    "\xDB   \xDB \xDB\xDF\xDF\xDF\xDF \xDB     \xDF\xDF\xDB\xDF\xDF \xDC\xDF\xDF\xDF\xDC \xDB\xDF\xDF\xDF\xDC",
+    "\xDB   \xDB \xDB\xDF\xDF\xDF\xDF \xDB     \xDF\xDF\xDB\xDF\xDF \xDC\xDF\xDF\xDF\xDC "
+    "\xDB\xDF\xDF\xDF\xDC",
     "\xDB   \xDB \xDB\xDC\xDC\xDC  \xDB       \xDB   \xDB   \xDB \xDB\xDC\xDC\xDC\xDF",
     "\xDF\xDC \xDC\xDF \xDB     \xDB       \xDB   \xDB   \xDB \xDB  \xDF\xDC",
     "  \xDF   \xDF\xDF\xDF\xDF\xDF \xDF\xDF\xDF\xDF\xDF   \xDF    \xDF\xDF\xDF  \xDF   \xDF",
@@ -54,8 +55,8 @@ bool SysopLevel(const session::Veltor& v) { return v.kit.state.security_level > 
 void ReadConfiguration(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
-    kit.door_write_line(0, 14, 1,
-                        "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
+    kit.door_write_line(
+        0, 14, 1, "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
     kit.door_newline();
     kit.door_write_line(0, 14, 1, "VELTOR.CFG not found!");
     doorio::press_any_key(kit);

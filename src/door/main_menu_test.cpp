@@ -57,19 +57,16 @@ TEST_F(MainMenuTest, EachScanCommandEndsWithItsClosingTextAndLogLine) {
     const char* logged;
   };
   const Case cases[] = {
-      {"a", "Searching for new messages to John Doe\n",
-       "Quick New Message Scan now completed.\n", true, "Did Quick New Msg Scan"},
+      {"a", "Searching for new messages to John Doe\n", "Quick New Message Scan now completed.\n",
+       true, "Did Quick New Msg Scan"},
       {"d", "Searching for new messages to John Doe\n",
-       "Detailed New Message Scan now completed.\n", false,
-       "Did Detailed New Msg Scan"},
+       "Detailed New Message Scan now completed.\n", false, "Did Detailed New Msg Scan"},
       {"njohn smith\r", "Search for messages to who? JOHN SMITH\n",
-       "Scanning for a specific name completed.\n", true,
-       "Did Name Msg Scan for : John Smith"},
+       "Scanning for a specific name completed.\n", true, "Did Name Msg Scan for : John Smith"},
       {"shello there\r",
        "Search for what word(s)? <Up to 72 characters allowed> : \nHELLO THERE\n\n"
        "Searching message subjects for Hello There\n",
-       "Scanning for a specific subject completed.\n", true,
-       "Did Subj Msg Scan for : Hello There"},
+       "Scanning for a specific subject completed.\n", true, "Did Subj Msg Scan for : Hello There"},
   };
   h_.kit.state.security_level = 201;
   for (const Case& c : cases) {

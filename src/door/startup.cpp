@@ -47,8 +47,8 @@ void AppendErrorLog(DoorKit& kit, const std::string& first, const std::string* s
 
 void ExitProcedure(DoorKit& kit) {
   const platform::ProgramEnd& end = kit.exit_status;
-  std::string stamp =
-      " ! " + doorio::door_date_text(kit.clock()) + "  " + doorio::door_time_text(kit.clock()) + "   ";
+  std::string stamp = " ! " + doorio::door_date_text(kit.clock()) + "  " +
+                      doorio::door_time_text(kit.clock()) + "   ";
   if (end.failure) {
     std::string address = FailureAddressText(end.segment, end.offset);
     std::string code = std::to_string(end.code);

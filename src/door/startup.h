@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "session/veltor.h"
 #include "doorio/bbs_title.h"
 #include "doorio/door_kit.h"
+#include "session/veltor.h"
 
 namespace door {
 

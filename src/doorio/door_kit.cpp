@@ -156,8 +156,8 @@ void DoorKit::door_log(std::string_view text) {
   platform::DosFile file;
   bool created = false;
   if (file.OpenAppend(fs_, name, &created) != 0) return;  // the line is lost
-  std::string line = door_date_text(clock_) + "  " + door_time_text(clock_) + "   " +
-                     std::string(text) + "\r\n";
+  std::string line =
+      door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + std::string(text) + "\r\n";
   file.Write(line.data(), line.size());
   file.Close();
 }
@@ -208,8 +208,8 @@ void DoorKit::door_set_colour(uint8_t background, uint8_t foreground, uint8_t bl
 }
 
 void DoorKit::local_set_colour(uint8_t background, uint8_t foreground, uint8_t blink) {
-  screen_.SetAttribute(static_cast<uint8_t>((foreground & 0x0F) | ((background & 7) << 4) |
-                                            (blink ? 0x80 : 0)));
+  screen_.SetAttribute(
+      static_cast<uint8_t>((foreground & 0x0F) | ((background & 7) << 4) | (blink ? 0x80 : 0)));
 }
 
 void DoorKit::door_write(uint8_t background, uint8_t foreground, uint8_t blink,
@@ -506,8 +506,10 @@ std::string door_proper_case(std::string_view text) {
   std::string out(text);
   bool capital = true;
   for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z' && capital) ch = static_cast<char>(ch - 'a' + 'A');
-    else if (ch >= 'A' && ch <= 'Z' && !capital) ch = static_cast<char>(ch - 'A' + 'a');
+    if (ch >= 'a' && ch <= 'z' && capital)
+      ch = static_cast<char>(ch - 'a' + 'A');
+    else if (ch >= 'A' && ch <= 'Z' && !capital)
+      ch = static_cast<char>(ch - 'A' + 'a');
     capital = (ch == ' ' || ch == '-');
   }
   return out;

@@ -40,14 +40,14 @@ struct Colour {
 // The kit's state that the program reads and sets.
 struct DoorState {
   // Read from the drop file.
-  std::string caller_name;        // first + " " + last (last may be empty)
+  std::string caller_name;  // first + " " + last (last may be empty)
   std::string caller_first_name;
   std::string caller_last_name;
   std::string caller_location;
-  std::string sysop_name;         // proper-cased
-  std::string bbs_name;           // capitals
+  std::string sysop_name;  // proper-cased
+  std::string bbs_name;    // capitals
   int security_level = 0;
-  int time_left = 0;              // minutes
+  int time_left = 0;  // minutes
   bool ansi = false;
   bool local_mode = false;
   Colour current_colour;
@@ -56,7 +56,7 @@ struct DoorState {
   std::string node = "1";
   std::string log_node = "01";
   std::string log_prefix = "VLTR";
-  std::string program_name;       // at most 20 characters
+  std::string program_name;  // at most 20 characters
   bool status_line_on = false;
   bool use_door_sys = false;
   bool force_dorinfo1 = false;
@@ -165,9 +165,9 @@ class DoorKit {
   int start_time_left_ = 0;
   bool port_open_ = false;
   bool line_opened_once_ = false;  // output may still go out after closing
-  int pending_ = -1;  // a byte read ahead while parsing sequences
-  bool skip_lf_ = false;      // the last key was a CR: a LF or NUL after it is dropped
-  bool carrier_lost_ = false;  // a write failed; nothing more goes to the line
+  int pending_ = -1;               // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;           // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;      // a write failed; nothing more goes to the line
   std::string status_shown_;
   // Reads the next byte for key parsing: the pending one, else a wait.
   unsigned char NextByte();

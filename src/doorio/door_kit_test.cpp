@@ -44,14 +44,15 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
     const char* caller;
   };
   const Case cases[] = {
-      {"lf ends, 12 lines, no last end",
-       "BBS\nA\nB\nCOM2\n38400\n0\nAnn\nLee\nTown\n0\n10\n30", 10, 30, false, false, "Ann Lee"},
-      {"local logon, baud a number", "BBS\r\nA\r\nB\r\nCOM0\r\n0\r\n0\r\nAnn\r\n\r\nTown\r\n2\r\n5\r\n7\r\n-1\r\n",
-       5, 7, true, true, "Ann"},
-      {"garbage numbers", "BBS\nA\nB\nCOMx\nfast\n0\nAnn\nLee\nTown\nyes\nhigh\nlots\n-1\n", 0, 0, false,
-       true, "Ann Lee"},
-      {"huge minutes", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n1\n99999999999999999999\n-1\n", 1, 32767,
-       true, false, "Ann Lee"},
+      {"lf ends, 12 lines, no last end", "BBS\nA\nB\nCOM2\n38400\n0\nAnn\nLee\nTown\n0\n10\n30", 10,
+       30, false, false, "Ann Lee"},
+      {"local logon, baud a number",
+       "BBS\r\nA\r\nB\r\nCOM0\r\n0\r\n0\r\nAnn\r\n\r\nTown\r\n2\r\n5\r\n7\r\n-1\r\n", 5, 7, true,
+       true, "Ann"},
+      {"garbage numbers", "BBS\nA\nB\nCOMx\nfast\n0\nAnn\nLee\nTown\nyes\nhigh\nlots\n-1\n", 0, 0,
+       false, true, "Ann Lee"},
+      {"huge minutes", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n1\n99999999999999999999\n-1\n", 1,
+       32767, true, false, "Ann Lee"},
       {"only three lines", "BBS\nA\nB", 0, 0, false, true, ""},
       {"empty file", "", 0, 0, false, true, ""},
       {"binary", std::string("\x00\xff\r\r\n\x1b[2J\n\x80", 10), 0, 0, false, true, ""},
@@ -96,7 +97,10 @@ TEST(OutputTest, ColourIsSentOnlyWhenItChanges) {
   h.kit.door_write(0, 14, 0, "b");
   h.kit.door_write(1, 3, 1, "c");
   h.kit.door_set_colour(1, 3, 1);
-  EXPECT_EQ(h.line.received(), "\x1b[0;1;33;40ma" "b" "\x1b[0;5;36;44mc");
+  EXPECT_EQ(h.line.received(),
+            "\x1b[0;1;33;40ma"
+            "b"
+            "\x1b[0;5;36;44mc");
   EXPECT_EQ(h.kit.screen().AttributeAt(1, 3), 0x93);
 }
 
@@ -111,7 +115,9 @@ TEST(OutputTest, WithoutAnsiNoEscapeIsEverSent) {
   h.kit.door_clear_screen();
   h.kit.door_write_line(0, 12, 0, "b");
   h.kit.door_backspace(' ');
-  EXPECT_EQ(h.line.received(), "a\x0c" "b\r\n\b \b");
+  EXPECT_EQ(h.line.received(),
+            "a\x0c"
+            "b\r\n\b \b");
   // The local screen still shows colours.
   EXPECT_EQ(h.kit.screen().AttributeAt(1, 1), 0x0C);
 }
@@ -157,14 +163,30 @@ TEST(InputTest, LineInputFiltersTheRawLine) {
       {"cr lf is one enter", "ab\r\ncd\r", "ab"},
       {"cr nul is one enter", "ab\r\0cd\r"s, "ab"},
       {"lf alone ends the line", "ab\n", "ab"},
-      {"backspace and del erase", "abc\b\x7f" "d\r", "ad"},
+      {"backspace and del erase",
+       "abc\b\x7f"
+       "d\r",
+       "ad"},
       {"erase on empty line", "\b\bx\r", "x"},
-      {"telnet option commands", "a\xff\xfb\x01" "b\xff\xfd\x03" "c\r", "abc"},
-      {"telnet subnegotiation", "a\xff\xfa\x18\x00xterm\xff\xf0" "b\r"s, "ab"},
+      {"telnet option commands",
+       "a\xff\xfb\x01"
+       "b\xff\xfd\x03"
+       "c\r",
+       "abc"},
+      {"telnet subnegotiation",
+       "a\xff\xfa\x18\x00xterm\xff\xf0"
+       "b\r"s,
+       "ab"},
       {"telnet escaped 255", "a\xff\xff\r", "a\xff"},
-      {"telnet two-byte command", "a\xff\xf1" "b\r", "ab"},
+      {"telnet two-byte command",
+       "a\xff\xf1"
+       "b\r",
+       "ab"},
       {"cursor keys skipped", "a\x1b[A\x1b[1;5Cb\x1bOPc\r", "abc"},
-      {"control bytes ignored", "a\x01\x02\x03\x1a" "b\r", "ab"},
+      {"control bytes ignored",
+       "a\x01\x02\x03\x1a"
+       "b\r",
+       "ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +233,7 @@ TEST(InputTest, WrappedLineCarriesTheLastWord) {
   DoorHarness h;
   h.StartCaller();
   std::string typed = std::string(60, 'a') + " wrapping";  // 69 characters
-  typed += " wor";                                          // 73rd key passes column 72
+  typed += " wor";                                         // 73rd key passes column 72
   h.line.Keys(typed).Keys("d\r");
   std::string first = h.kit.door_read_wrapped_line(72, 8, 15);
   EXPECT_EQ(first, std::string(60, 'a') + " wrapping ");
@@ -283,8 +305,10 @@ TEST(LimitsTest, LineEventsEndTheDoorWithTheirCodes) {
       {"end of file", [](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1},
       {"hang-up", [](fixtures::ScriptedLine& l) { l.Hangup(); }, 1},
       {"SIGTERM", [](fixtures::ScriptedLine& l) { l.Terminate(); }, 8},
-      {"hang-up inside an escape sequence", [](fixtures::ScriptedLine& l) { l.Keys("\x1b[").Hangup(); }, 1},
-      {"hang-up inside a telnet command", [](fixtures::ScriptedLine& l) { l.Keys("\xff\xfa").Hangup(); }, 1},
+      {"hang-up inside an escape sequence",
+       [](fixtures::ScriptedLine& l) { l.Keys("\x1b[").Hangup(); }, 1},
+      {"hang-up inside a telnet command",
+       [](fixtures::ScriptedLine& l) { l.Keys("\xff\xfa").Hangup(); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,9 +330,15 @@ TEST(ConversionTest, CaseNumbersAndBackslash) {
   EXPECT_EQ(door_long_to_text(-1234567890123), "-1234567890123");
   EXPECT_EQ(door_real_to_text(2.5, 2), "2.50");
   EXPECT_EQ(door_real_to_text(1.0 / 3, 0), "0");
-  const std::pair<const char*, int32_t> numbers[] = {
-      {"", 0}, {"12", 12}, {"123abc", 123}, {"abc", 0}, {"  7", 7}, {"-5", -5},
-      {"99999999999999", INT32_MAX}, {"-99999999999999", INT32_MIN}, {"+3", 3}};
+  const std::pair<const char*, int32_t> numbers[] = {{"", 0},
+                                                     {"12", 12},
+                                                     {"123abc", 123},
+                                                     {"abc", 0},
+                                                     {"  7", 7},
+                                                     {"-5", -5},
+                                                     {"99999999999999", INT32_MAX},
+                                                     {"-99999999999999", INT32_MIN},
+                                                     {"+3", 3}};
   for (const auto& [text, value] : numbers) EXPECT_EQ(door_text_to_int(text), value) << text;
 }
 

@@ -49,8 +49,10 @@ void print_coded(DoorKit& kit, const ColourTable& colours, std::string_view text
       if (i + 1 >= text.size()) break;
       unsigned char code = static_cast<unsigned char>(text[++i]);
       int entry = -1;
-      if (code >= '0' && code <= '9') entry = code - '0';
-      else if (code <= 9) entry = code;
+      if (code >= '0' && code <= '9')
+        entry = code - '0';
+      else if (code <= 9)
+        entry = code;
       if (entry >= 0) set_attribute_colour(kit, colours[static_cast<size_t>(entry)]);
       continue;
     }
@@ -103,7 +105,8 @@ int drive_of_path(std::string_view path) {
 std::string length_from_terminator(const char* buffer, size_t capacity) {
   if (buffer == nullptr) return {};
   const void* nul = std::memchr(buffer, 0, capacity);
-  size_t length = nul == nullptr ? capacity : static_cast<size_t>(static_cast<const char*>(nul) - buffer);
+  size_t length =
+      nul == nullptr ? capacity : static_cast<size_t>(static_cast<const char*>(nul) - buffer);
   return std::string(buffer, length);
 }
 

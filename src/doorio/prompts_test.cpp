@@ -16,8 +16,9 @@ TEST(FormatTest, DigitsAndDrives) {
   EXPECT_EQ(two_digits(5), "05");
   EXPECT_EQ(two_digits(12), "12");
   EXPECT_EQ(two_digits(100), "100");
-  const std::pair<const char*, int> drives[] = {{"c:\\bbs", 3}, {"D:", 4}, {"z:x", 26}, {"\\bbs", 0},
-                                                {"", 0},        {"ab:", 0}, {"1:", 0}, {"c", 0}};
+  const std::pair<const char*, int> drives[] = {{"c:\\bbs", 3}, {"D:", 4}, {"z:x", 26},
+                                                {"\\bbs", 0},   {"", 0},   {"ab:", 0},
+                                                {"1:", 0},      {"c", 0}};
   for (const auto& [path, drive] : drives) EXPECT_EQ(drive_of_path(path), drive) << path;
   const char field[8] = {'A', 'B', 0, 'C', 'D', 'E', 'F', 'G'};
   EXPECT_EQ(length_from_terminator(field, 8), "AB");
@@ -59,7 +60,10 @@ TEST(ColourTest, PrintCodedUsesTheCallersTable) {
 
   DoorHarness g;
   g.StartCaller();
-  print_coded(g.kit, table, "\x03" "1Ye\x03xs\x03\x02" "ok\x03");
+  print_coded(g.kit, table,
+              "\x03"
+              "1Ye\x03xs\x03\x02"
+              "ok\x03");
   EXPECT_EQ(g.kit.screen().RowText(1), "Yesok");
   EXPECT_EQ(g.kit.screen().AttributeAt(1, 1), 0x1E);
   EXPECT_EQ(g.kit.screen().AttributeAt(1, 3), 0x1E);  // "x" changed nothing

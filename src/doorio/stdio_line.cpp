@@ -29,7 +29,15 @@ bool g_handlers_installed = false;
 volatile sig_atomic_t g_scroll_limited = 0;
 
 // Full scrolling back and row 25 emptied (cursor kept); safe in a handler.
-constexpr char kReleaseStatusRow[] = "\x1b" "7" "\x1b[r" "\x1b[25;1H" "\x1b[0m" "\x1b[K" "\x1b" "8";
+constexpr char kReleaseStatusRow[] =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b[25;1H"
+    "\x1b[0m"
+    "\x1b[K"
+    "\x1b"
+    "8";
 
 void ReleaseStatusRow() {
   if (!g_scroll_limited) return;
@@ -146,7 +154,8 @@ std::string RenderRow(const Screen& screen, int r, int columns, bool utf8) {
       row += Sgr(a);
       attr = a;
     }
-    unsigned char ch = c <= static_cast<int>(cell.size()) ? static_cast<unsigned char>(cell[c - 1]) : ' ';
+    unsigned char ch =
+        c <= static_cast<int>(cell.size()) ? static_cast<unsigned char>(cell[c - 1]) : ' ';
     AppendCell(row, ch, utf8);
   }
   return row;
@@ -176,8 +185,8 @@ bool StdioLine::Open() {
     struct termios raw;
     if (tcgetattr(0, &g_saved_termios) == 0) {
       raw = g_saved_termios;
-      raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                            ICRNL | IXON);
+      raw.c_iflag &=
+          ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
       raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
       raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
       raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -291,19 +300,27 @@ void StdioConsole::DrawLocalStatus(const Screen& screen) {
   } else if (status_drawn_ && !cleared && row == status_shown_) {
     return;
   }
-  std::string out = "\x1b" "7";  // cursor and colour saved
+  std::string out =
+      "\x1b"
+      "7";  // cursor and colour saved
   if (!status_drawn_) {
     // Limiting the scrolling moves the cursor home; the restore below puts it back.
     out += "\x1b[1;24r";
     status_drawn_ = true;
     g_scroll_limited = 1;
   }
-  out += "\x1b[25;1H" + row + "\x1b[K" "\x1b[0m" "\x1b" "8";
+  out += "\x1b[25;1H" + row +
+         "\x1b[K"
+         "\x1b[0m"
+         "\x1b"
+         "8";
   status_shown_ = row;
   WriteAll(1, out);
 }
 
-void StdioConsole::WriteAll(int fd, std::string_view bytes) { WriteFd(fd, bytes.data(), bytes.size()); }
+void StdioConsole::WriteAll(int fd, std::string_view bytes) {
+  WriteFd(fd, bytes.data(), bytes.size());
+}
 
 void StdioConsole::ScreenChanged(const Screen& screen) {
   if (local()) {
@@ -326,7 +343,8 @@ void StdioConsole::ScreenChanged(const Screen& screen) {
     shown_[r - 1] = row;
     out += "\x1b[" + std::to_string(r) + ";1H" + row;
   }
-  out += "\x1b[0m\x1b[" + std::to_string(screen.row()) + ";" + std::to_string(screen.column()) + "H";
+  out +=
+      "\x1b[0m\x1b[" + std::to_string(screen.row()) + ";" + std::to_string(screen.column()) + "H";
   WriteAll(2, out);
 }
 

@@ -38,7 +38,7 @@ class StdioLine : public Line {
   void SetLocalMode(bool local) override;
 
  private:
-  bool usable_ = false;     // 0 and 1 were open descriptors at start
+  bool usable_ = false;  // 0 and 1 were open descriptors at start
   bool open_ = false;
   bool translate_ = false;  // local logon on a UTF-8 terminal
   bool hung_up_ = false;

@@ -1,17 +1,17 @@
 #include "doorio/stdio_line.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace doorio {
 namespace {
 
 TEST(Cp437Test, UpperHalfBecomesUtf8AndControlsStay) {
-  EXPECT_EQ(Cp437ToUtf8("a\xfe\xc4\xdb\x80\xff\r\n\x1b[0m"), "a\u25a0\u2500\u2588\u00c7\u00a0\r\n\x1b[0m");
+  EXPECT_EQ(Cp437ToUtf8("a\xfe\xc4\xdb\x80\xff\r\n\x1b[0m"),
+            "a\u25a0\u2500\u2588\u00c7\u00a0\r\n\x1b[0m");
   EXPECT_EQ(Cp437ToUtf8(""), "");
 }
 
@@ -37,8 +37,10 @@ TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
   dup2(saved, 2);
   close(saved);
   close(fds[1]);
-  if (previous.empty()) unsetenv("LC_ALL");
-  else setenv("LC_ALL", previous.c_str(), 1);
+  if (previous.empty())
+    unsetenv("LC_ALL");
+  else
+    setenv("LC_ALL", previous.c_str(), 1);
   std::string got;
   char buffer[256];
   ssize_t n;
@@ -67,7 +69,8 @@ TEST(StdioConsoleTest, LiveViewOnATerminal) {
   auto drain = [&](std::string* into) {
     char buffer[8192];
     ssize_t n;
-    while ((n = read(master, buffer, sizeof buffer)) > 0) into->append(buffer, static_cast<size_t>(n));
+    while ((n = read(master, buffer, sizeof buffer)) > 0)
+      into->append(buffer, static_cast<size_t>(n));
   };
   {
     StdioConsole console;

@@ -40,7 +40,8 @@ uint16_t FidoMessageBase::CloseBase() { return 0; }
 uint16_t FidoMessageBase::CreateBase(uint16_t, uint16_t) { return 0; }
 
 void FidoMessageBase::EndPartLine() {
-  if (textPos != static_cast<int32_t>(kMsgHeaderSize) && textPos > 0 && static_cast<size_t>(textPos) <= buffer.size() &&
+  if (textPos != static_cast<int32_t>(kMsgHeaderSize) && textPos > 0 &&
+      static_cast<size_t>(textPos) <= buffer.size() &&
       buffer[textPos - 1] != static_cast<uint8_t>(kCR)) {
     WriteChar(kCR);
   }
@@ -183,7 +184,7 @@ uint16_t FidoMessageBase::WriteMsg() {
   msgbase::EncodeBigEndian32(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
   msgbase::EncodeBigEndian32(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
   size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
-                                                                : static_cast<size_t>(textPos);
+                                                              : static_cast<size_t>(textPos);
   uint16_t code = StoreBuffer(number, end, /*fresh=*/true);
   currentNumber = number;
   if (listed_) {
@@ -361,8 +362,9 @@ void FidoMessageBase::StartNewMessage() {
 
 void FidoMessageBase::ClearFrom(size_t from) {
   size_t end = std::max(dirty_, kMsgHeaderSize);
-  if (from < end) std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from),
-                            buffer.begin() + static_cast<std::ptrdiff_t>(end), 0);
+  if (from < end)
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from),
+              buffer.begin() + static_cast<std::ptrdiff_t>(end), 0);
   dirty_ = from;
 }
 

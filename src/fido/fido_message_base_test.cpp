@@ -20,9 +20,7 @@ class FidoBaseTest : public ::testing::Test {
   void SetUp() override { base_.SetMsgPath(dir_); }
   void Touch(const std::string& name) { fixtures::WriteFile(dir_, name, {}); }
   Bytes FileBytes(const std::string& name) { return fixtures::ReadFile(dir_ + "/" + name); }
-  std::string Text(const Bytes& b) {
-    return std::string(b.begin() + 190, b.end());
-  }
+  std::string Text(const Bytes& b) { return std::string(b.begin() + 190, b.end()); }
 
   fixtures::BbsDir tmp_;
   const std::string dir_ = tmp_.path();
@@ -61,8 +59,8 @@ TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
   put(72, "Re: hello");
   put(144, "26 Jul 89  19:36:05");
   put(166, std::string("\x03\x00\x06\x00\x34\x12\x05\x00\x02\x00", 10));  // nodes, cost, nets
-  put(176, "\x12\xFA\x9C\x80");  // written 26 Jul 1989 19:36:00
-  put(180, "\x1B\x63\x70\xA0");  // arrived 3 Nov 1993 14:05:00
+  put(176, "\x12\xFA\x9C\x80");                  // written 26 Jul 1989 19:36:00
+  put(180, "\x1B\x63\x70\xA0");                  // arrived 3 Nov 1993 14:05:00
   put(184, std::string("\x07\x00\x01\x01", 4));  // reply-to low 16 bits; private, local
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 190), expect);
   EXPECT_EQ(Text(b), text + std::string(1, '\0'));
@@ -103,7 +101,10 @@ TEST_F(FidoBaseTest, AddressLinesFollowTheZoneRules) {
       {{1, 2, 3, 4}, {1, 5, 6, 0}, "\x01TOPT 4\r\x01INTL 1:2/3.4 1:5/6\r"},
       {{0, 2, 3, 0}, {1, 5, 6, 0}, ""},
       {{2, 2, 3, 0}, {0, 5, 6, 0}, "\x01INTL 2:2/3 0:5/6\r"},
-      {{0, 2, 3, 0}, {1, 5, 6, 7}, "\x01""FMPT 7\r"},
+      {{0, 2, 3, 0},
+       {1, 5, 6, 7},
+       "\x01"
+       "FMPT 7\r"},
   };
   for (const Case& c : cases) {
     base_.StartNewMessage();
@@ -175,7 +176,10 @@ TEST_F(FidoBaseTest, LoadedMessageAddressesFromHeaderAndKludges) {
   };
   const Case cases[] = {
       {"\x01INTL 1:1/1 2:250/10\rHi\r", {1, 1, 1, 0}, {2, 250, 10, 0}},
-      {"\r\n\x01INTL 2:1/1 1:250/10\r\n\x01" "FMPT 3\r\x01TOPT 4\r", {2, 1, 1, 4}, {1, 250, 10, 3}},
+      {"\r\n\x01INTL 2:1/1 1:250/10\r\n\x01"
+       "FMPT 3\r\x01TOPT 4\r",
+       {2, 1, 1, 4},
+       {1, 250, 10, 3}},
       {"no kludges\r", {1, 1, 1, 0}, {1, 250, 10, 0}},
       // Not numbers: no point, and zone 0 (also for a missing third word).
       {"\x01topt x\r\x01intl ;5:1/1\r", {0, 1, 1, 0}, {0, 250, 10, 0}},

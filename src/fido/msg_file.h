@@ -24,10 +24,10 @@ constexpr size_t kMsgBufferSize = 33001;
 constexpr size_t kMsgTextLimit = 33000;
 
 // Header field offsets.
-constexpr size_t kFromNameOffset = 0;      // 36 bytes
-constexpr size_t kToNameOffset = 36;       // 36 bytes
-constexpr size_t kSubjectOffset = 72;      // 72 bytes
-constexpr size_t kDateTimeOffset = 144;    // 20 bytes
+constexpr size_t kFromNameOffset = 0;    // 36 bytes
+constexpr size_t kToNameOffset = 36;     // 36 bytes
+constexpr size_t kSubjectOffset = 72;    // 72 bytes
+constexpr size_t kDateTimeOffset = 144;  // 20 bytes
 constexpr size_t kTimesReadOffset = 164;
 constexpr size_t kDestNodeOffset = 166;
 constexpr size_t kOrigNodeOffset = 168;

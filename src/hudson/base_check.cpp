@@ -133,8 +133,8 @@ std::vector<std::string> CheckBase(const BaseBytes& base, const CheckOptions& op
   const size_t block_count = txt.size() / MsgTextBlock::kEncodedLength;
   if (idx_count != to_count || idx_count != hdr_count) {
     std::ostringstream s;
-    s << "record counts differ: " << kIndexFileName << " " << idx_count << ", "
-      << kToIndexFileName << " " << to_count << ", " << kHeaderFileName << " " << hdr_count;
+    s << "record counts differ: " << kIndexFileName << " " << idx_count << ", " << kToIndexFileName
+      << " " << to_count << ", " << kHeaderFileName << " " << hdr_count;
     problems.push_back(s.str());
   }
 
@@ -146,8 +146,7 @@ std::vector<std::string> CheckBase(const BaseBytes& base, const CheckOptions& op
   for (size_t i = 0; i < count; ++i) {
     CheckRecordTriple(i, MsgIndex::DecodeFrom(Bytes(idx) + i * MsgIndex::kEncodedLength),
                       MsgToIndex::DecodeFrom(Bytes(toidx) + i * MsgToIndex::kEncodedLength),
-                      MsgHeader::DecodeFrom(Bytes(hdr) + i * MsgHeader::kEncodedLength),
-                      problems);
+                      MsgHeader::DecodeFrom(Bytes(hdr) + i * MsgHeader::kEncodedLength), problems);
   }
 
   // Numbers and counters follow MSGIDX.BBS, as the scans do.

@@ -81,8 +81,7 @@ TEST(CheckBase, ReadsTheFilesWhateverTheCaseOfTheirNames) {
   EXPECT_EQ(Joined(CheckBase(b)), "");
 
   std::filesystem::remove(dir + "/msgtoidx.bbs");
-  EXPECT_EQ(Joined(CheckBase(ReadBaseBytes(dir))),
-            "some base files are missing: MSGTOIDX.BBS\n");
+  EXPECT_EQ(Joined(CheckBase(ReadBaseBytes(dir))), "some base files are missing: MSGTOIDX.BBS\n");
 }
 
 TEST(CheckBase, NamesEachBrokenRule) {
@@ -145,7 +144,10 @@ TEST(CheckBase, NamesEachBrokenRule) {
        "BoardActive of board 200 0, but 1 messages on it are not deleted"},
       {"text cut short", nullptr, [](BaseBytes& b) { b.txt->resize(5 * 256); },
        "message record 3: text blocks 3 + 3 run past the 5 blocks of MSGTXT.BBS"},
-      {"export entry past the headers", nullptr, [](BaseBytes& b) { b.netmail = {0, 0, 4, 0}; },
+      {"export entry past the headers", nullptr,
+       [](BaseBytes& b) {
+         b.netmail = {0, 0, 4, 0};
+       },
        "NETMAIL.BBS entry 1 names header record 4, but MSGHDR.BBS holds 4"},
   };
   for (const Case& c : cases) {

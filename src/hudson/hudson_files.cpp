@@ -184,9 +184,7 @@ LastReadRecord LastReadRecord::DecodeFrom(const uint8_t* r) {
 
 void LastReadRecord::EncodeTo(uint8_t* r) const { EncodeWords(r, BoardLastRead); }
 
-ExportEntry ExportEntry::DecodeFrom(const uint8_t* r) {
-  return ExportEntry{DecodeFixed16(r)};
-}
+ExportEntry ExportEntry::DecodeFrom(const uint8_t* r) { return ExportEntry{DecodeFixed16(r)}; }
 
 void ExportEntry::EncodeTo(uint8_t* r) const { EncodeFixed16(r, HeaderRecord); }
 

@@ -127,27 +127,27 @@ struct MsgToIndex {
 struct MsgHeader {
   static constexpr size_t kEncodedLength = 187;
 
-  uint16_t Number = 0;         // 0
-  uint16_t ReplyTo = 0;        // 2: 0 = none
-  uint16_t NextReply = 0;      // 4: 0 = none
-  uint16_t TimesRead = 0;      // 6
-  uint16_t StartBlock = 0;     // 8: first block in MSGTXT.BBS
-  uint16_t BlockCount = 0;     // 10: consecutive blocks
-  uint16_t DestNet = 0;        // 12
-  uint16_t DestNode = 0;       // 14
-  uint16_t OrigNet = 0;        // 16
-  uint16_t OrigNode = 0;       // 18
-  uint8_t DestZone = 0;        // 20
-  uint8_t OrigZone = 0;        // 21
-  uint16_t Cost = 0;           // 22
-  uint8_t Attributes = 0;      // 24: Attribute bits
-  uint8_t NetAttributes = 0;   // 25: NetAttribute bits
-  uint8_t Board = 0;           // 26
-  std::string Time;            // string[5] at 27: "HH:MM"
-  std::string Date;            // string[8] at 33: "MM-DD-YY"
-  std::string ToName;          // string[35] at 42
-  std::string FromName;        // string[35] at 78
-  std::string Subject;         // string[72] at 114
+  uint16_t Number = 0;        // 0
+  uint16_t ReplyTo = 0;       // 2: 0 = none
+  uint16_t NextReply = 0;     // 4: 0 = none
+  uint16_t TimesRead = 0;     // 6
+  uint16_t StartBlock = 0;    // 8: first block in MSGTXT.BBS
+  uint16_t BlockCount = 0;    // 10: consecutive blocks
+  uint16_t DestNet = 0;       // 12
+  uint16_t DestNode = 0;      // 14
+  uint16_t OrigNet = 0;       // 16
+  uint16_t OrigNode = 0;      // 18
+  uint8_t DestZone = 0;       // 20
+  uint8_t OrigZone = 0;       // 21
+  uint16_t Cost = 0;          // 22
+  uint8_t Attributes = 0;     // 24: Attribute bits
+  uint8_t NetAttributes = 0;  // 25: NetAttribute bits
+  uint8_t Board = 0;          // 26
+  std::string Time;           // string[5] at 27: "HH:MM"
+  std::string Date;           // string[8] at 33: "MM-DD-YY"
+  std::string ToName;         // string[35] at 42
+  std::string FromName;       // string[35] at 78
+  std::string Subject;        // string[72] at 114
 
   // A freshly started header: numbers and bits 0, Time "00:00", Date
   // "00-00-00", names and subject kBlankText.

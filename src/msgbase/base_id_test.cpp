@@ -14,7 +14,8 @@ TEST(BaseIdTest, ParsedOnceAndPrintedBack) {
     const char* directory;
     const char* location;
   } cases[] = {
-      {"FC:\\MSGS\\LOCAL\\", true, BaseId::Kind::kFido, 0, "C:\\MSGS\\LOCAL\\", "C:\\MSGS\\LOCAL\\"},
+      {"FC:\\MSGS\\LOCAL\\", true, BaseId::Kind::kFido, 0, "C:\\MSGS\\LOCAL\\",
+       "C:\\MSGS\\LOCAL\\"},
       {"f/bbs/msgs", true, BaseId::Kind::kFido, 0, "/bbs/msgs", "/bbs/msgs"},
       {"H003C:\\HUDSON\\", true, BaseId::Kind::kHudson, 3, "C:\\HUDSON\\", "003C:\\HUDSON\\"},
       {"h200/hmb", true, BaseId::Kind::kHudson, 200, "/hmb", "200/hmb"},

@@ -96,8 +96,7 @@ bool WriteBlockRetry(FileVar& f, const void* buffer, size_t count) {
 
 bool SeekRecord(FileVar& f, int64_t record) {
   size_t size = f.record_size == 0 ? 1 : f.record_size;
-  if (record < 0 ||
-      record > std::numeric_limits<int64_t>::max() / static_cast<int64_t>(size)) {
+  if (record < 0 || record > std::numeric_limits<int64_t>::max() / static_cast<int64_t>(size)) {
     f.last_error = platform::kDosInvalidFunction;
     return false;
   }
@@ -202,8 +201,10 @@ uint16_t ExtendFile(platform::FileSystem& fs, std::string_view name, int32_t siz
   if (rc == platform::kDosOk && length < size) {
     std::vector<uint8_t> zeros(kBlock, 0);
     while (rc == platform::kDosOk && length < static_cast<int64_t>(size) - kBlock) {
-      if (!WriteBlockRetry(f, zeros.data(), kBlock)) rc = LastFileError(f);
-      else length += kBlock;
+      if (!WriteBlockRetry(f, zeros.data(), kBlock))
+        rc = LastFileError(f);
+      else
+        length += kBlock;
     }
     if (rc == platform::kDosOk && length < size) {
       if (!WriteBlockRetry(f, zeros.data(), static_cast<size_t>(size - length))) {

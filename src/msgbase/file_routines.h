@@ -58,8 +58,7 @@ bool FileExists(platform::FileSystem& fs, std::string_view name);
 int32_t FileSizeOf(platform::FileSystem& fs, std::string_view name);
 uint16_t ReadFileAt(platform::FileSystem& fs, std::string_view name, void* buffer, size_t count,
                     int32_t offset);
-uint16_t ReadFileStart(platform::FileSystem& fs, std::string_view name, void* buffer,
-                       size_t count);
+uint16_t ReadFileStart(platform::FileSystem& fs, std::string_view name, void* buffer, size_t count);
 uint16_t WriteFileAt(platform::FileSystem& fs, std::string_view name, const void* buffer,
                      size_t count, int32_t offset);
 uint16_t ExtendFile(platform::FileSystem& fs, std::string_view name, int32_t size);

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "fixtures/test_support.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
-#include "fixtures/test_support.h"
 
 namespace msgbase {
 namespace {

@@ -8,14 +8,14 @@ namespace msgbase {
 
 // An area's BaseType: what holds its messages.
 enum BaseType : uint8_t {
-  kNoBase = 0,   // the door ignores the area
-  kFidoBase = 1, // a directory of numbered *.MSG files
+  kNoBase = 0,      // the door ignores the area
+  kFidoBase = 1,    // a directory of numbered *.MSG files
   kHudsonBase = 2,  // a board of a Hudson message base
 };
 
 // An area's Kind: how a reply is posted there.
 enum AreaKind : uint8_t {
-  kKindNone = 0,     // no mail type, no control, tear or origin lines
+  kKindNone = 0,  // no mail type, no control, tear or origin lines
   kKindLocal = 1,
   kKindEchomail = 2,
   kKindNetmail = 3,

@@ -83,8 +83,9 @@ Clock& SystemClock() {
 LocalTime FakeClock::Now() {
   // Everything in hundredths of a second since the epoch day of the start.
   int64_t start_days = DaysFromCivil(start_.year, start_.month, start_.day);
-  int64_t start_cs = ((static_cast<int64_t>(start_.hour) * 60 + start_.minute) * 60 +
-                      start_.second) * 100 + start_.hundredths;
+  int64_t start_cs =
+      ((static_cast<int64_t>(start_.hour) * 60 + start_.minute) * 60 + start_.second) * 100 +
+      start_.hundredths;
   int64_t total_cs = start_cs + FloorDiv(ms_, 10);
   int64_t day_offset = FloorDiv(total_cs, 8640000);
   int64_t in_day = total_cs - day_offset * 8640000;

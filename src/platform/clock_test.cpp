@@ -7,8 +7,8 @@ namespace {
 
 std::string Show(const LocalTime& t) {
   char buf[64];
-  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
-           t.hour, t.minute, t.second, t.hundredths);
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day, t.hour,
+           t.minute, t.second, t.hundredths);
   return buf;
 }
 

@@ -103,8 +103,8 @@ DosPathResolver::DosPathResolver(std::string start_dir)
 
 const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
 
-const std::unordered_map<std::string, std::string>* DosPathResolver::Listing(
-    const std::string& dir, bool fresh) {
+const std::unordered_map<std::string, std::string>* DosPathResolver::Listing(const std::string& dir,
+                                                                             bool fresh) {
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
   for (auto& slot : cache_) {
@@ -274,9 +274,7 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
   name->assign(dos_path.substr(cut));
 }
 
-bool EndsWithSeparator(std::string_view text) {
-  return !text.empty() && IsSeparator(text.back());
-}
+bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
 
 std::string CurrentDirectory() {
   std::string dir = CurrentDirectoryText();

@@ -61,11 +61,10 @@ class DosPathResolver {
     std::unordered_map<std::string, std::string> names;
   };
 
-  const std::unordered_map<std::string, std::string>* Listing(const std::string& dir,
-                                                              bool fresh);
+  const std::unordered_map<std::string, std::string>* Listing(const std::string& dir, bool fresh);
   bool MatchComponent(const std::string& dir, std::string_view name, std::string* found);
-  uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir,
-                              std::string_view* last, bool* bare_root);
+  uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir, std::string_view* last,
+                              bool* bare_root);
 
   std::string start_dir_;
   std::vector<CachedListing> cache_;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "platform/dos_error.h"
 #include "fixtures/test_support.h"
+#include "platform/dos_error.h"
 
 namespace platform {
 namespace {
@@ -17,9 +17,7 @@ using platform_test::WriteBytes;
 
 class DosPathTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   std::string Existing(const std::string& dos) {
     std::string out;

@@ -90,29 +90,49 @@ class FaultFile : public File {
 
 const char* FsOpName(FsOp op) {
   switch (op) {
-    case FsOp::kOpen: return "open";
-    case FsOp::kCreate: return "create";
-    case FsOp::kCreateNew: return "create-new";
-    case FsOp::kOpenAppend: return "append";
-    case FsOp::kRead: return "read";
-    case FsOp::kWrite: return "write";
-    case FsOp::kSeek: return "seek";
-    case FsOp::kLock: return "lock";
-    case FsOp::kUnlock: return "unlock";
-    case FsOp::kCommit: return "commit";
-    case FsOp::kClose: return "close";
-    case FsOp::kFind: return "find";
-    case FsOp::kExists: return "exists";
-    case FsOp::kSize: return "size";
-    case FsOp::kDelete: return "delete";
-    case FsOp::kRename: return "rename";
-    case FsOp::kFreeSpace: return "free-space";
+    case FsOp::kOpen:
+      return "open";
+    case FsOp::kCreate:
+      return "create";
+    case FsOp::kCreateNew:
+      return "create-new";
+    case FsOp::kOpenAppend:
+      return "append";
+    case FsOp::kRead:
+      return "read";
+    case FsOp::kWrite:
+      return "write";
+    case FsOp::kSeek:
+      return "seek";
+    case FsOp::kLock:
+      return "lock";
+    case FsOp::kUnlock:
+      return "unlock";
+    case FsOp::kCommit:
+      return "commit";
+    case FsOp::kClose:
+      return "close";
+    case FsOp::kFind:
+      return "find";
+    case FsOp::kExists:
+      return "exists";
+    case FsOp::kSize:
+      return "size";
+    case FsOp::kDelete:
+      return "delete";
+    case FsOp::kRename:
+      return "rename";
+    case FsOp::kFreeSpace:
+      return "free-space";
   }
   return "?";
 }
 
 FaultFileSystem::Rule& FaultFileSystem::Fail(FsOp op, uint16_t dos_code) {
-  rules_.push_back(Rule{op, dos_code});
+  Rule rule;
+  rule.op = op;
+  rule.code = dos_code;
+  rules_.push_back(std::move(rule));
   return rules_.back();
 }
 

@@ -9,6 +9,7 @@
 //   faults.Fail(FsOp::kLock, platform::kDosLockViolation).After(2).Times(3);
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,19 +43,31 @@ class FaultFileSystem : public FileSystem {
  public:
   // A chosen failure; the setters return the rule so they can be chained.
   struct Rule {
-    FsOp op;
-    uint16_t code;
+    FsOp op = FsOp::kOpen;
+    uint16_t code = 0;
     std::string name_part;  // empty: every name
     int after = 0;          // calls that still succeed first
     int times = -1;         // failures to give, -1 for every call after
     // kWrite: bytes that still reach the file before the failure (a write
     // cut short by a full disk).
     size_t partial_bytes = 0;
-    int seen = 0;           // matching calls so far
-    Rule& Matching(std::string part) { name_part = std::move(part); return *this; }
-    Rule& After(int calls) { after = calls; return *this; }
-    Rule& Times(int count) { times = count; return *this; }
-    Rule& Partial(size_t bytes) { partial_bytes = bytes; return *this; }
+    int seen = 0;  // matching calls so far
+    Rule& Matching(std::string part) {
+      name_part = std::move(part);
+      return *this;
+    }
+    Rule& After(int calls) {
+      after = calls;
+      return *this;
+    }
+    Rule& Times(int count) {
+      times = count;
+      return *this;
+    }
+    Rule& Partial(size_t bytes) {
+      partial_bytes = bytes;
+      return *this;
+    }
   };
 
   explicit FaultFileSystem(FileSystem& base) : base_(base) {}
@@ -105,7 +118,7 @@ class FaultFileSystem : public FileSystem {
   uint16_t Wrap(uint16_t rc, std::string_view name, std::unique_ptr<File>* out);
 
   FileSystem& base_;
-  std::vector<Rule> rules_;
+  std::deque<Rule> rules_;  // a deque: a rule handed out stays where it is
   std::vector<std::string> log_;
   std::vector<std::string> locks_;
   int failures_ = 0;

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "fixtures/test_support.h"
 #include "platform/dos_error.h"
 #include "platform/linux_file_system.h"
-#include "fixtures/test_support.h"
 
 namespace platform {
 namespace {
@@ -28,10 +28,10 @@ TEST_F(FaultFileSystemTest, ForwardsUntilARuleMatchesThenFailsAsTold) {
   DosFile msg, other;
   ASSERT_EQ(msg.Create(fs_, Dos("2.msg")), 0);
   ASSERT_EQ(other.Create(fs_, Dos("lastread")), 0);
-  EXPECT_EQ(other.Write("x", 1), 0);        // another name: never failed
-  EXPECT_EQ(msg.Write("one", 3), 0);        // the call that still succeeds
+  EXPECT_EQ(other.Write("x", 1), 0);  // another name: never failed
+  EXPECT_EQ(msg.Write("one", 3), 0);  // the call that still succeeds
   EXPECT_EQ(msg.Write("two", 3), kDosDiskFull);
-  EXPECT_EQ(msg.Write("six", 3), 0);        // the one failure is spent
+  EXPECT_EQ(msg.Write("six", 3), 0);  // the one failure is spent
   msg.Close();
   other.Close();
   EXPECT_EQ(ReadBytes(dir_ / "2.msg"), "onesix");
@@ -66,9 +66,8 @@ TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
   f.Close();
   EXPECT_EQ(fs_.DeleteFile(Dos("none.txt")), kDosFileNotFound);
   const std::vector<std::string> want = {
-      "create " + Dos("a.txt"), "write " + Dos("a.txt") + " 2",
-      "commit " + Dos("a.txt") + " -> 39", "close " + Dos("a.txt"),
-      "delete " + Dos("none.txt") + " -> 2"};
+      "create " + Dos("a.txt"), "write " + Dos("a.txt") + " 2", "commit " + Dos("a.txt") + " -> 39",
+      "close " + Dos("a.txt"), "delete " + Dos("none.txt") + " -> 2"};
   EXPECT_EQ(fs_.log(), want);
   EXPECT_EQ(fs_.FreeSpace(0) > 0, true);
   fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);

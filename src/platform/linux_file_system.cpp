@@ -157,8 +157,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // (character devices) are switched back.
 uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
-      S_ISSOCK(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
-#include "platform/dos_error.h"
 #include "fixtures/test_support.h"
+#include "platform/dos_error.h"
 
 namespace platform {
 namespace {
@@ -24,9 +24,9 @@ TEST(DosErrorTest, MapsErrnoValues) {
     int err;
     uint16_t dos;
   } cases[] = {
-      {0, 0},       {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5},  {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},  {EBADF, 6},
-      {ENOMEM, 8},  {EAGAIN, 33}, {ENOSPC, 39}, {EDQUOT, 39}, {EIO, 31},
+      {0, 0},      {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},  {EBADF, 6},
+      {ENOMEM, 8}, {EAGAIN, 33}, {ENOSPC, 39}, {EDQUOT, 39}, {EIO, 31},
   };
   for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
 }
@@ -104,13 +104,10 @@ TEST_F(DosFileTest, OpenFindsTheSameFileWhateverTheSpelling) {
     std::string content;  // empty: not found
     uint16_t rc;
   } cases[] = {
-      {"Msgs\\7.msg", "seven", 0},
-      {"Msgs\\7.MSG", "SEVEN", 0},   // the exact spelling wins
-      {"MSGS\\7.Msg", "SEVEN", 0},   // else the first in byte order
-      {"msgs/7.msg", "seven", 0},
-      {"Msgs\\8.msg", "", 2},
-      {"Nope\\7.msg", "", 3},
-      {"Msgs\\7.msg\\x", "", 3},   // a file on the way is no directory
+      {"Msgs\\7.msg", "seven", 0}, {"Msgs\\7.MSG", "SEVEN", 0},  // the exact spelling wins
+      {"MSGS\\7.Msg", "SEVEN", 0},                               // else the first in byte order
+      {"msgs/7.msg", "seven", 0},  {"Msgs\\8.msg", "", 2},
+      {"Nope\\7.msg", "", 3},      {"Msgs\\7.msg\\x", "", 3},  // a file on the way is no directory
   };
   for (const Case& c : cases) {
     DosFile f;
@@ -223,7 +220,6 @@ TEST_F(DosFileTest, ReadOnlyDescriptorTakesASharedLockThatKeepsWritersOut) {
   EXPECT_EQ(rc, 33);
 }
 
-
 class DosDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -253,8 +249,7 @@ class DosDirTest : public ::testing::Test {
 TEST_F(DosDirTest, ListsPlainFilesOrEntriesOfAnyKind) {
   std::vector<DirEntry> found;
   ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kPlainFiles, &found), 0);
-  EXPECT_EQ(Names(found),
-            (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "link.msg"}));
+  EXPECT_EQ(Names(found), (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "link.msg"}));
   for (const auto& e : found) {
     EXPECT_TRUE(e.is_regular);
     if (e.name == "link.msg") {
@@ -262,8 +257,8 @@ TEST_F(DosDirTest, ListsPlainFilesOrEntriesOfAnyKind) {
     }
   }
   ASSERT_EQ(fs_.FindEntries(area_ + "*.msg", ListKind::kAnyEntry, &found), 0);
-  EXPECT_EQ(Names(found), (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg",
-                                                    "broken.msg", "link.msg", "sub.msg"}));
+  EXPECT_EQ(Names(found), (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "broken.msg",
+                                                    "link.msg", "sub.msg"}));
   for (const auto& e : found) {
     if (e.name == "sub.msg") {
       EXPECT_TRUE(e.is_directory);
@@ -281,7 +276,8 @@ TEST_F(DosDirTest, ListingWithoutSizesKeepsTheKinds) {
   ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &without, false), 0);
   ASSERT_EQ(Names(with), Names(without));
   auto by_name = [](std::vector<DirEntry> v) {
-    std::sort(v.begin(), v.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    std::sort(v.begin(), v.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return v;
   };
   with = by_name(with);

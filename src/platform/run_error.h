@@ -11,17 +11,17 @@ namespace platform {
 // The numbered run-time failures the programs raise themselves (a DOS error
 // code raised as a failure keeps its own number).
 enum RunFailure : int {
-  kReadPastEnd = 100,      // a record file ends inside or before the record read
-  kDiskWriteError = 101,   // a write that the program does not test failed
-  kBadNumericFormat = 106, // a line that should hold a number does not
-  kRangeCheck = 201,       // a value outside its field's range
-  kHeapOverflow = 203,     // out of memory
-  kUnexpected = 217,       // anything else that escaped a routine
+  kReadPastEnd = 100,       // a record file ends inside or before the record read
+  kDiskWriteError = 101,    // a write that the program does not test failed
+  kBadNumericFormat = 106,  // a line that should hold a number does not
+  kRangeCheck = 201,        // a value outside its field's range
+  kHeapOverflow = 203,      // out of memory
+  kUnexpected = 217,        // anything else that escaped a routine
 };
 
 struct ProgramEnd {
   int code = 0;
-  bool failure = false;      // a run-time failure: segment:offset below is pending
+  bool failure = false;  // a run-time failure: segment:offset below is pending
   uint16_t segment = 0;
   uint16_t offset = 0;
 };

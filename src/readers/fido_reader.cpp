@@ -103,8 +103,8 @@ bool read_question(session::Veltor& v) {
 
 // The answered message's origin: zone from INTL, point from FMPT, net and node
 // from the header. A message without INTL comes from the area's own zone.
-msgbase::NetAddress origin_of(platform::FileSystem& fs, const std::string& area_dir,
-                              int32_t number, const std::string& area_address) {
+msgbase::NetAddress origin_of(platform::FileSystem& fs, const std::string& area_dir, int32_t number,
+                              const std::string& area_address) {
   fido::FidoMessageBase base(fs);
   base.SetMsgPath(area_dir);
   const int32_t zone = msgbase::TextToNumber(area_address.substr(0, area_address.find(':')));

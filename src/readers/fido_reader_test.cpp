@@ -32,14 +32,10 @@ TEST(FidoReader, PagesOfFourteenLines) {
     bool next, prev;
   };
   const Case cases[] = {
-      {14, "y", "1-14", false, false},
-      {20, "y", "1-14", true, false},
-      {20, "yn", "7-20", false, true},
-      {20, "ynp", "1-6", true, false},
-      {30, "yn", "15-28", true, true},
-      {30, "ynn", "17-30", false, true},
-      {30, "ynnp", "3-16", true, true},
-      {250, "y" + std::string(14, 'n'), "187-200", false, true},
+      {14, "y", "1-14", false, false},  {20, "y", "1-14", true, false},
+      {20, "yn", "7-20", false, true},  {20, "ynp", "1-6", true, false},
+      {30, "yn", "15-28", true, true},  {30, "ynn", "17-30", false, true},
+      {30, "ynnp", "3-16", true, true}, {250, "y" + std::string(14, 'n'), "187-200", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines, keys " + c.keys);
@@ -60,8 +56,8 @@ TEST(FidoReader, AnonymousSenderAndGroupByLevel) {
     int level;
     bool anonymous, proper, group;
   };
-  const Case cases[] = {{199, true, false, false}, {200, false, true, false},
-                        {201, false, true, true}};
+  const Case cases[] = {
+      {199, true, false, false}, {200, false, true, false}, {201, false, true, true}};
   for (const Case& c : cases) {
     FidoBbs bbs;
     std::string screen = bbs.ScreenAfter("", "x\r", c.level, "@SECRET person");
@@ -83,7 +79,8 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
   m.orig_net = 250;
   m.orig_node = 10;
   fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m,
-                         "\x01INTL 1:1/1 2:250/10\r\x01" "FMPT 3\r\x01MSGID: x\r\rBody\r");
+                         "\x01INTL 1:1/1 2:250/10\r\x01"
+                         "FMPT 3\r\x01MSGID: x\r\rBody\r");
   bbs.h_.v.area = bbs.areas_[0];
   bbs.h_.line.Keys("yc");
   auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });

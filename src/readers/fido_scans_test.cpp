@@ -67,8 +67,7 @@ TEST_F(FidoScanTest, ReadLevelAndFlagDecideWhatIsOffered) {
     Msg("a", 2, "John Doe");
     auto out = Scan(fido_detailed_scan, "n");
     EXPECT_EQ(out.console, "Msg #2") << int(c.level) << c.flag;
-    EXPECT_EQ(out.text.find("Would you like to read this message?") != std::string::npos,
-              c.offered)
+    EXPECT_EQ(out.text.find("Would you like to read this message?") != std::string::npos, c.offered)
         << int(c.level) << c.flag;
     h_.line.Keys("");
   }

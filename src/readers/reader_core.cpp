@@ -85,8 +85,8 @@ void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {
   doorio::press_any_key(kit);
 }
 
-bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id,
-                       size_t width, PageBuffer* page) {
+bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id, size_t width,
+                       PageBuffer* page) {
   reply::copy_message_to_msgtmp(v, number, id);
   std::vector<std::string> lines;
   if (!reply::read_msgtmp_lines(v, &lines)) {

@@ -68,8 +68,8 @@ void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line);
 
 // Copies the message's text into MSGTMP and loads the page buffer from it,
 // lines cut to `width`. False (logged) when MSGTMP cannot be opened.
-bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id,
-                       size_t width, PageBuffer* page);
+bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id, size_t width,
+                       PageBuffer* page);
 
 // Leaving the reader to go on scanning: MSGTMP goes, "Scanning " stays.
 void leave_scanning(session::Veltor& v);

@@ -24,11 +24,11 @@ TEST(ReaderCoreTest, PageArithmetic) {
     int first, last;
     bool next, prev;
   } cases[] = {
-      {0, "", 1, 0, false, false},    {14, "", 1, 14, false, false},
-      {20, "", 1, 14, true, false},   {20, "n", 7, 20, false, true},
-      {20, "np", 1, 6, true, false},  {29, "n", 15, 28, true, true},
+      {0, "", 1, 0, false, false},     {14, "", 1, 14, false, false},
+      {20, "", 1, 14, true, false},    {20, "n", 7, 20, false, true},
+      {20, "np", 1, 6, true, false},   {29, "n", 15, 28, true, true},
       {29, "nn", 16, 29, false, true}, {29, "nnp", 1, 15, true, false},
-      {30, "nnp", 3, 16, true, true}, {250, std::string(14, 'n'), 187, 200, false, true},
+      {30, "nnp", 3, 16, true, true},  {250, std::string(14, 'n'), 187, 200, false, true},
       {20, "p", 1, 14, true, false},  // on the first page Previous shows it again
   };
   for (const Case& c : cases) {

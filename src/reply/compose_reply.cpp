@@ -3,12 +3,12 @@
 #include <string>
 
 #include "msgbase/kinds.h"
-#include "session/host_files.h"
 #include "reply/line_editor.h"
 #include "reply/msgtmp.h"
 #include "reply/post_reply.h"
 #include "reply/quote.h"
 #include "reply/reply_text.h"
+#include "session/host_files.h"
 
 namespace reply {
 

@@ -3,9 +3,8 @@
 // temporary BBS folder.
 #include "reply/compose_reply.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -23,8 +22,7 @@ namespace reply {
 namespace {
 
 struct Call : fixtures::DoorHarness {
-  explicit Call(int security = 100)
-      : DoorHarness(platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}) {
+  explicit Call(int security = 100) : DoorHarness(platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}) {
     fixtures::DropFile drop;
     drop.graphics = 0;
     drop.security = security;
@@ -82,7 +80,6 @@ struct Call : fixtures::DoorHarness {
     return static_cast<uint8_t>(user[468]) | static_cast<uint8_t>(user[469]) << 8;
   }
   bool MsgtmpGone() const { return !dir.Exists("work/msgtmp") && !dir.Exists("work/MSGTMP"); }
-
 };
 
 TEST(ComposeReplyTest, SubjectRules) {
@@ -120,12 +117,13 @@ TEST(ComposeReplyTest, HeaderHelpAndEmptySaveStoresNothing) {
                        "Quote the message?  [N]o/Yes : N\nNo\n\n"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("The following commands are available after hitting return on a blank line.\n\n"
-                       "<A>bort msg    <B> Start over <C>ontinue     <D>elete line  <E>dit line\n"
-                       "<I>nsert line  <L>ist message <R>eplace line <Q>uote msg    <S>ave message \n"
-                       "You have a maximum of 199 lines.\n\n"
-                       "0 lines were quoted, 199 left to write your message.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      shown.find("The following commands are available after hitting return on a blank line.\n\n"
+                 "<A>bort msg    <B> Start over <C>ontinue     <D>elete line  <E>dit line\n"
+                 "<I>nsert line  <L>ist message <R>eplace line <Q>uote msg    <S>ave message \n"
+                 "You have a maximum of 199 lines.\n\n"
+                 "0 lines were quoted, 199 left to write your message.\n"),
+      std::string::npos)
       << shown;
   EXPECT_NE(shown.find("S\n\nAborted, Message file not saved.\n"), std::string::npos);
   EXPECT_EQ(shown.find("Press any key"), std::string::npos);
@@ -133,7 +131,9 @@ TEST(ComposeReplyTest, HeaderHelpAndEmptySaveStoresNothing) {
   EXPECT_EQ(call.PublicPosts(), 41);
   EXPECT_TRUE(call.MsgtmpGone());
   // No quote: the screen is cleared before the command help.
-  EXPECT_NE(call.line.received().find("\x0c" "The following commands"), std::string::npos);
+  EXPECT_NE(call.line.received().find("\x0c"
+                                      "The following commands"),
+            std::string::npos);
 }
 
 TEST(ComposeReplyTest, AnonymousAddresseeShownAsTheReaderShowsIt) {
@@ -191,7 +191,9 @@ TEST(ComposeReplyTest, QuoteLeftAtOnceLeavesTheReplyEmpty) {
   ASSERT_TRUE(call.Run());
   const std::string shown = call.Shown();
   EXPECT_NE(shown.find("0 lines were quoted, 199 left to write your message."), std::string::npos);
-  EXPECT_NE(call.line.received().find("\x0c" "The following commands"), std::string::npos);
+  EXPECT_NE(call.line.received().find("\x0c"
+                                      "The following commands"),
+            std::string::npos);
   EXPECT_NE(shown.find("Aborted, Message file not saved."), std::string::npos);
 }
 
@@ -210,7 +212,9 @@ fixtures::Bytes Expected(const Call& call, int kind, const std::string& body) {
   if (kind == 2) text += "\x01MSGID: " + call.v.area.Address + " 12211405\r\n\r";
   if (kind == 3) {
     h.dest_net = 2, h.dest_node = 3, h.orig_net = 250, h.orig_node = 10;
-    text += "\x01TOPT 4\r\x01" "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r";
+    text +=
+        "\x01TOPT 4\r\x01"
+        "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r";
   }
   text += body;
   if (kind == 2 || kind == 4) {
@@ -243,7 +247,8 @@ TEST(ComposeReplyTest, SavedReplyIsStoredForEachKind) {
     EXPECT_EQ(call.PublicPosts(), 42) << kind;
     EXPECT_TRUE(call.MsgtmpGone()) << kind;
     const std::string shown = call.Shown();
-    EXPECT_NE(shown.find("4 lines were quoted, 195 left to write your message."), std::string::npos);
+    EXPECT_NE(shown.find("4 lines were quoted, 195 left to write your message."),
+              std::string::npos);
     EXPECT_NE(call.line.received().find("Saving your message"), std::string::npos);
     EXPECT_NE(call.line.received().find("Your message is now saved"), std::string::npos);
     // Both texts are erased by backspaces where they were written.
@@ -267,7 +272,10 @@ TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
   } cases[] = {
       {{2, 5, 6, 0}, "2:250/10", "\x01INTL 2:5/6 2:250/10\r"},
       {{1, 2, 3, 4}, "2:250/10", "\x01TOPT 4\r\x01INTL 1:2/3.4 2:250/10\r"},
-      {{2, 5, 6, 0}, "2:250/10.7@fidonet", "\x01" "FMPT 7\r\x01INTL 2:5/6 2:250/10.7\r"},
+      {{2, 5, 6, 0},
+       "2:250/10.7@fidonet",
+       "\x01"
+       "FMPT 7\r\x01INTL 2:5/6 2:250/10.7\r"},
   };
   for (const Case& c : cases) {
     Call call;
@@ -281,7 +289,7 @@ TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
     auto word = [&](size_t at) { return got[at] | got[at + 1] << 8; };
     EXPECT_EQ(word(166), c.answered.node);  // destination node and net
     EXPECT_EQ(word(174), c.answered.net);
-    EXPECT_EQ(word(168), 10);               // origin node and net
+    EXPECT_EQ(word(168), 10);  // origin node and net
     EXPECT_EQ(word(172), 250);
     EXPECT_EQ(std::string(got.begin() + 190, got.end()), c.kludges + "My answer\r" + '\0')
         << c.kludges;

@@ -117,14 +117,16 @@ void time_warning(session::Veltor& v) {
   DoorKit& kit = v.kit;
   switch (kit.state.time_left) {
     case 3:
-      kit.door_write_line(0, 12, 1, "You have 3 minutes left online.  Please finish your message quickly.");
+      kit.door_write_line(0, 12, 1,
+                          "You have 3 minutes left online.  Please finish your message quickly.");
       break;
     case 2:
-      kit.door_write_line(0, 12, 1, "You have 2 minutes left online.  Please finish your message quickly.");
+      kit.door_write_line(0, 12, 1,
+                          "You have 2 minutes left online.  Please finish your message quickly.");
       break;
     case 1:
-      kit.door_write_line(0, 12, 1,
-                          "You have 1 minutes left online.  Please save your message now or it will be");
+      kit.door_write_line(
+          0, 12, 1, "You have 1 minutes left online.  Please save your message now or it will be");
       kit.door_write_line(0, 12, 1, "will be aborted.");
       break;
     default:

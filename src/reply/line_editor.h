@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "session/veltor.h"
 #include "reply/reply_text.h"
+#include "session/veltor.h"
 
 namespace reply {
 
@@ -27,6 +27,5 @@ void replace_in_line(std::string& line, std::string_view old_text, std::string_v
 // The two-row command menu: the first form ends its second row with a newline,
 // the second form with the last item's text as a line.
 void show_command_menu(doorio::DoorKit& kit, bool second_form);
-
 
 }  // namespace reply

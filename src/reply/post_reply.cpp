@@ -64,9 +64,15 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
   if (error == 0) {
     // Kinds without a mail type of their own go out as local mail.
     switch (kind) {
-      case kEcho: base.SetMailType(msgbase::kMailEcho); break;
-      case kNetmail: base.SetMailType(msgbase::kMailNet); break;
-      default: base.SetMailType(msgbase::kMailLocal); break;
+      case kEcho:
+        base.SetMailType(msgbase::kMailEcho);
+        break;
+      case kNetmail:
+        base.SetMailType(msgbase::kMailNet);
+        break;
+      default:
+        base.SetMailType(msgbase::kMailLocal);
+        break;
     }
     base.StartNewMessage();
     if (kind == kNetmail) {

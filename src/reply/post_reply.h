@@ -1,17 +1,17 @@
 // Storing a saved reply as a new message of the area being read, through a
-// message base made from the base identifier, with the control, tear and origin lines the area's kind
-// needs.
+// message base made from the base identifier, with the control, tear and origin lines the area's
+// kind needs.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "session/veltor.h"
 #include "msgbase/base_id.h"
 #include "msgbase/message_base.h"
 #include "msgbase/net_address.h"
 #include "platform/clock.h"
 #include "reply/reply_text.h"
+#include "session/veltor.h"
 
 namespace reply {
 

@@ -46,16 +46,18 @@ class PostReplyTest : public ::testing::Test {
 TEST_F(PostReplyTest, OperationsInOrderForEachKind) {
   const std::vector<std::string> head = {"SetMsgPath C:\\MSGS\\", "OpenBase"};
   const std::vector<std::string> header = {
-      "SetFrom Mary Caller", "SetTo John Writer",  "SetSubj Re: Hello",
-      "SetPriv 1",           "SetDate 12-21-93",   "SetTime 14:05:30",
-      "SetLocal 1"};
+      "SetFrom Mary Caller", "SetTo John Writer", "SetSubj Re: Hello", "SetPriv 1",
+      "SetDate 12-21-93",    "SetTime 14:05:30",  "SetLocal 1"};
   struct Case {
     int kind;
     int mail_type;
     bool netmail;
     bool export_pending;
-  } cases[] = {{0, 0, false, false}, {1, 0, false, false}, {2, 1, false, true},
-               {3, 2, true, false},  {4, 0, false, true}};
+  } cases[] = {{0, 0, false, false},
+               {1, 0, false, false},
+               {2, 1, false, true},
+               {3, 2, true, false},
+               {4, 0, false, true}};
   for (const Case& c : cases) {
     std::vector<std::string> want = head;
     want.push_back("SetMailType " + std::to_string(c.mail_type));
@@ -114,10 +116,14 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
     uint16_t open_result, write_result;
     const char* note;  // nullptr: none
   } cases[] = {
-      {1, 255, 0, 0, "Wrote Local Msg#7"}, {2, 201, 0, 0, "Wrote Echo Msg#7"},
-      {3, 255, 0, 0, "Wrote Netmail Msg#7"}, {1, 200, 0, 0, nullptr},
-      {0, 255, 0, 0, nullptr},             {4, 255, 0, 0, nullptr},
-      {1, 255, 0, 39, nullptr},            {1, 255, 3, 0, nullptr},
+      {1, 255, 0, 0, "Wrote Local Msg#7"},
+      {2, 201, 0, 0, "Wrote Echo Msg#7"},
+      {3, 255, 0, 0, "Wrote Netmail Msg#7"},
+      {1, 200, 0, 0, nullptr},
+      {0, 255, 0, 0, nullptr},
+      {4, 255, 0, 0, nullptr},
+      {1, 255, 0, 39, nullptr},
+      {1, 255, 3, 0, nullptr},
   };
   for (const Case& c : cases) {
     kit_.screen().Clear();
@@ -139,11 +145,12 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
       EXPECT_EQ(logged.find("Wrote"), std::string::npos) << c.kind << c.level;
     }
     // A reply that was not stored leaves its code in the log for the sysop.
-    const std::string error_line = "Error saving message : Code - " + std::to_string(failure) + "\r\n";
+    const std::string error_line =
+        "Error saving message : Code - " + std::to_string(failure) + "\r\n";
     EXPECT_EQ(logged.find(error_line) != std::string::npos, failure != 0) << logged;
     if (c.open_result != 0) {
-      EXPECT_EQ(base.calls, (std::vector<std::string>{"SetMsgPath X", "OpenBase", "GetMsgNum",
-                                                      "CloseBase"}));
+      EXPECT_EQ(base.calls,
+                (std::vector<std::string>{"SetMsgPath X", "OpenBase", "GetMsgNum", "CloseBase"}));
     }
   }
 }

@@ -81,9 +81,12 @@ bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   kit.door_clear_screen();
   print_line(kit, 11, "The numbers in blue below indicate the start of each word.");
   kit.door_newline();
-  print_line(kit, 14, "         111111111122222222223333333333444444444455555555556666666666777777777");
-  print_line(kit, 14, "123456789012345678901234567890123456789012345678901234567890123456789012345678");
-  print_line(kit, 9, "----|----|----|----|----|----|----|----|----|----|----|----|----|----|----|---");
+  print_line(kit, 14,
+             "         111111111122222222223333333333444444444455555555556666666666777777777");
+  print_line(kit, 14,
+             "123456789012345678901234567890123456789012345678901234567890123456789012345678");
+  print_line(kit, 9,
+             "----|----|----|----|----|----|----|----|----|----|----|----|----|----|----|---");
   int colour = 10;
   for (int i = 1; i <= length; ++i) {
     kit.door_goto(6, i);
@@ -113,15 +116,17 @@ bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   bool good = start > 0 && start <= length;
   if (good) {
     print_text(kit, 3, "Stop quoting the line at which column number ");
-    print_text(kit, 11, "(" + doorio::door_int_to_text(start + 1) + "-" +
-                            doorio::door_int_to_text(length) + ")? ");
+    print_text(
+        kit, 11,
+        "(" + doorio::door_int_to_text(start + 1) + "-" + doorio::door_int_to_text(length) + ")? ");
     stop = read_column(kit);
     kit.door_newline();
     good = start < stop && stop <= length;
   }
   if (!good) {
-    print_line(kit, 12, "Cannot quote line from column " + doorio::door_int_to_text(start) +
-                            " to " + doorio::door_int_to_text(stop) + ", skipping line.");
+    print_line(kit, 12,
+               "Cannot quote line from column " + doorio::door_int_to_text(start) + " to " +
+                   doorio::door_int_to_text(stop) + ", skipping line.");
     return false;
   }
   *part = std::string(line.substr(start - 1, stop - start + 1));
@@ -143,11 +148,14 @@ int16_t quote_message(session::Veltor& v, ReplyText& text) {
   }
   print_line(kit, 11, "The message which you are replying to will be listed line by line below.");
   kit.door_newline();
-  print_line(kit, 11, "Please quote only that portion of the message that is necessary to remind the");
-  print_line(kit, 11, "person what the message you are replying to is about.  Quoting EVERY LINE of");
+  print_line(kit, 11,
+             "Please quote only that portion of the message that is necessary to remind the");
+  print_line(kit, 11,
+             "person what the message you are replying to is about.  Quoting EVERY LINE of");
   print_line(kit, 11, "message is normally not necessary.  They probably remember writing it.");
   kit.door_newline();
-  print_line(kit, 11, "For example the lines starting with \"--- \" and \"* Origin\" probably don't");
+  print_line(kit, 11,
+             "For example the lines starting with \"--- \" and \"* Origin\" probably don't");
   print_line(kit, 11, "need to be quoted in 999 out of 1000 cases.");
   kit.door_newline();
   show_quote_legend(kit);

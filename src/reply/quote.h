@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "session/veltor.h"
 #include "reply/reply_text.h"
+#include "session/veltor.h"
 
 namespace reply {
 

@@ -31,9 +31,9 @@ TEST(QuoteLineTest, PrefixRules) {
       {"Hello there", " > Hello there"},
       {"", " > "},
       {"--- Tosser 1.0", " > -!- Tosser 1.0"},
-      {"---", " > ---"},                       // not a tear line without the blank
+      {"---", " > ---"},  // not a tear line without the blank
       {" *** End of Quote ***", " > *** End of Quote ***"},
-      {"** x", " > ** x"},                      // the stars must be characters 2 and 3
+      {"** x", " > ** x"},  // the stars must be characters 2 and 3
       {"*** x", " >*** x"},
       {" > quoted once", " > > quoted once"},
       {" >  > twice", " > >> twice"},

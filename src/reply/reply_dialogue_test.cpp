@@ -1,8 +1,7 @@
 // The composer's dialogues in-process: a scripted caller, a fake clock, a
 // temporary BBS folder with a work directory and a Fido area.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -78,7 +77,6 @@ struct Door : fixtures::DoorHarness {
     }
     return names;
   }
-
 };
 
 ReplyText Lines(int count, const std::string& prefix = "pre ") {
@@ -100,8 +98,8 @@ TEST(LineEditorTest, DeleteEditInsertReplaceAndSave) {
   Door d;
   ReplyText t = Lines(0);
   d.line.Keys("one\rtwo\rthree\rfour\r\r")
-      .Keys("D4\r")           // the last line
-      .Keys("D5\r")           // no such line: nothing
+      .Keys("D4\r")  // the last line
+      .Keys("D5\r")  // no such line: nothing
       .Keys("D0\r")
       .Keys("E1\rone\rONE\r")
       .Keys("E2\rcow\rhorse\r")  // old text absent: unchanged
@@ -119,9 +117,10 @@ TEST(LineEditorTest, DeleteEditInsertReplaceAndSave) {
   EXPECT_NE(shown.find("Line now reads:\n\ntwo\n"), std::string::npos);
   EXPECT_NE(shown.find("New line:\ninserted\n\nNew line inserted\n"), std::string::npos);
   EXPECT_NE(shown.find("Old line reads: \ntwo\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("<A>bort msg    <B> Start over <C>ontinue     <D>elete line  <E>dit line    \n"
-                       "<I>nsert line  <L>ist message <R>eplace line <Q>uote msg    <S>ave message \n"),
-            std::string::npos);
+  EXPECT_NE(
+      shown.find("<A>bort msg    <B> Start over <C>ontinue     <D>elete line  <E>dit line    \n"
+                 "<I>nsert line  <L>ist message <R>eplace line <Q>uote msg    <S>ave message \n"),
+      std::string::npos);
   EXPECT_NE(shown.find("Which do you want? <A,B,C,D,E,I,L,R,S,Q>: "), std::string::npos);
 }
 
@@ -153,11 +152,23 @@ TEST(LineEditorTest, AnswersToAbortAndListCloseTheMenuButOnlyTheCommandsDecide) 
     std::vector<std::string> body;
   } cases[] = {
       // No, then C as the answer: typing resumes, no "Continue" text.
-      {"a\r\rAN" "AC" "b\r\rS", EditOutcome::kSave, {"a", "b"}},
+      {"a\r\rAN"
+       "AC"
+       "b\r\rS",
+       EditOutcome::kSave,
+       {"a", "b"}},
       // S as the answer to Abort? resumes typing rather than saving.
-      {"a\r\rAS" "b\r\rS", EditOutcome::kSave, {"a", "b"}},
+      {"a\r\rAS"
+       "b\r\rS",
+       EditOutcome::kSave,
+       {"a", "b"}},
       // S, A or C as the answer to the List question: typing resumes.
-      {"a\r\rLS" "b\r\rLA" "c\r\rLC" "d\r\rS", EditOutcome::kSave, {"a", "b", "c", "d"}},
+      {"a\r\rLS"
+       "b\r\rLA"
+       "c\r\rLC"
+       "d\r\rS",
+       EditOutcome::kSave,
+       {"a", "b", "c", "d"}},
       {"a\r\rAY", EditOutcome::kAbort, {"a"}},
       {"\rAy", EditOutcome::kAbort, {}},
   };
@@ -205,8 +216,9 @@ TEST(LineEditorTest, TimeWarningBeforeEveryLine) {
   } cases[] = {
       {3, "You have 3 minutes left online.  Please finish your message quickly.\n"},
       {2, "You have 2 minutes left online.  Please finish your message quickly.\n"},
-      {1, "You have 1 minutes left online.  Please save your message now or it will be\n"
-          "will be aborted.\n"},
+      {1,
+       "You have 1 minutes left online.  Please save your message now or it will be\n"
+       "will be aborted.\n"},
   };
   for (const Case& c : cases) {
     Door d(c.minutes);
@@ -225,12 +237,13 @@ TEST(LineEditorTest, TimeWarningBeforeEveryLine) {
 TEST(LineEditorTest, LimitWarningOnceAndRefusalsKeepTheText) {
   Door d;
   ReplyText t = Lines(193);  // next_line 194
-  d.line.Keys("l194\rl195\rl196\rl197\rl198\rl199\r\r")  // 199 lines
-      .Keys("C")        // refused: more than 199
-      .Keys("Q")        // the reply is full for a quote too
-      .Keys("I1\rins\r")  // line 200 is still free
-      .Keys("I")        // no line left to move into
-      .Keys("AC")       // answer C: typing resumes, but there is no room
+  d.line
+      .Keys("l194\rl195\rl196\rl197\rl198\rl199\r\r")  // 199 lines
+      .Keys("C")                                       // refused: more than 199
+      .Keys("Q")                                       // the reply is full for a quote too
+      .Keys("I1\rins\r")                               // line 200 is still free
+      .Keys("I")                                       // no line left to move into
+      .Keys("AC")  // answer C: typing resumes, but there is no room
       .Keys("S");
   d.Msgtmp({"quoted"});
   EditOutcome outcome{};
@@ -278,7 +291,8 @@ TEST(LineEditorTest, QuoteCommandWithNothingQuotedRemovesItsHeader) {
 TEST(ListReplyTest, ColoursNumbersAndTotal) {
   Door d(60, 1);
   ReplyText t = Lines(0);
-  for (const char* l : {" > quoted", " * Origin: x", "--- tear", "plain", "    > deep"}) t.Append(l);
+  for (const char* l : {" > quoted", " * Origin: x", "--- tear", "plain", "    > deep"})
+    t.Append(l);
   ASSERT_TRUE(d.Run([&] { list_reply(d.v, t, true); }));
   // Rows: 1 rule, then the lines.
   EXPECT_EQ(d.kit.screen().RowText(2), "  1: > quoted");
@@ -312,7 +326,8 @@ TEST(QuoteMessageTest, AddSkipAddAtColumnSeventySix) {
     if (text.rfind("line ", 0) == 0 && text.size() >= 77 && text.substr(75, 2) == " *") ++marks;
   }
   EXPECT_EQ(marks, 2);
-  EXPECT_NE(d.Shown().find("Enter \"A\"dd the whole line, \"P\"art of the line, \"S\"kip it, Q\"uit : \n"),
+  EXPECT_NE(d.Shown().find(
+                "Enter \"A\"dd the whole line, \"P\"art of the line, \"S\"kip it, Q\"uit : \n"),
             std::string::npos);
 }
 
@@ -377,7 +392,8 @@ TEST(QuoteMessageTest, PartOfALine) {
     }
     const std::string shown = d.Shown();
     EXPECT_NE(shown.find(c.message), std::string::npos) << c.keys << "\n" << shown;
-    EXPECT_NE(shown.find("Start quoting the line at which column number (1-15)? "), std::string::npos);
+    EXPECT_NE(shown.find("Start quoting the line at which column number (1-15)? "),
+              std::string::npos);
     bool good_start = c.keys[1] >= '1' && c.keys[1] <= '9' && std::string(c.keys) != "P16\r";
     EXPECT_EQ(shown.find("Stop quoting the line at which column number") != std::string::npos,
               good_start)

@@ -45,6 +45,7 @@ class ReplyText {
 };
 
 // The refusal at the line limit.
-inline constexpr std::string_view kTooLongText = "More than 200 lines... Message would be too long.";
+inline constexpr std::string_view kTooLongText =
+    "More than 200 lines... Message would be too long.";
 
 }  // namespace reply

@@ -1,8 +1,8 @@
 // The user information screen and the new files scan, run in-process against
 // a scripted caller.
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
@@ -18,7 +18,7 @@ TEST(PackedDate, PacksAndUnpacksAsTheHostStoresDates) {
   };
   const Case cases[] = {
       {11, 3, 1993, 0xBB63},
-      {11, 3, 93, 0xBB63},    // two-digit years are 19xx
+      {11, 3, 93, 0xBB63},  // two-digit years are 19xx
       {1, 5, 5, 5 * 512 + 32 + 5},
       {12, 31, 2027, 127 * 512 + 12 * 32 + 31},
   };
@@ -79,13 +79,13 @@ TEST_F(ServicesTest, UserInformationShowsTheRecordAndItsRatios) {
   fixtures::DoorOutcome out = Info();
   EXPECT_FALSE(out.ended);
   const std::string& t = out.text;
-  for (const char* want : {
-           " VELTOR v2.20 Door Information.", "Handle    : Johnny", "Real Name : John Doe",
-           "Other name: Jd", "From      : North, Springfield, South", "User #    : 5",
-           "User SL   : 100", "# of Calls: 10", "Calls Today : 2", "AR Flags  : ACZ",
-           "Total   : 20", "Call/Post Ratio : 2.00 message(s) written every call.",
-           "Uploads: 0", "DL/UL Ratio     : 12.00 file(s) downloaded per 1 file uploaded",
-           "DL K/UL K Ratio : 2.00 KByte(s) downloaded per 1 KByte uploaded."}) {
+  for (const char* want :
+       {" VELTOR v2.20 Door Information.", "Handle    : Johnny", "Real Name : John Doe",
+        "Other name: Jd", "From      : North, Springfield, South", "User #    : 5",
+        "User SL   : 100", "# of Calls: 10", "Calls Today : 2", "AR Flags  : ACZ", "Total   : 20",
+        "Call/Post Ratio : 2.00 message(s) written every call.", "Uploads: 0",
+        "DL/UL Ratio     : 12.00 file(s) downloaded per 1 file uploaded",
+        "DL K/UL K Ratio : 2.00 KByte(s) downloaded per 1 KByte uploaded."}) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
   }
   // The substituted divisors do not change the record.
@@ -125,15 +125,14 @@ TEST_F(ServicesTest, NewFilesListsFilesFromTheScanDateOn) {
                              {"GONE.ZIP", std::string(70, 'd'), "01/01/94", 0, {}},
                              {"BIG.ZIP", "Eight digits", "11/04/93", 0, {}},
                          });
-  fixtures::WriteFboards(h_.dir.Path("data"),
-                         {
-                             {"Uploads", "UPLOADS", files, 0, '@', {}},
-                             {"Skipped", "@UPLOADS", files, 0, '@', {}},
-                             {"High level", "UPLOADS", files, 20, '@', {}},
-                             {"Needs flag", "UPLOADS", files, 0, 'F', {}},
-                             {"No list", "NOLIST", files, 0, '@', {}},
-                             {"Old only", "OLDLIST", files, 0, '@', {}},
-                         });
+  fixtures::WriteFboards(h_.dir.Path("data"), {
+                                                  {"Uploads", "UPLOADS", files, 0, '@', {}},
+                                                  {"Skipped", "@UPLOADS", files, 0, '@', {}},
+                                                  {"High level", "UPLOADS", files, 20, '@', {}},
+                                                  {"Needs flag", "UPLOADS", files, 0, 'F', {}},
+                                                  {"No list", "NOLIST", files, 0, '@', {}},
+                                                  {"Old only", "OLDLIST", files, 0, '@', {}},
+                                              });
   fixtures::WriteDirList(files, "OLDLIST", {{"OLD.ZIP", "Before", "01/01/90", 0, {}}});
   h_.line.Keys("n").Keys(" ").Keys(" ");
   fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });

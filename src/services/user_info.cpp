@@ -38,8 +38,8 @@ void show_user_information(session::Veltor& v) {
 
   kit.door_clear_screen();
   doorio::print_centred_line(kit, 11,
-                             doorio::bbs_title(kit.state) + " VELTOR v" + std::string(platform::kVeltorVersion) +
-                                 " Door Information.");
+                             doorio::bbs_title(kit.state) + " VELTOR v" +
+                                 std::string(platform::kVeltorVersion) + " Door Information.");
   kit.door_newline();
 
   if (doorio::door_upper_case(u.Handle) != doorio::door_upper_case(u.FullName)) {

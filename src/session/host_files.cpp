@@ -140,7 +140,8 @@ std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& c
     current.area_index = static_cast<uint8_t>(current.area_index + 1);
   }
   areas.Close();
-  return "\x03" "2Unknown area";
+  return "\x03"
+         "2Unknown area";
 }
 
 bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag) {

@@ -53,10 +53,10 @@ TEST_F(HostFilesTest, FindsTheCallerByHandleOrFullNameIgnoringCase) {
     int16_t number;
   };
   const Case cases[] = {
-      {"JOHN", "DOE", 2},         // full name in other letter case
-      {"johnny", ".", 2},         // one-word name given as first name and "."
+      {"JOHN", "DOE", 2},  // full name in other letter case
+      {"johnny", ".", 2},  // one-word name given as first name and "."
       {"SOMEONE", "ELSE", 1},
-      {"Hacker", ".", 1},         // a handle matches before a later full name
+      {"Hacker", ".", 1},  // a handle matches before a later full name
   };
   WriteUsers();
   for (const Case& c : cases) {
@@ -194,7 +194,10 @@ TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
       {3, "C:\\MSGS\\", "Area 0", 0},
       {3, "d:/hudson/", "Area 1", 1},
       {9, "\\VAR\\SPOOL\\HUDSON", "Area 300", 44},  // 300 modulo 256
-      {4, "C:\\MSGS", "\x03" "2Unknown area", 45},  // 301 records passed over
+      {4, "C:\\MSGS",
+       "\x03"
+       "2Unknown area",
+       45},  // 301 records passed over
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
