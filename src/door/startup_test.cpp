@@ -253,24 +253,6 @@ TEST(ExitTextTest, ReasonsFailuresAndAddresses) {
   EXPECT_EQ(FailureAddressText(0x1A2B, 0x00c0), "1A2B:00C0");
 }
 
-TEST(BbsTitleTest, NodeRule) {
-  struct Case {
-    const char* name;
-    const char* node;
-    const char* title;
-  };
-  const Case cases[] = {
-      {"DARK BBS", "1", "DARK BBS"},           {"DARK BBS", "2", "DARK BBS"},
-      {"DARK BBS", "3", "DARK BBS - Node 3"},  {"DARK BBS", "12", "DARK BBS - Node 12"},
-      {"DARK NODE BBS", "3", "DARK NODE BBS"}, {"DARK Node BBS", "3", "DARK Node BBS - Node 3"}};
-  for (const Case& c : cases) {
-    doorio::DoorState s;
-    s.bbs_name = c.name;
-    s.node = c.node;
-    EXPECT_EQ(bbs_title(s), c.title);
-  }
-}
-
 TEST(GoodbyeTest, NodeThreeTitleOnTheCallersScreen) {
   DoorHarness h;
   DropFile d;

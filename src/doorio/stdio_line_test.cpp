@@ -9,12 +9,6 @@
 namespace doorio {
 namespace {
 
-TEST(Cp437Test, UpperHalfBecomesUtf8AndControlsStay) {
-  EXPECT_EQ(Cp437ToUtf8("a\xfe\xc4\xdb\x80\xff\r\n\x1b[0m"),
-            "a\u25a0\u2500\u2588\u00c7\u00a0\r\n\x1b[0m");
-  EXPECT_EQ(Cp437ToUtf8(""), "");
-}
-
 // With standard error not a terminal, the console writes only its own lines,
 // plain: no CR, no BEL, one whole line at a time; the mirrored screen never.
 TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {

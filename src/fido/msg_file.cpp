@@ -7,6 +7,8 @@
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
+#include "platform/clock.h"
+#include "platform/text.h"
 
 namespace fido {
 
@@ -30,12 +32,6 @@ int MonthNumberOfName(std::string_view name) {
     if (upper == kNames[i]) return i + 1;
   }
   return 0;
-}
-
-std::string TwoDigits(int n) {
-  std::string s = std::to_string(n);
-  if (s.size() < 2) s.insert(s.begin(), '0');
-  return s;
 }
 
 void BlanksToZeros(std::string& text) {
@@ -79,8 +75,8 @@ bool ReadDateTime(std::string_view field, std::string* date_text, std::string* t
   std::string date;
   std::string time;
   auto by_name = [&](size_t day, size_t month, size_t year, size_t clock) {
-    date = TwoDigits(MonthNumberOfName(Columns(f, month, 3))) + "-" + Columns(f, day, 2) + "-" +
-           Columns(f, year, 2);
+    date = platform::TwoDigits(MonthNumberOfName(Columns(f, month, 3))) + "-" + Columns(f, day, 2) +
+           "-" + Columns(f, year, 2);
     time = Columns(f, clock, 5);
   };
   if (at(3) == ' ' && at(11) == ' ') {
@@ -111,9 +107,8 @@ uint32_t PackedStamp(std::string_view date_text, std::string_view time_text) {
   uint32_t hour = static_cast<uint32_t>(msgbase::TextToNumber(Columns(time_text, 1, 2)));
   uint32_t minute = static_cast<uint32_t>(msgbase::TextToNumber(Columns(time_text, 4, 2)));
   year += static_cast<int32_t>(year) < 80 ? 2000u : 1900u;
-  uint32_t date_word = ((year - 1980u) * 512u + month * 32u + day) & 0xFFFFu;
-  uint32_t time_word = (hour * 2048u + minute * 32u) & 0xFFFFu;
-  return (date_word << 16) | time_word;
+  return (static_cast<uint32_t>(platform::DosDateWord(year, month, day)) << 16) |
+         platform::DosTimeWord(hour, minute, 0);
 }
 
 MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header) {

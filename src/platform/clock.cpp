@@ -108,9 +108,16 @@ uint32_t PackDosDateTime(const LocalTime& t) {
   uint32_t hour = static_cast<uint32_t>(Clamp(t.hour, 0, 23));
   uint32_t minute = static_cast<uint32_t>(Clamp(t.minute, 0, 59));
   uint32_t second = static_cast<uint32_t>(Clamp(t.second, 0, 59));
-  uint32_t date = (year << 9) | (month << 5) | day;
-  uint32_t time = (hour << 11) | (minute << 5) | (second / 2);
-  return (date << 16) | time;
+  return (static_cast<uint32_t>(DosDateWord(year + 1980, month, day)) << 16) |
+         DosTimeWord(hour, minute, second);
+}
+
+uint16_t DosDateWord(uint32_t year, uint32_t month, uint32_t day) {
+  return static_cast<uint16_t>((year - 1980u) * 512u + month * 32u + day);
+}
+
+uint16_t DosTimeWord(uint32_t hour, uint32_t minute, uint32_t second) {
+  return static_cast<uint16_t>(hour * 2048u + minute * 32u + second / 2u);
 }
 
 LocalTime UnpackDosDateTime(uint32_t packed) {

@@ -45,6 +45,10 @@ class FakeClock : public Clock {
 // DOS packed date-time: date word (year-1980)*512 + month*32 + day in the high
 // 16 bits, time word hour*2048 + minute*32 + second/2 in the low 16 bits.
 uint32_t PackDosDateTime(const LocalTime& t);
+// The two words of it, as given (no field is clamped; the sum wraps in 16
+// bits): the date word of a four-digit year, and the time word.
+uint16_t DosDateWord(uint32_t year, uint32_t month, uint32_t day);
+uint16_t DosTimeWord(uint32_t hour, uint32_t minute, uint32_t second);
 LocalTime UnpackDosDateTime(uint32_t packed);
 
 }  // namespace platform

@@ -2,11 +2,21 @@
 
 #include <string>
 
+#include "doorio/colours.h"
 #include "reply/quote.h"
 
 namespace reply {
 
 using doorio::DoorKit;
+using doorio::kCyan;
+using doorio::kLightBlue;
+using doorio::kLightCyan;
+using doorio::kLightGreen;
+using doorio::kLightMagenta;
+using doorio::kLightRed;
+using doorio::kRed;
+using doorio::kValueColour;
+using doorio::kWhite;
 using doorio::print_line;
 using doorio::print_text;
 
@@ -169,7 +179,121 @@ void quote_again(session::Veltor& v, ReplyText& text) {
   }
 }
 
-enum class MenuResult { kType, kSave, kAbort };
+// What a command leaves the menu to do next.
+enum class MenuResult { kStay, kType, kSave, kAbort };
+
+// An answer of A, C or S to the Abort or List question closes the menu as the
+// command of that letter would, but only resumes typing.
+MenuResult after_answer(char answer) {
+  return answer == 'A' || answer == 'C' || answer == 'S' ? MenuResult::kType : MenuResult::kStay;
+}
+
+MenuResult abort_message(DoorKit& kit) {
+  echo_key(kit, 'A');
+  print_text(kit, kLightRed, "Abort? ");
+  const char answer = doorio::ask_no_yes(kit);
+  print_line(kit, kValueColour, answer == 'Y' ? "Yes" : "No");
+  kit.door_newline();
+  if (answer != 'Y') return after_answer(answer);
+  print_line(kit, kLightRed, "Message aborted");
+  kit.door_newline();
+  return MenuResult::kAbort;
+}
+
+MenuResult start_over(DoorKit& kit, ReplyText& text) {
+  text.next_line = 1;
+  echo_key(kit, 'B');
+  print_line(kit, kWhite, "Message cleared.... Hit \"C\" to Restart your Message");
+  return MenuResult::kStay;
+}
+
+MenuResult continue_typing(DoorKit& kit, const ReplyText& text) {
+  if (text.next_line > ReplyText::kLineLimit) {
+    echo_key(kit, 'C');
+    print_line(kit, kLightRed, kTooLongText);
+    return MenuResult::kStay;
+  }
+  kit.door_newline();
+  continue_message(kit);
+  return MenuResult::kType;
+}
+
+MenuResult delete_line(DoorKit& kit, ReplyText& text) {
+  echo_key(kit, 'D');
+  text.DeleteLine(ask_line_number(kit, text, "delete", kCyan));
+  return MenuResult::kStay;
+}
+
+MenuResult edit_line(DoorKit& kit, ReplyText& text) {
+  echo_key(kit, 'E');
+  const int n = ask_line_number(kit, text, "update", kCyan);
+  if (!valid_line(text, n)) return MenuResult::kStay;
+  kit.door_newline();
+  print_line(kit, kLightCyan, text.line(n));
+  kit.door_newline();
+  print_text(kit, kCyan, "Old String ");
+  print_text(kit, kWhite, ": ");
+  const std::string old_text = read_text(kit, 77);
+  print_text(kit, kCyan, "New String ");
+  print_text(kit, kWhite, ": ");
+  const std::string new_text = read_text(kit, 77);
+  std::string line = text.line(n);
+  replace_in_line(line, old_text, new_text);
+  text.set_line(n, line);
+  kit.door_newline();
+  print_text(kit, kCyan, "Line now reads");
+  print_line(kit, kWhite, ":");
+  kit.door_newline();
+  print_line(kit, kLightCyan, text.line(n));
+  kit.door_newline();
+  return MenuResult::kStay;
+}
+
+MenuResult insert_line(DoorKit& kit, ReplyText& text) {
+  echo_key(kit, 'I');
+  if (text.room() < 1) {
+    // Every line is in use: nothing can be moved down.
+    print_line(kit, kLightRed, kTooLongText);
+    return MenuResult::kStay;
+  }
+  const int n = ask_line_number(kit, text, "insert before", kCyan);
+  if (!text.InsertBefore(n)) return MenuResult::kStay;
+  print_text(kit, kCyan, "New line");
+  print_line(kit, kWhite, ":");
+  text.set_line(n, read_text(kit, 77));
+  kit.door_newline();
+  print_line(kit, kLightGreen, "New line inserted");
+  return MenuResult::kStay;
+}
+
+MenuResult list_message(session::Veltor& v, const ReplyText& text) {
+  DoorKit& kit = v.kit;
+  echo_key(kit, 'L');
+  print_text(kit, kWhite, "With line numbers? ");
+  const char answer = doorio::ask_no_yes(kit);
+  const bool numbered = answer == 'Y';
+  if (numbered) {
+    print_line(kit, kLightGreen, "Yes");
+  } else {
+    print_line(kit, kRed, "No");
+  }
+  kit.door_clear_screen();
+  list_reply(v, text, numbered);
+  return after_answer(answer);
+}
+
+MenuResult replace_line(DoorKit& kit, ReplyText& text) {
+  echo_key(kit, 'R');
+  const int n = ask_line_number(kit, text, "replace", kLightMagenta);
+  if (!valid_line(text, n)) return MenuResult::kStay;
+  print_text(kit, kCyan, "Old line reads");
+  print_line(kit, kWhite, ": ");
+  print_line(kit, kLightCyan, text.line(n));
+  print_text(kit, kCyan, "Enter a new line to replace it with");
+  print_line(kit, kWhite, ": ");
+  text.set_line(n, read_text(kit, 77));
+  return MenuResult::kStay;
+}
 
 // The command menu, from its rule line until a command or answer closes it.
 MenuResult command_menu(session::Veltor& v, ReplyText& text) {
@@ -179,128 +303,47 @@ MenuResult command_menu(session::Veltor& v, ReplyText& text) {
     kit.door_newline();
     show_command_menu(kit, true);
     kit.door_newline();
-    print_text(kit, 11, "Which do you want? ");
-    print_text(kit, 9, "<");
-    print_text(kit, 3, "A,B,C,D,E,I,L,R,S,Q");
-    print_text(kit, 9, ">");
-    print_text(kit, 14, ": ");
-    char key = doorio::ask_choice(kit, "ABCDEILRSQ");
-    switch (key) {
-      case 'A': {
-        echo_key(kit, key);
-        print_text(kit, 12, "Abort? ");
-        doorio::print_no_yes(kit);
-        key = doorio::read_answer_key(kit);
-        print_line(kit, 14, key == 'Y' ? "Yes" : "No");
-        kit.door_newline();
-        if (key == 'Y') {
-          print_line(kit, 12, "Message aborted");
-          kit.door_newline();
-          return MenuResult::kAbort;
-        }
+    print_text(kit, kLightCyan, "Which do you want? ");
+    print_text(kit, kLightBlue, "<");
+    print_text(kit, kCyan, "A,B,C,D,E,I,L,R,S,Q");
+    print_text(kit, kLightBlue, ">");
+    print_text(kit, kValueColour, ": ");
+    MenuResult result = MenuResult::kStay;
+    switch (doorio::ask_choice(kit, "ABCDEILRSQ")) {
+      case 'A':
+        result = abort_message(kit);
         break;
-      }
       case 'B':
-        text.next_line = 1;
-        echo_key(kit, key);
-        print_line(kit, 15, "Message cleared.... Hit \"C\" to Restart your Message");
+        result = start_over(kit, text);
         break;
       case 'C':
-        if (text.next_line > ReplyText::kLineLimit) {
-          echo_key(kit, key);
-          print_line(kit, 12, kTooLongText);
-          key = ' ';
-        } else {
-          kit.door_newline();
-          continue_message(kit);
-          return MenuResult::kType;
-        }
+        result = continue_typing(kit, text);
         break;
-      case 'D': {
-        echo_key(kit, key);
-        int n = ask_line_number(kit, text, "delete", 3);
-        text.DeleteLine(n);
+      case 'D':
+        result = delete_line(kit, text);
         break;
-      }
-      case 'E': {
-        echo_key(kit, key);
-        int n = ask_line_number(kit, text, "update", 3);
-        if (!valid_line(text, n)) break;
-        kit.door_newline();
-        print_line(kit, 11, text.line(n));
-        kit.door_newline();
-        print_text(kit, 3, "Old String ");
-        print_text(kit, 15, ": ");
-        std::string old_text = read_text(kit, 77);
-        print_text(kit, 3, "New String ");
-        print_text(kit, 15, ": ");
-        std::string new_text = read_text(kit, 77);
-        std::string line = text.line(n);
-        replace_in_line(line, old_text, new_text);
-        text.set_line(n, line);
-        kit.door_newline();
-        print_text(kit, 3, "Line now reads");
-        print_line(kit, 15, ":");
-        kit.door_newline();
-        print_line(kit, 11, text.line(n));
-        kit.door_newline();
+      case 'E':
+        result = edit_line(kit, text);
         break;
-      }
-      case 'I': {
-        echo_key(kit, key);
-        if (text.room() < 1) {
-          // Every line is in use: nothing can be moved down.
-          print_line(kit, 12, kTooLongText);
-          break;
-        }
-        int n = ask_line_number(kit, text, "insert before", 3);
-        if (!text.InsertBefore(n)) break;
-        print_text(kit, 3, "New line");
-        print_line(kit, 15, ":");
-        text.set_line(n, read_text(kit, 77));
-        kit.door_newline();
-        print_line(kit, 10, "New line inserted");
+      case 'I':
+        result = insert_line(kit, text);
         break;
-      }
-      case 'L': {
-        echo_key(kit, key);
-        print_text(kit, 15, "With line numbers? ");
-        doorio::print_no_yes(kit);
-        key = doorio::read_answer_key(kit);
-        bool numbered = key == 'Y';
-        if (numbered) {
-          print_line(kit, 10, "Yes");
-        } else {
-          print_line(kit, 4, "No");
-        }
-        kit.door_clear_screen();
-        list_reply(v, text, numbered);
+      case 'L':
+        result = list_message(v, text);
         break;
-      }
-      case 'R': {
-        echo_key(kit, key);
-        int n = ask_line_number(kit, text, "replace", 13);
-        if (!valid_line(text, n)) break;
-        print_text(kit, 3, "Old line reads");
-        print_line(kit, 15, ": ");
-        print_line(kit, 11, text.line(n));
-        print_text(kit, 3, "Enter a new line to replace it with");
-        print_line(kit, 15, ": ");
-        text.set_line(n, read_text(kit, 77));
+      case 'R':
+        result = replace_line(kit, text);
         break;
-      }
       case 'Q':
         quote_again(v, text);
-        if (text.next_line > ReplyText::kLineLimit) key = ' ';
         break;
       case 'S':
-        return MenuResult::kSave;
+        result = MenuResult::kSave;
+        break;
       default:
         break;
     }
-    // An answer of A, C or S to the Abort or List question closes the menu
-    // like the command would, but only resumes typing.
-    if (key == 'A' || key == 'C' || key == 'S') return MenuResult::kType;
+    if (result != MenuResult::kStay) return result;
   }
 }
 
@@ -342,6 +385,7 @@ EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
       case MenuResult::kAbort:
         return EditOutcome::kAbort;
       case MenuResult::kType:
+      case MenuResult::kStay:
         break;
     }
   }

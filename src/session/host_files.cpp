@@ -8,6 +8,7 @@
 #include "data/record_file.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
+#include "msgbase/file_routines.h"
 #include "platform/run_error.h"
 
 namespace session {
@@ -97,25 +98,46 @@ void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& calle
 }
 
 void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
-  data::RecordReader users(data::kUserRecordLength, 1);
-  if (users.Open(kit.fs(), setup.config.user_dir + "user.lst", platform::Access::kReadWrite) != 0) {
+  msgbase::FileVar users(kit.fs());
+  users.access = platform::Access::kReadWrite;
+  msgbase::AssignChecked(users, setup.config.user_dir + "user.lst");
+  if (!msgbase::ResetRetry(users, data::kUserRecordLength)) {
     kit.door_newline();
     kit.door_log(setup.config.user_dir + "User.Lst not found.");
     kit.door_newline();
     return;
   }
+  const int64_t number = caller.user.UserNumber;
+  if (number < 0) platform::RunError(platform::kReadPastEnd);
+  // Another node may count a reply of the same caller at the same moment:
+  // the record is read, raised and written back under a lock of its bytes.
+  const uint32_t start = static_cast<uint32_t>(number * data::kUserRecordLength);
+  if (msgbase::LockRangeRetry(users, start, data::kUserRecordLength) != 0) {
+    msgbase::CloseFile(users);
+    kit.door_log(setup.config.user_dir + "User.Lst stays locked by another program: the reply" +
+                 " was not counted.");
+    return;
+  }
   std::vector<uint8_t> raw(data::kUserRecordLength);
-  users.ReadAt(caller.user.UserNumber, raw.data());
+  size_t got = 0;
+  if (!msgbase::SeekRecord(users, number) || !msgbase::ReadBlockRetry(users, raw.data(), 1, &got) ||
+      got != 1) {
+    platform::RunError(platform::kReadPastEnd);
+  }
   if (!IsCallersRecord(data::UserRecord::DecodeFrom(raw.data()), kit.state.caller_name)) {
-    users.Close();
+    msgbase::UnlockRegion(users, start, data::kUserRecordLength);
+    msgbase::CloseFile(users);
     NotInUserFile(kit);
     return;
   }
   // Only the counter changes: the record goes back as it was read otherwise.
   const uint16_t posts = static_cast<uint16_t>(data::UserRecord::PublicPostsIn(raw.data()) + 1);
   data::UserRecord::StorePublicPosts(raw.data(), posts);
-  users.WriteAt(caller.user.UserNumber, raw.data());
-  users.Close();
+  if (!msgbase::SeekRecord(users, number) || !msgbase::WriteBlockRetry(users, raw.data(), 1)) {
+    platform::RunError(platform::kDiskWriteError);
+  }
+  msgbase::UnlockRegion(users, start, data::kUserRecordLength);
+  msgbase::CloseFile(users);
   caller.user.PublicPosts = posts;
 }
 

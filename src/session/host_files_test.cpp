@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
+#include "platform/dos_error.h"
 
 namespace {
 
@@ -159,6 +162,32 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
   out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_EQ(out.code, 100);
   EXPECT_EQ(fixtures::ReadFile(path), after);
+}
+
+// The counter is raised under a lock of the caller's record: a lock another
+// node holds for a while is waited for, one that stays is given up on.
+TEST_F(HostFilesTest, CountingWaitsForTheRecordLockAndGivesUpOnOneThatStays) {
+  const std::string path = fixtures::WriteUserLst(
+      Users(),
+      std::vector<data::UserRecord>{User("Other", "Some One", 0), User("Johnny", "John Doe", 1)});
+  h_.kit.state.caller_name = "Johnny";
+  h_.v.user.UserNumber = 1;
+  const int64_t before = h_.clock.MonotonicMs();
+  h_.fs.Fail(platform::FsOp::kLock, platform::kDosLockViolation).Matching("user.lst").Times(3);
+  session::count_posted_reply(h_.v);
+  EXPECT_EQ(fixtures::ReadFile(path)[585 + 468], 42);
+  EXPECT_EQ(h_.clock.MonotonicMs() - before, 3 * 100);  // three pauses between attempts
+  EXPECT_TRUE(h_.fs.HeldLocks().empty());
+  const std::string lock = "lock " + h_.v.config.user_dir + "user.lst 585+585";
+  EXPECT_NE(std::find(h_.fs.log().begin(), h_.fs.log().end(), lock), h_.fs.log().end());
+
+  h_.fs.Fail(platform::FsOp::kLock, platform::kDosLockViolation).Matching("user.lst");
+  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  EXPECT_FALSE(out.ended);
+  EXPECT_EQ(fixtures::ReadFile(path)[585 + 468], 42);  // not counted twice, nor at all
+  EXPECT_EQ(h_.v.user.PublicPosts, 42);
+  EXPECT_NE(h_.Log().find("User.Lst stays locked by another program"), std::string::npos);
+  EXPECT_TRUE(h_.fs.HeldLocks().empty());
 }
 
 TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
