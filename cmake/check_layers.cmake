@@ -1,22 +1,15 @@
 # Checks the include lines of every source file under src/: a file of folder F
-# includes only headers of F itself or of folders in lower layers. LAYERS is
-# the layers, bottom to top, separated by "|", the folders of one layer by ",".
-#   cmake -DSOURCE_DIR=... -DLAYERS="platform|msgbase,doorio|..." -P check_layers.cmake
-string(REPLACE "|" ";" groups "${LAYERS}")
-set(layer 0)
-foreach(group IN LISTS groups)
-  string(REPLACE "," ";" folders "${group}")
-  foreach(folder IN LISTS folders)
-    set(layer_of_${folder} ${layer})
-  endforeach()
-  math(EXPR layer "${layer} + 1")
-endforeach()
+# includes only headers of F itself or of folders in lower layers
+# (cmake/layers.cmake).
+#   cmake -DSOURCE_DIR=<checkout> -P cmake/check_layers.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+veltor_number_layers()
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(faults "")
 foreach(source IN LISTS sources)
   string(REGEX MATCH "^[^/]+" folder "${source}")
-  if(NOT DEFINED layer_of_${folder})
+  if(NOT DEFINED VELTOR_LAYER_OF_${folder})
     list(APPEND faults "src/${source}: folder ${folder}/ is in no layer")
     continue()
   endif()
@@ -30,9 +23,9 @@ foreach(source IN LISTS sources)
     if(used STREQUAL "fixtures" AND source MATCHES "_test\\.cpp$")
       continue()
     endif()
-    if(NOT DEFINED layer_of_${used})
+    if(NOT DEFINED VELTOR_LAYER_OF_${used})
       list(APPEND faults "src/${source}: includes ${used}/, which is in no layer")
-    elseif(NOT layer_of_${used} LESS layer_of_${folder})
+    elseif(NOT VELTOR_LAYER_OF_${used} LESS VELTOR_LAYER_OF_${folder})
       list(APPEND faults "src/${source}: ${folder}/ may not include ${used}/ (not a lower layer)")
     endif()
   endforeach()
