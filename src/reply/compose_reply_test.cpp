@@ -16,6 +16,7 @@
 #include "fixtures/host_files.h"
 #include "fixtures/scripted_line.h"
 #include "platform/clock.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 
 namespace reply {
@@ -162,14 +163,17 @@ TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
   struct Case {
     int base_type;
     std::string path;
+    bool disk_full;
   } cases[] = {
-      {1, "/gone"},  // a Fido area whose directory is missing
-      {2, ""},       // a Hudson board in a build without the Hudson base
+      {1, "/gone", false},  // a Fido area whose directory is missing
+      {1, "/msgs", true},   // a Fido area on a disk that fills while the reply is written
+      {2, "", false},       // a Hudson board in a build without the Hudson base
   };
   for (const Case& c : cases) {
     Call call(255);
     call.v.area.BaseType = static_cast<uint8_t>(c.base_type);
     call.v.area.Path = call.dir.path() + c.path;
+    if (c.disk_full) call.fs.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching(".msg");
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.base_type;
     const std::string sent = call.line.received();
