@@ -1,5 +1,7 @@
 #include "door/exit_texts.h"
 
+#include "platform/dos_error.h"
+
 namespace door {
 
 std::string ExitReasonText(int code, bool use_door_sys) {
@@ -37,24 +39,6 @@ namespace {
 
 const char* Description(int number) {
   switch (number) {
-    case 2:
-      return "File not found";
-    case 3:
-      return "Path not found";
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "File access denied";
-    case 6:
-      return "Bad file handle";
-    case 12:
-      return "Bad file access code";
-    case 15:
-      return "Bad drive number";
-    case 16:
-      return "Can't remove current dir";
-    case 17:
-      return "Can't rename across drives";
     case 100:
       return "Disk read error, read past eof on Typed File";
     case 101:
@@ -130,7 +114,10 @@ std::string RunErrorText(int number) {
     prefix = "FATAL ERROR : ";
   else
     prefix = "UNKNOWN ERROR : ";
-  const char* text = Description(number);
+  // The DOS codes among them speak in the DOS texts.
+  const char* text = number >= 2 && number <= 17
+                         ? platform::DosErrorDescription(static_cast<uint16_t>(number))
+                         : Description(number);
   return prefix + (text != nullptr ? std::string(text) : std::to_string(number));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -22,5 +23,11 @@ enum DosError : uint16_t {
 // Maps an errno value to its DOS code. Unknown values map to 5 (access denied)
 // only where they are permission-like; everything else becomes 31 (general failure).
 uint16_t DosErrorFromErrno(int err);
+
+// What a DOS code means, in the words of the DOS run-time texts ("File not
+// found", "File access denied"); nullptr for a code without a text.
+const char* DosErrorDescription(uint16_t code);
+// The description, or "DOS error " and the number.
+std::string DosErrorText(uint16_t code);
 
 }  // namespace platform

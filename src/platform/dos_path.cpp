@@ -83,7 +83,10 @@ void Parse(std::string_view text, ParsedPath* p) {
     while (i < text.size() && IsSeparator(text[i])) ++i;
     size_t start = i;
     while (i < text.size() && !IsSeparator(text[i])) ++i;
-    if (i > start) p->parts.push_back(text.substr(start, i - start));
+    // Blanks at the end of a name part mean nothing, as on DOS.
+    size_t end = i;
+    while (end > start && text[end - 1] == ' ') --end;
+    if (end > start) p->parts.push_back(text.substr(start, end - start));
   }
 }
 

@@ -6,6 +6,7 @@
 // drive is error 3. A text that starts with a separator and has no drive is
 // rooted at "/". Components are matched without regard to ASCII case: the exact
 // spelling wins, otherwise the first case-insensitive match in byte order.
+// Blanks at the end of a component are ignored, as DOS ignores them.
 #pragma once
 
 #include <sys/types.h>

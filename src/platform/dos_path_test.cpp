@@ -84,6 +84,16 @@ TEST_F(DosPathTest, DriveLettersGoThroughDosdevices) {
   EXPECT_EQ(ForCreate("E:\\NEW.TXT"), "error 3");
 }
 
+TEST_F(DosPathTest, BlanksAtTheEndOfANamePartAreIgnored) {
+  fs::create_directories(dir_ / "BBS/Users");
+  WriteBytes(dir_ / "BBS/Users/User.Lst", "");
+  const std::string base = dir_.path() + "\\";
+  EXPECT_EQ(Existing(base + "BBS\\USERS \\USER.LST"), dir_ / "BBS/Users/User.Lst");
+  EXPECT_EQ(Existing(base + "BBS  \\Users\\User.Lst  "), dir_ / "BBS/Users/User.Lst");
+  EXPECT_EQ(ForCreate(base + "BBS\\USERS \\NEW.TXT "), dir_ / "BBS/Users/new.txt");
+  EXPECT_EQ(Existing(base + "BBS\\ Users\\User.Lst"), "error 3");  // leading ones count
+}
+
 TEST_F(DosPathTest, NoDosdevicesFolderMeansNoDrives) {
   EXPECT_EQ(Existing("C:\\BBS\\X"), "error 3");
 }

@@ -255,9 +255,13 @@ uint16_t FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   return rc;
 }
 
-int64_t FaultFileSystem::FreeSpace(int drive) {
-  if (Check(FsOp::kFreeSpace, "") != 0) return 0;
-  return base_.FreeSpace(drive);
+int64_t FaultFileSystem::FreeSpace(std::string_view dos_path) {
+  if (Check(FsOp::kFreeSpace, dos_path) != 0) return 0;
+  return base_.FreeSpace(dos_path);
+}
+
+std::unique_ptr<DirectoryWatch> FaultFileSystem::WatchDirectory(std::string_view dos_dir) {
+  return base_.WatchDirectory(dos_dir);
 }
 
 uint16_t FaultFileSystem::Resolve(std::string_view dos_path, std::string* out) {

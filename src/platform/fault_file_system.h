@@ -104,7 +104,8 @@ class FaultFileSystem : public FileSystem {
   int64_t EntrySize(std::string_view dos_name) override;
   uint16_t DeleteFile(std::string_view dos_name) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
-  int64_t FreeSpace(int drive) override;
+  int64_t FreeSpace(std::string_view dos_path) override;
+  std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
   Clock& clock() override { return base_.clock(); }
 

@@ -69,9 +69,9 @@ TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
       "create " + Dos("a.txt"), "write " + Dos("a.txt") + " 2", "commit " + Dos("a.txt") + " -> 39",
       "close " + Dos("a.txt"), "delete " + Dos("none.txt") + " -> 2"};
   EXPECT_EQ(fs_.log(), want);
-  EXPECT_EQ(fs_.FreeSpace(0) > 0, true);
+  EXPECT_GT(fs_.FreeSpace(""), 0);
   fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);
-  EXPECT_EQ(fs_.FreeSpace(0), 0);
+  EXPECT_EQ(fs_.FreeSpace(""), 0);
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ struct DirEntry {
   bool is_regular = false;
 };
 
+// A directory kept open to notice when its entries change (a file added,
+// removed or renamed): one fstat per question.
+class DirectoryWatch {
+ public:
+  virtual ~DirectoryWatch() = default;
+  // True when the directory changed since the watch began or since the last
+  // call that answered true.
+  virtual bool Changed() = 0;
+};
+
 // An open file.
 class File {
  public:
@@ -84,9 +94,12 @@ class FileSystem {
   virtual int64_t EntrySize(std::string_view dos_name) = 0;
   virtual uint16_t DeleteFile(std::string_view dos_name) = 0;
   virtual uint16_t Rename(std::string_view from, std::string_view to) = 0;
-  // Free bytes of a drive: 0 = the current directory's, 1 = A: ... 26 = Z:.
-  // A drive that cannot be queried has 0 bytes free.
-  virtual int64_t FreeSpace(int drive) = 0;
+  // Free bytes of the file system that holds an existing directory or file
+  // ("C:" alone names the drive's root, an empty text the current directory).
+  // One that cannot be queried has 0 bytes free.
+  virtual int64_t FreeSpace(std::string_view dos_path) = 0;
+  // A watch on an existing directory; nullptr when it cannot be opened.
+  virtual std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) = 0;
   // The Linux path of an existing entry (for opening many files of one
   // directory by their names on disk). Codes as Open.
   virtual uint16_t Resolve(std::string_view dos_path, std::string* out) = 0;

@@ -340,13 +340,11 @@ uint16_t LinuxFileSystem::Rename(std::string_view from, std::string_view to) {
   return kDosOk;
 }
 
-int64_t LinuxFileSystem::FreeSpace(int drive) {
+int64_t LinuxFileSystem::FreeSpace(std::string_view dos_path) {
   std::string dir;
-  if (drive == 0) {
+  if (dos_path.empty()) {
     dir = ".";
-  } else if (drive >= 1 && drive <= 26) {
-    if (resolver_.DriveRoot(static_cast<char>('a' + drive - 1), &dir) != kDosOk) return 0;
-  } else {
+  } else if (resolver_.ResolveExisting(dos_path, &dir) != kDosOk) {
     return 0;
   }
   struct statvfs vfs {};
@@ -356,6 +354,49 @@ int64_t LinuxFileSystem::FreeSpace(int drive) {
   const unsigned long long kMax = 0x7FFFFFFFFFFFFFFFull;
   if (frsize != 0 && avail > kMax / frsize) return static_cast<int64_t>(kMax);
   return static_cast<int64_t>(avail * frsize);
+}
+
+namespace {
+
+class LinuxDirectoryWatch : public DirectoryWatch {
+ public:
+  explicit LinuxDirectoryWatch(int fd) : fd_(fd) { Stamp(&mtime_, &ctime_); }
+  ~LinuxDirectoryWatch() override { ::close(fd_); }
+  bool Changed() override {
+    timespec m{}, c{};
+    // A directory that cannot be asked any more has changed as far as anyone
+    // can tell.
+    if (!Stamp(&m, &c)) return true;
+    if (Same(m, mtime_) && Same(c, ctime_)) return false;
+    mtime_ = m;
+    ctime_ = c;
+    return true;
+  }
+
+ private:
+  static bool Same(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  bool Stamp(timespec* m, timespec* c) const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return false;
+    *m = st.st_mtim;
+    *c = st.st_ctim;
+    return true;
+  }
+  int fd_;
+  timespec mtime_{};
+  timespec ctime_{};
+};
+
+}  // namespace
+
+std::unique_ptr<DirectoryWatch> LinuxFileSystem::WatchDirectory(std::string_view dos_dir) {
+  std::string dir;
+  if (resolver_.ResolveExisting(dos_dir, &dir) != kDosOk) return nullptr;
+  int fd = OpenRetrying(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<LinuxDirectoryWatch>(fd);
 }
 
 uint16_t LinuxFileSystem::Resolve(std::string_view dos_path, std::string* out) {

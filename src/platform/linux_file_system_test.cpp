@@ -326,11 +326,29 @@ TEST_F(DosDirTest, ExistsSizeAndDelete) {
 TEST_F(DosDirTest, FreeSpacePerDrive) {
   fs::create_directories(dir_ / "dosdevices");
   fs::create_directory_symlink(dir_ / "Area", dir_ / "dosdevices/c:");
-  EXPECT_GT(fs_.FreeSpace(0), 0);
-  EXPECT_GT(fs_.FreeSpace(3), 0);  // C:
-  EXPECT_EQ(fs_.FreeSpace(4), 0);  // D: is not mapped
-  EXPECT_EQ(fs_.FreeSpace(27), 0);
-  EXPECT_EQ(fs_.FreeSpace(-1), 0);
+  EXPECT_GT(fs_.FreeSpace(""), 0);
+  EXPECT_GT(fs_.FreeSpace("C:"), 0);
+  EXPECT_GT(fs_.FreeSpace("c:\\"), 0);
+  EXPECT_EQ(fs_.FreeSpace("D:\\"), 0);  // D: is not mapped
+  EXPECT_EQ(fs_.FreeSpace(area_ + "NONE\\"), 0);
+  // The file system of the directory named is measured, not the current
+  // one: /proc has no free space at all.
+  EXPECT_GT(fs_.FreeSpace(area_), 0);
+  EXPECT_EQ(fs_.FreeSpace("/proc/self"), 0);
+}
+
+TEST_F(DosDirTest, AWatchSeesEntriesAddedAndRemoved) {
+  std::unique_ptr<DirectoryWatch> watch = fs_.WatchDirectory(area_);
+  ASSERT_NE(watch, nullptr);
+  EXPECT_FALSE(watch->Changed());
+  WriteBytes(dir_ / "Area/3.msg", "new");
+  EXPECT_TRUE(watch->Changed());
+  EXPECT_FALSE(watch->Changed());                // told once
+  WriteBytes(dir_ / "Area/3.msg", "rewritten");  // a file's contents are no entry change
+  EXPECT_FALSE(watch->Changed());
+  fs::remove(dir_ / "Area/3.msg");
+  EXPECT_TRUE(watch->Changed());
+  EXPECT_EQ(fs_.WatchDirectory(area_ + "NONE\\"), nullptr);
 }
 
 }  // namespace

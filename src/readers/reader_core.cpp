@@ -74,7 +74,7 @@ void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row) 
 }
 
 int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir) {
-  return kit.fs().FreeSpace(doorio::drive_of_path(dir));
+  return kit.fs().FreeSpace(dir);
 }
 
 void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {

@@ -60,7 +60,8 @@ void print_key(doorio::DoorKit& kit, char key, std::string_view rest);
 // column 1, and the rule line again.
 void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row);
 
-// Free bytes on the drive of a directory; 0 when it cannot be told.
+// Free bytes on the file system that holds a directory; 0 when it cannot be
+// told.
 int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir);
 // "<sysop> does not have enough drive space free for you to" and the second
 // line in red, then a key press.
