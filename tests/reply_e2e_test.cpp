@@ -178,7 +178,7 @@ TEST_P(ReplyE2eTest, ReplyStoredByteForByte) {
   // DateArrived is the clock when the file was stored; checked for the minute.
   ASSERT_EQ(got.size(), want.size()) << std::string(got.begin() + 190, got.end());
   const uint32_t arrived =
-      static_cast<uint32_t>(got[180]) << 24 | got[181] << 16 | got[182] << 8 | got[183];
+      static_cast<uint32_t>(got[181]) << 24 | got[180] << 16 | got[183] << 8 | got[182];
   EXPECT_EQ(arrived & ~0x1Fu, packed) << std::hex << arrived;  // the same minute
   std::copy(got.begin() + 180, got.begin() + 184, want.begin() + 180);
   EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));

@@ -1,6 +1,7 @@
 #include "fido/fido_message_base.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
@@ -15,6 +16,8 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr uint16_t kMissingMessage = 200;
+// Numbers tried one after another when each is taken meanwhile.
+constexpr int kNumberAttempts = 1000;
 
 }  // namespace
 
@@ -25,13 +28,11 @@ FidoMessageBase::~FidoMessageBase() = default;
 void FidoMessageBase::SetMsgPath(std::string_view location) {
   directory = std::string(location.substr(0, std::min<size_t>(location.size(), 110)));
   msgbase::AddBackslash(directory);
-  listed_ = false;
-  files_.clear();
+  ForgetListing();
 }
 
 uint16_t FidoMessageBase::OpenBase() {
-  listed_ = false;
-  files_.clear();
+  ForgetListing();
   return 0;
 }
 
@@ -162,7 +163,11 @@ uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
   msgbase::FileVar f(fs_);
   std::string name = MsgFileName(directory, number, ".Msg");
   uint16_t code = 0;
-  const bool created = msgbase::AssignChecked(f, name) && msgbase::RewriteChecked(f, 1);
+  // A new message is created only where no file is (never over another
+  // node's message, never through a link planted at its name); a rewritten
+  // one is replaced.
+  const bool created = msgbase::AssignChecked(f, name) &&
+                       (fresh ? msgbase::CreateNewChecked(f, 1) : msgbase::RewriteChecked(f, 1));
   if (!created || !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
     code = msgbase::LastFileError(f);
   }
@@ -181,11 +186,20 @@ uint16_t FidoMessageBase::WriteMsg() {
   // A fresh listing: other nodes may have written since the walk began.
   std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
   int32_t number = HighestMsgNumber(fresh) + 1;
-  msgbase::EncodeBigEndian32(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
-  msgbase::EncodeBigEndian32(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
+  EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
+  EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
   size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
                                                               : static_cast<size_t>(textPos);
-  uint16_t code = StoreBuffer(number, end, /*fresh=*/true);
+  // Another node or the tosser may take the number between the listing and
+  // the creation: the next number is tried then.
+  uint16_t code = 0;
+  for (int attempt = 0;; ++attempt) {
+    code = StoreBuffer(number, end, /*fresh=*/true);
+    if (code != platform::kDosFileExists || attempt >= kNumberAttempts || number == INT32_MAX) {
+      break;
+    }
+    ++number;
+  }
   currentNumber = number;
   if (listed_) {
     files_ = std::move(fresh);
@@ -317,30 +331,31 @@ void FidoMessageBase::ReadHeader() {
     timeText = std::string(kPlaceholderTime);
   }
 
-  // Every line of the text, for the address kludges.
-  while (true) {
-    if (textPos >= textSize) {
-      textEnd = textSize;
-      break;
+  // The text ends at its first NUL. Only lines that begin with Ctrl-A (after
+  // the LF of a CR LF pair) are kludges: the address kludges are taken from
+  // them, the first 128 characters of each; every other line is text.
+  const uint8_t* text = buffer.data() + kMsgHeaderSize;
+  const size_t stored = textSize > kMsgHeaderSize ? textSize - kMsgHeaderSize : 0;
+  const void* nul = std::memchr(text, 0, stored);
+  textEnd = static_cast<int32_t>(kMsgHeaderSize) +
+            static_cast<int32_t>(nul != nullptr ? static_cast<const uint8_t*>(nul) - text : stored);
+  size_t p = kMsgHeaderSize;
+  const size_t end = static_cast<size_t>(textEnd);
+  while (p < end) {
+    if (buffer[p] == kLF) ++p;
+    size_t line_end = p;
+    while (line_end < end && buffer[line_end] != kCR && buffer[line_end] != kLF) ++line_end;
+    if (p < end && buffer[p] == kCtrlA) {
+      ParseKludgeLine(std::string_view(reinterpret_cast<const char*>(&buffer[p]),
+                                       std::min<size_t>(line_end - p, 128)));
     }
-    if (buffer[textPos] == 0) {
-      textEnd = textPos;
-      break;
-    }
-    std::string line = GetString(128);
-    ParseKludgeLine(line);
-    if (lineWrapped) {
-      // The line was longer than 128: go on after its CR.
-      while (textPos < textSize && buffer[textPos] != 0 && buffer[textPos] != kCR) ++textPos;
-      if (textPos < textSize && buffer[textPos] == kCR) ++textPos;
-    }
-    lineWrapped = false;
-    atEnd = false;
+    p = line_end + 1;
   }
   textSize = static_cast<uint16_t>(textEnd);
   textPos = kMsgHeaderSize;
   atEnd = false;
   lineWrapped = false;
+  afterCr = false;
 }
 
 void FidoMessageBase::StartText() {
@@ -348,6 +363,7 @@ void FidoMessageBase::StartText() {
   textPos = textStart;
   atEnd = false;
   lineWrapped = false;
+  afterCr = false;
 }
 
 void FidoMessageBase::StartNewMessage() {
@@ -368,19 +384,32 @@ void FidoMessageBase::ClearFrom(size_t from) {
   dirty_ = from;
 }
 
-void FidoMessageBase::UseListing(std::vector<MsgFile> files) {
-  files_ = std::move(files);
+MsgNumbers FidoMessageBase::ListForScan() {
+  // The watch begins before the listing: whatever arrives while the
+  // directory is listed counts as a change.
+  watch_ = fs_.WatchDirectory(directory);
+  AreaListing listing = ListArea(fs_, directory);
+  files_ = std::move(listing.files);
   listed_ = true;
   ResolveListedDirectory();
+  return listing.numbers;
+}
+
+bool FidoMessageBase::Relisted() {
+  if (!listed_ || !watch_ || !watch_->Changed()) return false;
+  files_ = ListMsgFiles(fs_, directory);
+  return true;
 }
 
 void FidoMessageBase::ForgetListing() {
   listed_ = false;
   files_.clear();
+  watch_.reset();
 }
 
 void FidoMessageBase::EnsureListed() {
   if (!listed_) {
+    watch_ = fs_.WatchDirectory(directory);
     files_ = ListMsgFiles(fs_, directory);
     listed_ = true;
     ResolveListedDirectory();
@@ -389,8 +418,14 @@ void FidoMessageBase::EnsureListed() {
 
 void FidoMessageBase::SeekFirst(int32_t number) {
   EnsureListed();
-  auto it = std::lower_bound(files_.begin(), files_.end(), number,
-                             [](const MsgFile& f, int32_t n) { return f.number < n; });
+  auto from = [&](int32_t n) {
+    return std::lower_bound(files_.begin(), files_.end(), n,
+                            [](const MsgFile& f, int32_t m) { return f.number < m; });
+  };
+  auto it = from(number);
+  // Past the last listed message, a directory that changed since it was
+  // listed is listed again: mail that arrived meanwhile is met too.
+  if (it == files_.end() && Relisted()) it = from(number);
   currentNumber = it == files_.end() ? 0 : it->number;
 }
 
@@ -528,7 +563,9 @@ void FidoMessageBase::ParsePointKludges(std::string_view line) {
 
 void FidoMessageBase::ParseKludgeLine(std::string_view line) {
   if (!line.empty() && line.front() == kLF) line.remove_prefix(1);
-  if (!line.empty() && line.front() == kCtrlA) line.remove_prefix(1);
+  // A line of text is no kludge, whatever it says ("Intl. calls cost more").
+  if (line.empty() || line.front() != kCtrlA) return;
+  line.remove_prefix(1);
   ParseIntlKludge(line);
   ParsePointKludges(line);
 }

@@ -6,12 +6,14 @@
 // Seeking: the first SeekFirst after SetMsgPath or OpenBase lists "*.MSG" once
 // and keeps the sorted numbers (with the names as on disk); SeekFirst, SeekNext,
 // SeekPrior, GetHighMsgNum and CountMsgs answer from that list while it is
-// kept, so a walk over an area never lists the directory per message. Before
-// a walk they list the directory themselves; WriteMsg always lists afresh for
-// the new number, since other nodes may have written meanwhile.
+// kept, so a walk over an area never lists the directory per message. A seek
+// that runs past the last kept number asks whether the directory changed since
+// (one fstat) and lists it again if so, so mail that arrives during a walk is
+// met in it. WriteMsg always lists afresh for the new number.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,11 +120,14 @@ class FidoMessageBase : public msgbase::MessageBase {
   virtual uint8_t ReadHeaderByte(size_t offset);
   virtual std::string ReadHeaderString(size_t offset, size_t max_length);
 
-  // Takes the message files of a listing just made (ListArea) as the walk's
-  // list, as the first SeekFirst would list them; call it after OpenBase.
-  void UseListing(std::vector<MsgFile> files);
-  // Drops the kept listing: the next seek or count lists the directory again
-  // (after something may have written into it, such as a reply).
+  // Lists the area for a scan, as the first SeekFirst would, and gives the
+  // area header's numbers from the same listing; call it after OpenBase.
+  MsgNumbers ListForScan();
+  // Lists the area again if its directory changed since it was listed (a
+  // message written by another node or the tosser, or by this caller); true
+  // when it did.
+  bool Relisted();
+  // Drops the kept listing: the next seek or count lists the directory again.
   void ForgetListing();
 
   // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
@@ -173,6 +178,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   size_t dirty_ = 0;
   bool listed_ = false;
   std::vector<MsgFile> files_;
+  // Tells when the directory changed since files_ was listed.
+  std::unique_ptr<platform::DirectoryWatch> watch_;
   // Where the listed files are opened: the directory as it is spelled on disk
   // (the DOS text when it cannot be resolved), ending in a separator.
   std::string listedDir_;

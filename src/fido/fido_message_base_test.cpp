@@ -1,8 +1,11 @@
 #include "fido/fido_message_base.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
@@ -59,8 +62,8 @@ TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
   put(72, "Re: hello");
   put(144, "26 Jul 89  19:36:05");
   put(166, std::string("\x03\x00\x06\x00\x34\x12\x05\x00\x02\x00", 10));  // nodes, cost, nets
-  put(176, "\x12\xFA\x9C\x80");                  // written 26 Jul 1989 19:36:00
-  put(180, "\x1B\x63\x70\xA0");                  // arrived 3 Nov 1993 14:05:00
+  put(176, "\xFA\x12\x80\x9C");  // written 26 Jul 1989 19:36:00 (date word, time word)
+  put(180, "\x63\x1B\xA0\x70");  // arrived 3 Nov 1993 14:05:00
   put(184, std::string("\x07\x00\x01\x01", 4));  // reply-to low 16 bits; private, local
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 190), expect);
   EXPECT_EQ(Text(b), text + std::string(1, '\0'));
@@ -90,6 +93,71 @@ TEST_F(FidoBaseTest, ADiskFullWriteIsReportedAndLeavesTheAreaAsItWas) {
   base_.WriteLine("short");
   EXPECT_EQ(base_.WriteMsg(), platform::kDosDiskFull);
   EXPECT_FALSE(tmp_.Exists("3.msg"));
+}
+
+// New messages are created only where no file is: a number another writer
+// took between the listing and the creation is passed over, and a symbolic
+// link planted at the next number is never written through.
+TEST_F(FidoBaseTest, ANewMessageNeverReplacesAFileOrFollowsALink) {
+  fixtures::WriteMsgFile(dir_, 2, {"Ann", "Bob", "Hi"}, fixtures::MsgText({"first"}));
+  const std::string outside = tmp_.Path("outside.txt");
+  tmp_.Write("outside.txt", "keep");
+  std::filesystem::create_symlink(outside, dir_ + "/3.msg");
+  // Another node stores 4 just after this writer listed the area.
+  fs_.When(platform::FsOp::kCreateNew,
+           [&] {
+             fixtures::WriteMsgFile(dir_, 4, {"Node", "Two", "Mine"}, fixtures::MsgText({"other"}));
+           })
+      .Times(1);
+  base_.StartNewMessage();
+  base_.SetFrom("Cy");
+  base_.WriteLine("reply");
+  ASSERT_EQ(base_.WriteMsg(), 0);
+  EXPECT_EQ(base_.GetMsgNum(), 5);
+  EXPECT_EQ(tmp_.Read("outside.txt"), "keep");
+  EXPECT_NE(tmp_.Read("4.msg").find("other"), std::string::npos);
+  EXPECT_NE(tmp_.Read("5.msg").find("reply"), std::string::npos);
+}
+
+// Eight processes saving at once into one area lose nothing: every message is
+// there once, whole, under its own number.
+TEST_F(FidoBaseTest, ConcurrentWritersKeepEveryMessage) {
+  constexpr int kWriters = 8;
+  constexpr int kEach = 25;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      platform::LinuxFileSystem fs(dir_);
+      FidoMessageBase base(fs);
+      base.SetMsgPath(dir_);
+      int failed = 0;
+      for (int i = 0; i < kEach; ++i) {
+        base.StartNewMessage();
+        base.SetFrom("Writer " + std::to_string(w));
+        base.WriteLine("message " + std::to_string(w) + "/" + std::to_string(i));
+        failed += base.WriteMsg() != 0;
+      }
+      _exit(failed);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<MsgFile> files = ListMsgFiles(fs_, dir_);
+  ASSERT_EQ(files.size(), static_cast<size_t>(kWriters * kEach));
+  std::set<std::string> bodies;
+  for (const MsgFile& f : files) {
+    const Bytes b = FileBytes(f.name);
+    ASSERT_GT(b.size(), 190u) << f.name;
+    EXPECT_EQ(b.back(), 0) << f.name;
+    bodies.insert(Text(b));
+  }
+  EXPECT_EQ(bodies.size(), files.size());
 }
 
 TEST_F(FidoBaseTest, AddressLinesFollowTheZoneRules) {
@@ -183,6 +251,13 @@ TEST_F(FidoBaseTest, LoadedMessageAddressesFromHeaderAndKludges) {
       {"no kludges\r", {1, 1, 1, 0}, {1, 250, 10, 0}},
       // Not numbers: no point, and zone 0 (also for a missing third word).
       {"\x01topt x\r\x01intl ;5:1/1\r", {0, 1, 1, 0}, {0, 250, 10, 0}},
+      // Lines of text are no kludges, whatever their first word.
+      {"Intl. calls cost more\r\nFMPT 7\rtopt 9\n", {1, 1, 1, 0}, {1, 250, 10, 0}},
+      // A kludge after a line ended by LF alone is still one.
+      {"text\n\x01"
+       "FMPT 5\n",
+       {1, 1, 1, 0},
+       {1, 250, 10, 5}},
   };
   for (const Case& c : cases) {
     fixtures::WriteMsgFile(dir_, 2, h, c.text);
@@ -217,6 +292,15 @@ TEST_F(FidoBaseTest, TextReadsToTheNulAndKeepsAnUnendedLastLine) {
   std::vector<std::string> lines;
   while (!base_.EndOfText()) lines.push_back(base_.GetString(72));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "last"}));
+
+  // A text some Linux tool wrote with LF line ends reads line by line too; the
+  // LF of a CR LF pair ends nothing more.
+  fixtures::WriteMsgFile(dir_, 4, h, "line one\nline two\n\nafter\r\nend\r");
+  base_.ReadHeader();
+  base_.StartText();
+  lines.clear();
+  while (!base_.EndOfText()) lines.push_back(base_.GetString(72));
+  EXPECT_EQ(lines, (std::vector<std::string>{"line one", "line two", "", "after", "end", ""}));
 
   // Bytes after the NUL are not text.
   Bytes b = fixtures::MsgFileBytes(h, "a\r");

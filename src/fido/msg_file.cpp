@@ -120,6 +120,11 @@ MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header) {
   return t;
 }
 
+void EncodeDosStamp(uint8_t* field, uint32_t packed) {
+  msgbase::EncodeFixed16(field, static_cast<uint16_t>(packed >> 16));
+  msgbase::EncodeFixed16(field + 2, static_cast<uint16_t>(packed));
+}
+
 bool ParseMsgNumber(std::string_view file_name, int32_t* number) {
   std::string_view stem = file_name.substr(0, file_name.find('.'));
   if (stem.empty()) return false;
@@ -159,7 +164,7 @@ AreaListing ListArea(platform::FileSystem& fs, std::string_view directory) {
     if (lead < low) low = lead;
     // The messages: plain files whose names are valid numbers.
     int32_t n = 0;
-    if (e.is_regular && ParseMsgNumber(e.name, &n)) {
+    if (e.is_regular && ParseMsgNumber(e.name, &n) && n > 0) {
       out.files.push_back(MsgFile{n, std::move(e.name)});
     }
   }

@@ -2,9 +2,10 @@
 // message numbering in a directory, and the per-area LastRead word file.
 //
 // A message file is a 190-byte header, the text (lines ended by CR) and one
-// NUL. 16-bit fields are least significant byte first; the two DOS date stamps
-// are most significant byte first. Number 1 is never given out: an empty
-// directory's highest number counts as 1.
+// NUL. 16-bit fields are least significant byte first. The two DOS date
+// stamps are written as the other *.MSG tools read them: the date word, then
+// the time word, each least significant byte first. Number 1 is never given
+// out: an empty directory's highest number counts as 1; 0 is no message.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,8 @@ constexpr size_t kOrigNodeOffset = 168;
 constexpr size_t kCostOffset = 170;
 constexpr size_t kOrigNetOffset = 172;
 constexpr size_t kDestNetOffset = 174;
-constexpr size_t kDateWrittenOffset = 176;  // big-endian DOS date-time
-constexpr size_t kDateArrivedOffset = 180;  // big-endian DOS date-time
+constexpr size_t kDateWrittenOffset = 176;  // DOS date word, then time word
+constexpr size_t kDateArrivedOffset = 180;  // DOS date word, then time word
 constexpr size_t kReplyToOffset = 184;
 constexpr size_t kAttributeOffset = 186;
 constexpr size_t kNextReplyOffset = 188;
@@ -86,6 +87,11 @@ struct MsgHeaderTexts {
   std::string date_time;
 };
 MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header);
+
+// The DOS stamp (date word in the high 16 bits) as it is stored: date word,
+// then time word, each least significant byte first (26 Jul 1989 19:36 is
+// FA 12 80 9C).
+void EncodeDosStamp(uint8_t* field, uint32_t packed);
 
 // The number of a message file name: the part before the first "." when it is
 // a valid decimal number (digits only, at most 2147483647).

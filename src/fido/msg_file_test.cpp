@@ -116,6 +116,17 @@ TEST_F(MsgDirTest, CollectCountsEveryEntryButNumbersOnlyNumberedFiles) {
   EXPECT_EQ(ListMsgFiles(fs_, dir_).size(), 2u);
 }
 
+// Number 0 means "no message": a 0.msg is counted in the area header like
+// any entry, but it is no message of the area.
+TEST_F(MsgDirTest, ZeroIsNoMessageNumber) {
+  Touch("0.msg");
+  Touch("4.msg");
+  EXPECT_EQ(collect_msg_numbers(fs_, dir_).count, 2);
+  std::vector<MsgFile> files = ListMsgFiles(fs_, dir_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].number, 4);
+}
+
 TEST_F(MsgDirTest, CollectLowAndEmptyDirectory) {
   MsgNumbers m = collect_msg_numbers(fs_, dir_);
   EXPECT_EQ(m.low, 0);

@@ -49,6 +49,17 @@ bool RewriteChecked(FileVar& f, size_t record_size) {
   return rc == platform::kDosOk;
 }
 
+bool CreateNewChecked(FileVar& f, size_t record_size) {
+  f.record_size = record_size == 0 ? 1 : record_size;
+  f.access = platform::Access::kReadWrite;
+  uint16_t rc = platform::kDosAccessDenied;
+  for (int attempt = 0; attempt < kRetryCount && rc == platform::kDosAccessDenied; ++attempt) {
+    rc = f.file.CreateNew(*f.fs, f.name);
+  }
+  f.last_error = rc;
+  return rc == platform::kDosOk;
+}
+
 bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
   if (read != nullptr) *read = 0;
   size_t bytes = 0;
@@ -172,7 +183,12 @@ bool OpenForWriting(FileVar& f, std::string_view name) {
   f.access = platform::Access::kReadWrite;
   f.share = platform::Share::kDenyNone;
   if (!AssignChecked(f, name)) return false;
-  if (!FileExists(*f.fs, name)) return RewriteChecked(f, 1);
+  // A missing file is made new, never through a link planted at its name; one
+  // another program made meanwhile is opened as it is.
+  if (!FileExists(*f.fs, name)) {
+    if (CreateNewChecked(f, 1)) return true;
+    if (f.last_error != platform::kDosFileExists) return false;
+  }
   return ResetRetry(f, 1);
 }
 

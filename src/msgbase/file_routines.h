@@ -41,6 +41,9 @@ bool AssignChecked(FileVar& f, std::string_view name);
 bool ResetRetry(FileVar& f, size_t record_size);
 // Creates (or empties) the file read-write.
 bool RewriteChecked(FileVar& f, size_t record_size);
+// Creates a file that does not exist yet, read-write; an existing name (a
+// symbolic link planted there included) is refused with 80.
+bool CreateNewChecked(FileVar& f, size_t record_size);
 // Reads up to count records; *read is the number of whole records read.
 bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read);
 bool WriteBlockRetry(FileVar& f, const void* buffer, size_t count);

@@ -32,13 +32,23 @@ std::string MessageBase::WrapString(int width) {
   size_t break_length = 0;
   int32_t break_pos = 0;
 
+  const bool lf_belongs_to_cr = afterCr;
+  afterCr = false;
+  bool first = true;
   char c = GetChar();
   while (!finished && line.size() < limit && !EndOfText()) {
-    if (c == kLf || static_cast<unsigned char>(c) == kSoftCr) {
+    if (c == kLf && first && lf_belongs_to_cr) {
+      // the second half of a CR LF pair
+    } else if (c == kLf) {
+      // Some Linux tools end lines with LF alone.
+      finished = true;
+      lineWrapped = false;
+    } else if (static_cast<unsigned char>(c) == kSoftCr) {
       // skipped
     } else if (c == kCr) {
       finished = true;
       lineWrapped = false;
+      afterCr = true;
     } else if (c == ' ') {
       if (line.empty() && continued) {
         continued = false;  // one leading blank of a continued line goes
@@ -51,6 +61,7 @@ std::string MessageBase::WrapString(int width) {
     } else {
       line += c;
     }
+    first = false;
     if (!finished) c = GetChar();
   }
 

@@ -112,6 +112,9 @@ class MessageBase {
   std::string WrapString(int width);
 
   bool lineWrapped = false;
+  // The last GetString ended at a CR: a LF right after it belongs to that line
+  // end. Implementations lower it where the text starts again.
+  bool afterCr = false;
 };
 
 }  // namespace msgbase

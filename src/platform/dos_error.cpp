@@ -35,7 +35,7 @@ uint16_t DosErrorFromErrno(int err) {
     case EFBIG:
       return kDosDiskFull;
     case EEXIST:
-      return 80;  // file exists
+      return kDosFileExists;
     default:
       return 31;  // general failure
   }

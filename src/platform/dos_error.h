@@ -18,6 +18,7 @@ enum DosError : uint16_t {
   kDosOutOfMemory = 8,
   kDosLockViolation = 33,
   kDosDiskFull = 39,
+  kDosFileExists = 80,
 };
 
 // Maps an errno value to its DOS code. Unknown values map to 5 (access denied)

@@ -140,6 +140,12 @@ FaultFileSystem::Rule& FaultFileSystem::FailErrno(FsOp op, int err) {
   return Fail(op, DosErrorFromErrno(err));
 }
 
+FaultFileSystem::Rule& FaultFileSystem::When(FsOp op, std::function<void()> action) {
+  Rule& rule = Fail(op, 0);
+  rule.action = std::move(action);
+  return rule;
+}
+
 uint16_t FaultFileSystem::Check(FsOp op, std::string_view name, size_t* partial) {
   for (Rule& r : rules_) {
     if (r.op != op) continue;
@@ -157,6 +163,8 @@ uint16_t FaultFileSystem::Check(FsOp op, std::string_view name, size_t* partial)
     const int index = r.seen++;
     if (index < r.after) continue;
     if (r.times >= 0 && index >= r.after + r.times) continue;
+    if (r.action) r.action();
+    if (r.code == 0) continue;
     ++failures_;
     if (partial != nullptr) *partial = r.partial_bytes;
     return r.code;

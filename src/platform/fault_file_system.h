@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class FaultFileSystem : public FileSystem {
     // cut short by a full disk).
     size_t partial_bytes = 0;
     int seen = 0;  // matching calls so far
+    // Run when the rule takes a call (before it fails it, if its code is not
+    // 0): another process can act at that very moment.
+    std::function<void()> action;
     Rule& Matching(std::string part) {
       name_part = std::move(part);
       return *this;
@@ -76,6 +80,8 @@ class FaultFileSystem : public FileSystem {
   Rule& Fail(FsOp op, uint16_t dos_code);
   // Fails op with the DOS code the Linux backend gives for errno.
   Rule& FailErrno(FsOp op, int err);
+  // Runs an action at a chosen call of op and lets the call through.
+  Rule& When(FsOp op, std::function<void()> action);
   void ClearFaults() { rules_.clear(); }
   // Failures given so far.
   int failures() const { return failures_; }

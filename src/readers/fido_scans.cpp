@@ -18,7 +18,6 @@
 
 namespace readers {
 
-using fido::AreaListing;
 using fido::FidoMessageBase;
 using fido::MsgNumbers;
 
@@ -114,12 +113,9 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       first = last_read;
     }
     // One listing gives the header's numbers and the walk's message list.
-    AreaListing listing = fido::ListArea(kit.fs(), path);
-    base.UseListing(std::move(listing.files));
-    area_header(v, kind, listing.numbers, last_read);
+    area_header(v, kind, base.ListForScan(), last_read);
 
     kit.state.awaiting_input = false;
-    bool reader_ran = false;
     base.SeekFirst(first);
     while (base.SeekFound()) {
       base.ReadHeader();
@@ -128,7 +124,6 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
         if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
           fido_read_message(v, base.GetMsgNum(), path);
-          reader_ran = true;
           if (v.quit_flag) {
             areas.Close();
             base.CloseBase();
@@ -146,9 +141,8 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       base.SeekNext();
     }
     if (updates_last_read) {
-      // The highest number as the directory has it now: a reply the caller
-      // wrote from the reader counts as read.
-      if (reader_ran) base.ForgetListing();
+      // The highest number the walk went through: a message that arrived
+      // meanwhile was either met by the walk or stays unread.
       base.SetLastRead(v.user.UserNumber, base.GetHighMsgNum());
     }
     base.CloseBase();

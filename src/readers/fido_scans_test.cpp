@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/fido_bbs.h"
+#include "fixtures/test_support.h"
+#include "platform/fault_file_system.h"
 
 namespace readers {
 namespace {
@@ -33,6 +35,47 @@ TEST_F(FidoScanTest, QuickScanFromLastReadDetailedFromOne) {
   EXPECT_EQ(out.console, "Msg #10Msg #12Msg #15");
   EXPECT_EQ(out.text.find("Lastread"), std::string::npos);
   EXPECT_EQ(LastRead("a"), 15);
+}
+
+// Mail that another process writes into the area while the caller sits in
+// the reader is offered in the same scan, and the last-read pointer never
+// passes a message the caller was not offered.
+TEST_F(FidoScanTest, MailArrivingDuringTheScanIsOfferedNotMarkedReadUnseen) {
+  Start();
+  AddArea("a");
+  Msg("a", 2, "John Doe");
+  const std::string area = AreaDir("a");
+  // The moment the reader opens message 2, a tosser stores message 3.
+  h_.fs
+      .When(platform::FsOp::kOpen,
+            [area] {
+              platform_test::InChild([&] {
+                fixtures::MsgHeader m;
+                m.from = "Tosser";
+                m.to = "John Doe";
+                m.subject = "Fresh";
+                fixtures::WriteMsgFile(area, 3, m, "New mail\r");
+                return 0;
+              });
+            })
+      .Matching("2.MSG")
+      .Times(1);
+  auto out = Scan(fido_detailed_scan, "nn");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_EQ(out.console, "Msg #2Msg #3");
+  EXPECT_EQ(LastRead("a"), 3);
+}
+
+// A file 0.msg is no message: a quick scan from last-read 0 looks at the
+// messages of the area as ever.
+TEST_F(FidoScanTest, AZeroMessageFileHidesNothing) {
+  Start();
+  AddArea("a");
+  Msg("a", 0, "John Doe");
+  Msg("a", 2, "John Doe");
+  auto out = Scan(fido_quick_scan, "n");
+  EXPECT_EQ(out.console, "Msg #2");
+  EXPECT_EQ(LastRead("a"), 2);
 }
 
 TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
