@@ -187,8 +187,8 @@ TEST_P(ReplyE2eTest, ReplyStoredByteForByte) {
   fixtures::Bytes user = fixtures::ReadFile(fixtures::FindNoCase(dir_.Path("users"), "USER.LST"));
   ASSERT_GE(user.size(), 470u);
   EXPECT_EQ(user[468] | user[469] << 8, 6);
-  EXPECT_FALSE(dir_.Exists("work/msgtmp"));
-  EXPECT_FALSE(dir_.Exists("work/MSGTMP"));
+  EXPECT_FALSE(dir_.Exists("work/msgtmp.1"));
+  EXPECT_FALSE(dir_.Exists("work/MSGTMP.1"));
   const std::string shown = fixtures::StripEscapes(r.out);
   EXPECT_NE(shown.find("Line now reads:"), std::string::npos);
   EXPECT_NE(shown.find("New line inserted"), std::string::npos);
@@ -229,7 +229,7 @@ TEST(ReplyE2eAbortTest, AbortStoresNothing) {
   fixtures::Bytes u = fixtures::ReadFile(fixtures::FindNoCase(dir.Path("users"), "USER.LST"));
   ASSERT_GE(u.size(), 470u);
   EXPECT_EQ(u[468] | u[469] << 8, 5);
-  EXPECT_FALSE(dir.Exists("work/msgtmp"));
+  EXPECT_FALSE(dir.Exists("work/msgtmp.1"));
   EXPECT_NE(fixtures::StripEscapes(r.out).find("Message aborted"), std::string::npos);
 }
 

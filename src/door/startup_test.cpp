@@ -108,17 +108,17 @@ TEST(StartupTest, MainLoopRunsUntilQuitAndDeletesTheMessageTextFile) {
   int calls = 0;
   std::vector<bool> msgtmp_after;
   auto out = RunDoor(h, {}, [&](session::Veltor& v) {
-    if (calls > 0) msgtmp_after.push_back(h.dir.Exists("work/msgtmp"));
+    if (calls > 0) msgtmp_after.push_back(h.dir.Exists("work/msgtmp.1"));
     EXPECT_FALSE(v.quit_flag);
     v.config.work_dir = "work\\";
-    h.dir.Write("work/msgtmp", "text");
+    h.dir.Write("work/msgtmp.1", "text");
     v.quit_flag = true;
     v.command_key = ++calls == 3 ? 'Q' : 'A';
   });
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(msgtmp_after, (std::vector<bool>{false, false}));
-  EXPECT_FALSE(h.dir.Exists("work/msgtmp"));  // also after the last command
+  EXPECT_FALSE(h.dir.Exists("work/msgtmp.1"));  // also after the last command
   // A normal end: goodbye, no exit record.
   EXPECT_EQ(h.dir.Read("vltr1.log").find(" ! "), std::string::npos);
   EXPECT_NE(out.screen.find("Now back to VELTOR TEST BBS"), std::string::npos);

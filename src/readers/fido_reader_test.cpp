@@ -96,7 +96,7 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
   // The page held the body without kludges; C deleted MSGTMP.
   EXPECT_NE(out.text.find("Body"), std::string::npos);
   EXPECT_EQ(out.text.find("MSGID"), std::string::npos);
-  EXPECT_FALSE(bbs.h_.dir.Exists("msgtmp"));
+  EXPECT_FALSE(bbs.h_.dir.Exists("msgtmp.1"));
   EXPECT_TRUE(out.text.ends_with("Scanning "));
   EXPECT_EQ(quote_header("A", "B", "no double blank"), " *** Quoting A to B on  ***");
 }

@@ -34,6 +34,7 @@ struct Call : fixtures::DoorHarness {
     dir.MakeDir("users");
     dir.MakeDir("msgs");
     v.config.work_dir = dir.path() + "/work/";
+    v.config.area_dir = dir.path() + "/";
     v.config.user_dir = dir.path() + "/users/";
     data::UserRecord user;
     user.Handle = "Mary";
@@ -52,7 +53,7 @@ struct Call : fixtures::DoorHarness {
     v.area.Path = dir.path() + "/msgs";
     v.area.Address = "2:250/10";
     v.area.Origin = "Test BBS";
-    dir.Write("work/msgtmp", "first line\r\nsecond line\r\n");
+    dir.Write("work/msgtmp.1", "first line\r\nsecond line\r\n");
   }
 
   bool Run() {
@@ -80,7 +81,7 @@ struct Call : fixtures::DoorHarness {
     if (user.size() < 470) return -1;
     return static_cast<uint8_t>(user[468]) | static_cast<uint8_t>(user[469]) << 8;
   }
-  bool MsgtmpGone() const { return !dir.Exists("work/msgtmp") && !dir.Exists("work/MSGTMP"); }
+  bool MsgtmpGone() const { return !dir.Exists("work/msgtmp.1") && !dir.Exists("work/MSGTMP.1"); }
 };
 
 TEST(ComposeReplyTest, SubjectRules) {

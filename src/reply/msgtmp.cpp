@@ -12,8 +12,12 @@ namespace reply {
 
 void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id) {
   doorio::DoorKit& kit = v.kit;
+  // MSGTMP is made anew, never through a link planted at its name: what was
+  // there (the last message's text, or a link) goes first.
+  const std::string path = session::msgtmp_path(v);
+  kit.fs().DeleteFile(path);
   platform::DosFile out;
-  uint16_t code = out.Create(kit.fs(), session::msgtmp_path(v));
+  uint16_t code = out.CreateNew(kit.fs(), path);
   if (code != 0) platform::RunError(code);
 
   std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(kit.fs(), id);

@@ -21,7 +21,7 @@ class MsgTmpTest : public ::testing::Test {
   }
   std::string Copy(int number, const msgbase::BaseId& id) {
     h_.Run([&] { copy_message_to_msgtmp(h_.v, number, id); });
-    return h_.dir.Read("work/msgtmp");
+    return h_.dir.Read("work/msgtmp.1");
   }
   std::string Log() { return h_.dir.Read("vltr1.log"); }
   msgbase::BaseId FidoId() { return msgbase::BaseId::Fido(h_.dir.Path("msgs")); }
@@ -50,7 +50,7 @@ TEST_F(MsgTmpTest, AGoneNumberCopiesTheNextMessageOrNothing) {
 TEST_F(MsgTmpTest, ABaseThisBuildCannotOpenLeavesAnEmptyFileAndALogLine) {
   Msg(2, "text\r");
   // A stale MSGTMP is emptied whatever happens.
-  h_.dir.Write("work/msgtmp", "old");
+  h_.dir.Write("work/msgtmp.1", "old");
   EXPECT_EQ(Copy(2, msgbase::BaseId::Hudson(1, h_.dir.Path("msgs"))), "");
   EXPECT_NE(Log().find("Invalid message base type"), std::string::npos);
   EXPECT_EQ(Copy(2, FidoId()), "text\r\n\r\n");
@@ -64,13 +64,13 @@ TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
 }
 
 TEST_F(MsgTmpTest, DeleteRemovesOnlyMsgTmp) {
-  h_.dir.Write("work/MSGTMP", "x");
+  h_.dir.Write("work/MSGTMP.1", "x");
   h_.dir.Write("work/other", "y");
   delete_msgtmp(h_.v);
-  EXPECT_FALSE(h_.dir.Exists("work/MSGTMP"));
+  EXPECT_FALSE(h_.dir.Exists("work/MSGTMP.1"));
   EXPECT_TRUE(h_.dir.Exists("work/other"));
   delete_msgtmp(h_.v);  // nothing there: no harm
-  EXPECT_EQ(session::msgtmp_path(h_.v), "work\\MSGTMP");
+  EXPECT_EQ(session::msgtmp_path(h_.v), "work\\MSGTMP.1");
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "reply/post_reply.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bases/base_factory.h"
+#include "msgbase/coding.h"
+#include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
 #include "msgbase/text_routines.h"
+#include "platform/dos_error.h"
 #include "platform/version.h"
 
 namespace reply {
@@ -38,6 +44,37 @@ std::string msgid_stamp(platform::Clock& clock) {
          doorio::two_digits(now.hour) + doorio::two_digits(now.minute);
 }
 
+std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir) {
+  const std::string stamp = msgid_stamp(fs.clock());
+  const uint32_t from_time = static_cast<uint32_t>(std::stoul(stamp, nullptr, 16));
+  uint32_t serial = from_time;
+  msgbase::FileVar f(fs);
+  msgbase::AssignChecked(f, doorio::door_add_backslash(area_dir) + "VELTOR.SER");
+  bool open = msgbase::CreateNewChecked(f, 1);
+  if (!open && msgbase::LastFileError(f) == platform::kDosFileExists) {
+    f.access = platform::Access::kReadWrite;
+    open = msgbase::ResetRetry(f, 1);
+  }
+  if (open && msgbase::LockRangeRetry(f, 0, 4) == 0) {
+    uint8_t last[4] = {0, 0, 0, 0};
+    size_t got = 0;
+    msgbase::SeekRecord(f, 0);
+    if (msgbase::ReadBlockRetry(f, last, 4, &got) && got == 4) {
+      const uint32_t previous = msgbase::DecodeFixed32(last);
+      if (previous != UINT32_MAX && previous + 1 > serial) serial = previous + 1;
+    }
+    uint8_t next[4];
+    msgbase::EncodeFixed32(next, serial);
+    msgbase::SeekRecord(f, 0);
+    msgbase::WriteBlockRetry(f, next, 4);
+    msgbase::UnlockRegion(f, 0, 4);
+  }
+  msgbase::CloseFile(f);
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(serial));
+  return text;
+}
+
 msgbase::NetAddress parse_area_address(std::string_view text) {
   msgbase::NetAddress a;
   a.zone = leading_number(text, 0);
@@ -57,7 +94,6 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
   doorio::DoorKit& kit = v.kit;
   const data::AreaRecord& area = v.area;
   const int kind = area.Kind;
-  const std::string stamp = msgid_stamp(kit.clock());
 
   base.SetMsgPath(location);
   uint16_t error = base.OpenBase();
@@ -91,7 +127,8 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
     if (kind == kEcho || kind == kEchoNoType) base.SetExportPending(true);
     base.SetReplyTo(0);
     if (kind == kEcho) {
-      base.WriteLine("\x01MSGID: " + area.Address + " " + stamp + "\r\n");
+      const std::string serial = next_msgid_serial(kit.fs(), v.config.area_dir);
+      base.WriteLine("\x01MSGID: " + area.Address + " " + serial + "\r\n");
     }
     for (int i = 1; i < text.next_line; ++i) base.WriteLine(text.line(i));
     if (kind == kEcho || kind == kEchoNoType) {

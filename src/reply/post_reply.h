@@ -10,6 +10,7 @@
 #include "msgbase/message_base.h"
 #include "msgbase/net_address.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "reply/reply_text.h"
 #include "session/veltor.h"
 
@@ -18,6 +19,13 @@ namespace reply {
 // Month, day, hour and minute as two digits each: 12211405 at 21 December,
 // 14:05. The serial of the MSGID line.
 std::string msgid_stamp(platform::Clock& clock);
+
+// The serial of a reply's MSGID line, eight hexadecimal digits: the time
+// stamp above read as hexadecimal, or one more than the last serial any node
+// issued when that is larger, so no two replies share one. The last serial is
+// kept in VELTOR.SER in area_dir, read and written under a lock; without that
+// file at hand the time stamp serves.
+std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir);
 
 // An address text zone ":" net "/" node "." point, each number read as its
 // leading digits (0 when absent); anything after the numbers is ignored.

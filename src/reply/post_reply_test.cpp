@@ -1,13 +1,17 @@
 #include "reply/post_reply.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "doorio/door_kit.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/recording_message_base.h"
+#include "platform/linux_file_system.h"
 
 namespace reply {
 namespace {
@@ -19,6 +23,7 @@ class PostReplyTest : public ::testing::Test {
   PostReplyTest() : h_(platform::LocalTime{1993, 12, 21, 14, 5, 30, 0}), v_(h_.v) {
     h_.StartCaller();
     h_.kit.state.security_level = 100;
+    v_.config.area_dir = h_.dir.path() + "/";
     v_.user.FullName = "Mary Caller";
     v_.kept.sender = "John Writer";
     v_.kept.subject = "Re: Hello";
@@ -158,6 +163,54 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
 TEST_F(PostReplyTest, ABaseThisBuildCannotOpenWritesNothing) {
   EXPECT_FALSE(post_reply(v_, text_, msgbase::BaseId::Hudson(1, h_.dir.path())));
   EXPECT_NE(Log().find("Invalid message base type\r\n"), std::string::npos) << Log();
+}
+
+// Two replies in one minute, here or on another node, never share a MSGID
+// serial: each is above the last one issued, which VELTOR.SER keeps.
+TEST_F(PostReplyTest, MsgidSerialsOnlyEverGrow) {
+  EXPECT_EQ(Post(2).text.substr(0, 33), "\x01MSGID: 2:250/10@fidonet 12211405");
+  EXPECT_EQ(Post(2).text.substr(0, 33), "\x01MSGID: 2:250/10@fidonet 12211406");
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12211407");
+  // A serial issued later in the day continues, in hexadecimal digits.
+  h_.dir.Write("VELTOR.SER", std::string("\xFF\x23\x21\x12", 4));
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12212400");
+  // A clock that has moved on beyond the last serial is taken again.
+  h_.clock.Advance(24LL * 3600 * 1000);
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12221405");
+
+  // Eight processes asking at once get forty different serials.
+  std::vector<pid_t> children;
+  std::vector<int> pipes;
+  for (int p = 0; p < 8; ++p) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      platform::LinuxFileSystem fs(h_.dir.path(), h_.clock);
+      for (int i = 0; i < 5; ++i) {
+        const std::string serial = next_msgid_serial(fs, v_.config.area_dir) + "\n";
+        (void)!write(fds[1], serial.data(), serial.size());
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    children.push_back(pid);
+    pipes.push_back(fds[0]);
+  }
+  std::set<std::string> serials;
+  for (size_t p = 0; p < children.size(); ++p) {
+    int status = 0;
+    waitpid(children[p], &status, 0);
+    std::string all;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(pipes[p], buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+    close(pipes[p]);
+    for (size_t at = 0; at + 9 <= all.size(); at += 9) serials.insert(all.substr(at, 8));
+  }
+  EXPECT_EQ(serials.size(), 40u);
 }
 
 TEST(MsgidStampTest, MonthDayHourMinute) {

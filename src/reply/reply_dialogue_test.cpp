@@ -37,6 +37,7 @@ struct Door : fixtures::DoorHarness {
     dir.MakeDir("work");
     dir.MakeDir("msgs");
     v.config.work_dir = dir.path() + "/work/";
+    v.config.area_dir = dir.path() + "/";
     v.user.FullName = "Mary Caller";
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
@@ -53,7 +54,7 @@ struct Door : fixtures::DoorHarness {
   void Msgtmp(const std::vector<std::string>& lines) {
     std::string body;
     for (const std::string& l : lines) body += l + "\r\n";
-    dir.Write("work/msgtmp", body);
+    dir.Write("work/msgtmp.1", body);
   }
   // Runs the step; false when the door ended (the script ran out).
   template <typename F>
@@ -355,7 +356,7 @@ TEST(QuoteMessageTest, QuitAtOnceAndMissingFileAddNothing) {
   EXPECT_EQ(t.next_line, 1);
   EXPECT_FALSE(t.quoted);
 
-  d.dir.Remove("work/msgtmp");
+  d.dir.Remove("work/msgtmp.1");
   ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
   EXPECT_EQ(added, 0);
   EXPECT_NE(d.Log().find(d.v.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);

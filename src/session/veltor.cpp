@@ -8,8 +8,8 @@ std::string shown_name(int security_level, const std::string& name) {
   return doorio::door_proper_case(name.substr(1));
 }
 
-std::string msgtmp_path(const Setup& setup) {
-  return doorio::door_add_backslash(setup.config.work_dir) + "MSGTMP";
+std::string msgtmp_path(const Setup& setup, std::string_view node) {
+  return doorio::door_add_backslash(setup.config.work_dir) + "MSGTMP." + std::string(node);
 }
 
 }  // namespace session

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/area_record.h"
 #include "data/config.h"
@@ -76,7 +77,9 @@ inline std::string shown_name(const Veltor& v, const std::string& name) {
   return shown_name(v.kit.state.security_level, name);
 }
 
-// The MSGTMP of the work directory.
-std::string msgtmp_path(const Setup& setup);
+// The node's own work file MSGTMP in the work directory: "MSGTMP." and the
+// node, as every node of the BBS shares the work directory.
+std::string msgtmp_path(const Setup& setup, std::string_view node);
+inline std::string msgtmp_path(const Veltor& v) { return msgtmp_path(v, v.kit.state.node); }
 
 }  // namespace session
