@@ -94,9 +94,9 @@ void header_block(session::Veltor& v, const hudson::MsgHeader& h, const std::str
   if (sysop) {
     print_text(kit, doorio::kLabelColour, "   Path : ");
     print_text(kit, doorio::kLightRed, "<" + doorio::door_add_backslash(base_dir) + "MSG*.BBS> ");
-    print_line(kit, doorio::kLightCyan,
-               "< RA Msg#" + std::to_string(h.Number) + "> < RA Board #" +
-                   std::to_string(h.Board) + ">");
+    print_line(
+        kit, doorio::kLightCyan,
+        "< RA Msg#" + std::to_string(h.Number) + "> < RA Board #" + std::to_string(h.Board) + ">");
   } else {
     print_text(kit, doorio::kLabelColour, "  Msg # : ");
     print_text(kit, doorio::kValueColour, std::to_string(h.Number));
@@ -170,8 +170,7 @@ std::string_view am_or_pm(std::string_view time) {
   return doorio::door_text_to_int(time.substr(0, 2)) < 12 ? " AM" : " PM";
 }
 
-std::string hudson_quote_header(std::string_view from, std::string_view to,
-                                std::string_view date) {
+std::string hudson_quote_header(std::string_view from, std::string_view to, std::string_view date) {
   return " *** Quoting " + std::string(from) + " to " + std::string(to) + " on " +
          std::string(date) + " ***";
 }

@@ -29,8 +29,8 @@ class ReaderBbs : public HudsonBbs {
   }
   // The reader on record 1 of base "b" (board 3, in the second area of
   // VELTOR.DAT) after `keys`.
-  fixtures::DoorOutcome Read(const std::string& keys, int security = 100,
-                             HudsonMsg m = HudsonMsg{}, int32_t record = 1) {
+  fixtures::DoorOutcome Read(const std::string& keys, int security = 100, HudsonMsg m = HudsonMsg{},
+                             int32_t record = 1) {
     if (m.number == 0) m = Message();
     Start(security);
     HudsonMsg first;
@@ -178,8 +178,7 @@ TEST_F(HudsonReaderTest, ReplyOfferedByTheWriteRule) {
     t.h_.line.Keys("yc");
     auto out = t.h_.Run([&] { hudson_read_message(t.h_.v, 1, t.BaseDir("b")); });
     EXPECT_EQ(out.code, -1);
-    EXPECT_EQ(out.text.find("(R)eply,") != std::string::npos, c.offered)
-        << int(c.level) << c.flag;
+    EXPECT_EQ(out.text.find("(R)eply,") != std::string::npos, c.offered) << int(c.level) << c.flag;
   }
 }
 
@@ -227,9 +226,9 @@ TEST_F(HudsonReaderTest, AnonymousNamesStayHiddenInTheQuoteHeader) {
   for (int level : {199, 200}) {
     ReaderBbs t;
     t.Read("yc", level, m);
-    EXPECT_EQ(t.h_.v.kept.quote_header,
-              std::string(" *** Quoting ") + (level < 200 ? "Anonymous" : "Secret Person") +
-                  " to John Doe on 07-26-89 ***");
+    EXPECT_EQ(t.h_.v.kept.quote_header, std::string(" *** Quoting ") +
+                                            (level < 200 ? "Anonymous" : "Secret Person") +
+                                            " to John Doe on 07-26-89 ***");
     EXPECT_EQ(t.h_.v.kept.reply_to_name, "@SECRET person");
   }
 }
