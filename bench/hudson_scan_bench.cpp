@@ -32,8 +32,9 @@ double Seconds(Clock::time_point from) {
 }
 
 // Addressees of usual lengths, none of them the caller's names.
-const char* const kAddressees[] = {"All", "Somebody Else", "Alexandra Longname-Smithson",
-                                   "SYSOP", "mary major", "Bob Jones", "Christopher Wellington"};
+const char* const kAddressees[] = {
+    "All",        "Somebody Else", "Alexandra Longname-Smithson", "SYSOP",
+    "mary major", "Bob Jones",     "Christopher Wellington"};
 
 void WriteBase(const std::string& dir, int count) {
   std::vector<fixtures::HudsonMsg> msgs(static_cast<size_t>(count));
@@ -227,9 +228,10 @@ int main() {
   const double ratio = large.scan / large.loop;
   const double growth = large.scan / small.scan;
 
-  std::printf("65,535 records: quick scan %.2f ms, plain 64 KiB loop %.2f ms, ratio %.2f"
-              " (goal <= 1.30): %s\n",
-              large.scan * 1e3, large.loop * 1e3, ratio, Verdict(ratio <= 1.3));
+  std::printf(
+      "65,535 records: quick scan %.2f ms, plain 64 KiB loop %.2f ms, ratio %.2f"
+      " (goal <= 1.30): %s\n",
+      large.scan * 1e3, large.loop * 1e3, ratio, Verdict(ratio <= 1.3));
   std::printf("32,768 records: quick scan %.2f ms, plain 64 KiB loop %.2f ms, ratio %.2f\n",
               small.scan * 1e3, small.loop * 1e3, small.scan / small.loop);
   std::printf("growth 32,768 -> 65,535 records: %.2fx (goal <= 2.10): %s\n", growth,

@@ -105,8 +105,8 @@ class HudsonDoorTest : public ::testing::Test {
       while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
       const size_t area = text.find("   Area : ", end);
       const size_t line_end = text.find('\n', area);
-      offered += text.substr(area + 10, line_end - area - 10) + ":" + text.substr(at, end - at) +
-                 " ";
+      offered +=
+          text.substr(area + 10, line_end - area - 10) + ":" + text.substr(at, end - at) + " ";
       at = end;
     }
     return offered;

@@ -380,8 +380,7 @@ void name_scan_base(session::Veltor& v, const std::string& base_dir, const std::
   header_scan_base(v, base_dir, ScanKind::kName, test);
 }
 
-void subject_scan_base(session::Veltor& v, const std::string& base_dir,
-                       const std::string& search) {
+void subject_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search) {
   NameTest test;
   test.Add(search);
   header_scan_base(v, base_dir, ScanKind::kSubject, test);

@@ -24,8 +24,7 @@ void hudson_subject_scan(session::Veltor& v);
 void quick_scan_base(session::Veltor& v, const std::string& base_dir);
 void detailed_scan_base(session::Veltor& v, const std::string& base_dir);
 void name_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search);
-void subject_scan_base(session::Veltor& v, const std::string& base_dir,
-                       const std::string& search);
+void subject_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search);
 
 // Waits for one of the allowed keys (upper-cased, awaiting_input left alone)
 // and echoes it with a line end in yellow.

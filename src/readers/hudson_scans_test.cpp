@@ -26,7 +26,8 @@ class ScanBbs : public HudsonBbs {
  public:
   // The caller's board 1 pointer in LastRead.Bbs of a base, -1 without one.
   int LastRead(const std::string& base) {
-    const fixtures::Bytes b = fixtures::ReadFile(fixtures::FindNoCase(BaseDir(base), "lastread.bbs"));
+    const fixtures::Bytes b =
+        fixtures::ReadFile(fixtures::FindNoCase(BaseDir(base), "lastread.bbs"));
     const size_t at = kHudsonUser * 400;
     if (b.size() < at + 2) return -1;
     return b[at] | (b[at + 1] << 8);
@@ -74,10 +75,15 @@ TEST(HudsonQuickStart, FromTheLastReadPointer) {
     int32_t start;
   };
   const Case cases[] = {
-      {0, 10, 0},          {4, 10, 4},         {10, 10, 10},  // equal to the count: nothing new
-      {11, 10, 0},                                            // beyond the count
-      {32767, 40000, 32767}, {32768, 40000, 0}, {65535, 65535, 0},  // 16 bits, signed
-      {-1, 10, 0},         {0, 0, 0},
+      {0, 10, 0},
+      {4, 10, 4},
+      {10, 10, 10},  // equal to the count: nothing new
+      {11, 10, 0},   // beyond the count
+      {32767, 40000, 32767},
+      {32768, 40000, 0},
+      {65535, 65535, 0},  // 16 bits, signed
+      {-1, 10, 0},
+      {0, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quick_scan_start(c.last_read, c.records), c.start)
@@ -86,7 +92,8 @@ TEST(HudsonQuickStart, FromTheLastReadPointer) {
 }
 
 TEST(HudsonProgress, FirstTenRecordsOfEachThousandFromOneThousand) {
-  for (int64_t i : {0, 9, 10, 999, 1010, 1999, 2010, 65534}) EXPECT_FALSE(progress_mark_after(i)) << i;
+  for (int64_t i : {0, 9, 10, 999, 1010, 1999, 2010, 65534})
+    EXPECT_FALSE(progress_mark_after(i)) << i;
   for (int64_t i : {1000, 1005, 1009, 2000, 10009, 65000}) EXPECT_TRUE(progress_mark_after(i)) << i;
 }
 
@@ -265,15 +272,15 @@ TEST_F(HudsonScanTest, QuickScanStartsAtTheLastReadPointer) {
   };
   // Five messages to the caller, numbers 1..5 in records 0..4.
   const Case cases[] = {
-      {0, "1 2 3 4 5"}, {2, "3 4 5"}, {5, ""},  // equal to the count: nothing, still asked
-      {6, "1 2 3 4 5"},                        // beyond the count
-      {32768, "1 2 3 4 5"},                     // negative as 16 bits
+      {0, "1 2 3 4 5"},     {2, "3 4 5"}, {5, ""},  // equal to the count: nothing, still asked
+      {6, "1 2 3 4 5"},                             // beyond the count
+      {32768, "1 2 3 4 5"},                         // negative as 16 bits
   };
   for (const Case& c : cases) {
     ScanBbs t;
     t.Start();
-    t.AddBase("b", {To("John Doe"), To("John Doe"), To("John Doe"), To("John Doe"),
-                    To("John Doe")});
+    t.AddBase("b",
+              {To("John Doe"), To("John Doe"), To("John Doe"), To("John Doe"), To("John Doe")});
     t.AddArea("b", 1);
     std::vector<std::vector<uint16_t>> users(kHudsonUser + 1);
     users[kHudsonUser] = {c.pointer};
