@@ -2,8 +2,9 @@
 // a local logon of a caller, VELTOR.CFG, the host's user, board, status and
 // file area files, three Fido areas with messages to the caller (a long one
 // that pages, an echomail message with quotes, a tear and an origin line, and
-// a netmail message from another zone) and a file area with a few files. zark
-// is then run in the folder to build VELTOR.DAT, and veltor 1 starts the door.
+// a netmail message from another zone), a Hudson message base with two boards
+// holding mail to the caller, and a file area with a few files. zark is then
+// run in the folder to build VELTOR.DAT, and veltor 1 starts the door.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/hudson_files.h"
 
 namespace {
 
@@ -93,6 +95,38 @@ void WriteMessages(const std::string& root) {
                                                 "A netmail reply goes back to this address."}));
 }
 
+// The Hudson base: board 1 local, board 2 echomail.
+void WriteHudsonMessages(const std::string& root) {
+  const std::string dir = root + "/MSGS/HUDSON";
+  std::filesystem::create_directories(dir);
+  fixtures::HudsonMsg welcome;
+  welcome.board = 1;
+  welcome.from = "Sam Sysop";
+  welcome.to = "John Doe";
+  welcome.subject = "Mail in the Hudson base";
+  welcome.date = "11-05-93";
+  welcome.time = "09:12";
+  welcome.attributes = 0x40;  // local
+  welcome.text =
+      "Hello John,\r\rThis message lives in the demo's Hudson message base, which\r"
+      "the scans search before the Fido areas.\r\rSam\r";
+  fixtures::HudsonMsg other = welcome;
+  other.to = "Someone Else";
+  other.subject = "Not for you";
+  other.text = "This one is not addressed to John.\r";
+  fixtures::HudsonMsg echo;
+  echo.board = 2;
+  echo.from = "Dora Hudson";
+  echo.to = "Johnny";
+  echo.subject = "Re: Hudson bases";
+  echo.date = "11-06-93";
+  echo.time = "21:40";
+  echo.text =
+      " JD> Does the door read Hudson bases too?\r\rIt does, board by board.\r"
+      "--- Demo Mailer 1.0\r * Origin: Hudson Point BBS (1:234/9)\r";
+  fixtures::WriteHudsonBase(dir, {welcome, other, echo});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,8 +147,8 @@ int main(int argc, char** argv) {
     drop.minutes = 60;
     fixtures::WriteTextFile(root, "dorinfo1.def", fixtures::DropFileText(drop));
 
-    // Work, user file and area data directories, no Hudson bases.
-    fixtures::WriteVeltorCfg(root, {"WORK", "DATA", "DATA", "0"});
+    // Work, user file and area data directories, one Hudson base.
+    fixtures::WriteVeltorCfg(root, {"WORK", "DATA", "DATA", "1", "MSGS\\HUDSON"});
 
     data::UserRecord sysop;
     sysop.Handle = "Sam Sysop";
@@ -150,6 +184,18 @@ int main(int argc, char** argv) {
       boards[i].board = static_cast<uint8_t>(i + 1);
       boards[i].group = 1;
     }
+    // The Hudson base's boards: base type 2, the board number, the base's folder.
+    const char* const hudson_names[] = {"Hudson Local", "Hudson Echo"};
+    for (uint8_t board = 1; board <= 2; ++board) {
+      fixtures::Board b;
+      b.name = hudson_names[board - 1];
+      b.kind = board == 1 ? 1 : 2;
+      b.base_type = 2;
+      b.board = board;
+      b.path = "MSGS\\HUDSON";
+      b.group = 2;
+      boards.push_back(b);
+    }
     fixtures::WriteMboards(root + "/DATA", boards);
     fixtures::Status status;
     status.zone = 1;
@@ -159,6 +205,7 @@ int main(int argc, char** argv) {
     fixtures::WriteStatus(root + "/WORK", status);
 
     WriteMessages(root);
+    WriteHudsonMessages(root);
 
     fixtures::FileArea files;
     files.area_name = "Demo Files";

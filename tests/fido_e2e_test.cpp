@@ -252,12 +252,16 @@ TEST(DemoBbs, LaysOutBuildsAreasAndReachesTheMenu) {
   ASSERT_EQ(z.exit_code, 0) << z.out;
   EXPECT_NE(z.out.find("Netmail"), std::string::npos);
 
-  // A quick scan reading the first message, then quit.
+  // A quick scan: the Hudson base's two messages to the caller passed over
+  // and its last-read question answered N, the first Fido message read, then
+  // quit.
   fixtures::DoorRun door;
   door.cwd = bbs;
   door.args = {"1"};
   door.input =
       "a"
+      "nn"
+      "n"
       "y"
       "c"
       "q"
@@ -268,6 +272,11 @@ TEST(DemoBbs, LaysOutBuildsAreasAndReachesTheMenu) {
   EXPECT_NE(text.find("which option would you like to run?"), std::string::npos);
   EXPECT_NE(text.find("Welcome to the demo BBS"), std::string::npos);
   EXPECT_NE(text.find("This is a demo BBS laid out for trying Veltor."), std::string::npos);
+  EXPECT_NE(text.find("   Area : Hudson Local"), std::string::npos);
+  EXPECT_NE(text.find("Subject : Mail in the Hudson base"), std::string::npos);
+  EXPECT_NE(text.find("   Area : Hudson Echo"), std::string::npos);
+  EXPECT_EQ(text.find("Subject : Not for you"), std::string::npos);
+  EXPECT_NE(text.find("Update your lastread pointers for this area? (YN) : N"), std::string::npos);
 }
 
 }  // namespace

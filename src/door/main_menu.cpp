@@ -10,6 +10,7 @@
 #include "platform/run_error.h"
 #include "platform/version.h"
 #include "readers/fido_scans.h"
+#include "readers/hudson_scans.h"
 #include "services/new_files.h"
 #include "services/user_info.h"
 #include "session/host_files.h"
@@ -158,15 +159,18 @@ void Completed(session::Veltor& v, const char* text, bool clear_first, bool newl
 
 void Dispatch(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
-  // The Hudson message base is not part of this door: a Hudson base count
-  // above 0 in VELTOR.CFG runs the Fido scans alone.
+  // Each scan runs over the Hudson bases of VELTOR.CFG first, when it lists
+  // any, then over the Fido areas.
+  const bool hudson = v.hudson_base_count > 0;
   switch (v.command_key) {
     case 'A':
+      if (hudson) readers::hudson_quick_scan(v);
       readers::fido_quick_scan(v);
       Completed(v, "Quick New Message Scan now completed.", true, true);
       kit.door_log("Did Quick New Msg Scan");
       break;
     case 'D':
+      if (hudson) readers::hudson_detailed_scan(v);
       readers::fido_detailed_scan(v);
       Completed(v, "Detailed New Message Scan now completed.", false, true);
       kit.door_log("Did Detailed New Msg Scan");
@@ -181,6 +185,7 @@ void Dispatch(session::Veltor& v) {
     case 'N':
       if (kit.state.security_level < 200) break;
       v.search_text = AskName(v, true);
+      if (hudson) readers::hudson_name_scan(v);
       readers::fido_name_scan(v);
       Completed(v, "Scanning for a specific name completed.", true, false);
       kit.door_log("Did Name Msg Scan for : " + v.search_text);
@@ -198,6 +203,7 @@ void Dispatch(session::Veltor& v) {
       kit.door_newline();
       print_text(kit, 3, "Searching message subjects for ");
       print_line(kit, 11, v.search_text);
+      if (hudson) readers::hudson_subject_scan(v);
       readers::fido_subject_scan(v);
       Completed(v, "Scanning for a specific subject completed.", true, false);
       kit.door_log("Did Subj Msg Scan for : " + v.search_text);

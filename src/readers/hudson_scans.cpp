@@ -1,0 +1,394 @@
+// The four Hudson scans. Each command reads VELTOR.CFG again and runs its
+// worker over every listed base. A worker walks its file (MSGTOIDX.BBS for the
+// quick scan, MSGHDR.BBS for the others) record by record from front to back,
+// reading it in large blocks; a match gets the record test (its board from
+// MSGIDX.BBS, the area from VELTOR.DAT, the read rule) and then the reader.
+// The reader may keep the caller for minutes while other nodes write to the
+// base, so after every match the walked file is opened again and read afresh
+// from the next record: what the walk sees is what it would see reading each
+// record anew. A record not wholly in a file (another node still appending
+// it) is the end of that file for the walk.
+#include "readers/hudson_scans.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bases/base_factory.h"
+#include "data/config.h"
+#include "doorio/colours.h"
+#include "doorio/prompts.h"
+#include "hudson/hudson_files.h"
+#include "msgbase/base_id.h"
+#include "platform/file_system.h"
+#include "platform/run_error.h"
+#include "readers/hudson_reader.h"
+#include "reply/msgtmp.h"
+#include "session/host_files.h"
+
+namespace readers {
+
+namespace {
+
+using doorio::print_line;
+using doorio::print_text;
+
+constexpr char kNoMessages[] = "There are no messages in this area to search.";
+constexpr size_t kBlockBytes = 64 * 1024;
+
+// One walked file, read in blocks of whole records. The record count is taken
+// when the file is first opened; records past it are not walked.
+class RecordWalk {
+ public:
+  RecordWalk(platform::FileSystem& fs, std::string name, size_t record_size)
+      : fs_(fs),
+        name_(std::move(name)),
+        record_size_(record_size),
+        block_records_(std::max<size_t>(1, kBlockBytes / record_size)) {}
+
+  // Opens the file and counts its whole records; the DOS code of the open.
+  uint16_t Open() {
+    const uint16_t rc = OpenFile();
+    if (rc == 0) count_ = std::max<int64_t>(0, file_.Size()) / static_cast<int64_t>(record_size_);
+    return rc;
+  }
+  // Opens it again, dropping what was read: the next record comes from the
+  // file as it is now.
+  uint16_t Reopen() {
+    file_.Close();
+    return OpenFile();
+  }
+  int64_t count() const { return count_; }
+
+  // Record i, or nullptr when the file no longer holds all of it.
+  const uint8_t* At(int64_t i) {
+    if (i >= first_ && i < first_ + held_) {
+      return block_.data() + static_cast<size_t>(i - first_) * record_size_;
+    }
+    if (i < 0 || i >= count_) return nullptr;
+    uint16_t rc = file_.Seek(i * static_cast<int64_t>(record_size_));
+    if (rc != 0) platform::RunError(rc);
+    const size_t wanted =
+        std::min<int64_t>(static_cast<int64_t>(block_records_), count_ - i) * record_size_;
+    block_.resize(block_records_ * record_size_);
+    size_t total = 0;
+    while (total < wanted) {
+      size_t got = 0;
+      rc = file_.Read(block_.data() + total, wanted - total, &got);
+      if (rc != 0) platform::RunError(rc);
+      if (got == 0) break;
+      total += got;
+    }
+    first_ = i;
+    held_ = static_cast<int64_t>(total / record_size_);
+    return held_ > 0 ? block_.data() : nullptr;
+  }
+
+  void Close() { file_.Close(); }
+
+ private:
+  uint16_t OpenFile() {
+    first_ = held_ = 0;
+    return file_.Open(fs_, name_, platform::Access::kReadOnly, platform::Share::kDenyNone);
+  }
+
+  platform::FileSystem& fs_;
+  std::string name_;
+  size_t record_size_;
+  size_t block_records_;
+  platform::DosFile file_;
+  std::vector<uint8_t> block_;
+  int64_t count_ = 0;
+  int64_t first_ = 0;  // record number of block_'s first record
+  int64_t held_ = 0;   // whole records in block_
+};
+
+// The names a text is tested for, proper-cased once.
+class NameTest {
+ public:
+  void Add(std::string_view name) {
+    if (!name.empty()) names_.push_back(doorio::door_proper_case(name));
+  }
+  bool Matches(std::string_view text) const {
+    if (names_.empty()) return false;
+    const std::string proper = doorio::door_proper_case(text);
+    for (const std::string& name : names_) {
+      if (proper.find(name) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Handle, other name, full name.
+NameTest callers_names(const session::Veltor& v) {
+  NameTest test;
+  test.Add(v.user.Handle);
+  test.Add(v.other_name);
+  test.Add(v.user.FullName);
+  return test;
+}
+
+std::string file_in(const std::string& base_dir, std::string_view name) {
+  return doorio::door_add_backslash(base_dir) + std::string(name);
+}
+
+void progress_mark(doorio::DoorKit& kit, int64_t i) {
+  if (progress_mark_after(i)) print_text(kit, doorio::kYellow, "\xB0");
+}
+
+// Board 1 of the base, opened, for the last-read pointer; nullptr when this
+// build has no object for Hudson bases.
+std::unique_ptr<msgbase::MessageBase> board_one(session::Veltor& v, const std::string& base_dir) {
+  const msgbase::BaseId id = msgbase::BaseId::Hudson(1, base_dir);
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(v.kit.fs(), id);
+  if (!base) return nullptr;
+  base->SetMsgPath(id.Location());
+  base->OpenBase();  // the pointer is read whatever this gives
+  return base;
+}
+
+int32_t callers_last_read(session::Veltor& v, const std::string& base_dir) {
+  std::unique_ptr<msgbase::MessageBase> base = board_one(v, base_dir);
+  if (!base) return 0;
+  const int32_t last_read = base->GetLastRead(v.user.UserNumber);
+  base->CloseBase();
+  return last_read;
+}
+
+void last_read_question(session::Veltor& v, const std::string& base_dir) {
+  print_text(v.kit, doorio::kLabelColour, "Update your lastread pointers for this area? (YN) : ");
+  if (ask_choice_echo(v.kit, "YN") != 'Y') return;
+  std::unique_ptr<msgbase::MessageBase> base = board_one(v, base_dir);
+  if (!base) return;
+  base->SetLastRead(v.user.UserNumber, base->GetHighMsgNum());
+  base->CloseBase();
+}
+
+enum class TestResult {
+  kGoOn,
+  kQuit,        // the caller quit in the reader
+  kIndexEnded,  // MSGIDX.BBS does not hold the record (yet): the end of the walk
+};
+
+// The record test of a matching record i: its board from MSGIDX.BBS, the area
+// looked up, and the reader when the caller may read that area.
+TestResult record_test(session::Veltor& v, int64_t i, const std::string& base_dir) {
+  doorio::DoorKit& kit = v.kit;
+  platform::DosFile idx;
+  uint16_t rc = idx.Open(kit.fs(), file_in(base_dir, hudson::kIndexFileName),
+                         platform::Access::kReadOnly, platform::Share::kDenyNone);
+  if (rc != 0) platform::RunError(rc);
+  constexpr int64_t kSize = hudson::MsgIndex::kEncodedLength;
+  if (idx.Size() < (i + 1) * kSize) {
+    idx.Close();
+    return TestResult::kIndexEnded;
+  }
+  rc = idx.Seek(i * kSize);
+  if (rc != 0) platform::RunError(rc);
+  uint8_t raw[hudson::MsgIndex::kEncodedLength];
+  size_t total = 0;
+  while (total < sizeof raw) {
+    size_t got = 0;
+    rc = idx.Read(raw + total, sizeof raw - total, &got);
+    if (rc != 0) platform::RunError(rc);
+    if (got == 0) break;
+    total += got;
+  }
+  idx.Close();
+  if (total < sizeof raw) return TestResult::kIndexEnded;
+  const hudson::MsgIndex index = hudson::MsgIndex::DecodeFrom(raw);
+
+  session::lookup_area(v, index.Board, base_dir);
+  if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+    hudson_read_message(v, static_cast<int32_t>(i), base_dir);
+    if (v.quit_flag) return TestResult::kQuit;
+  }
+  return TestResult::kGoOn;
+}
+
+enum class WalkEnd { kDone, kQuit, kLost };
+
+// Walks records start.. of the opened file, handing each to `matches`; a
+// match gets the record test with `test_dir`. Ends at the quit flag, at the
+// end of the file, or when the file cannot be opened again after a match.
+template <typename Matches>
+WalkEnd walk(session::Veltor& v, RecordWalk& file, int64_t start, const std::string& test_dir,
+             Matches matches) {
+  doorio::DoorKit& kit = v.kit;
+  for (int64_t i = start; i < file.count(); ++i) {
+    if (v.quit_flag) return WalkEnd::kQuit;
+    const uint8_t* record = file.At(i);
+    if (record == nullptr) return WalkEnd::kDone;
+    progress_mark(kit, i);
+    if (!matches(record)) continue;
+    const TestResult result = record_test(v, i, test_dir);
+    if (result == TestResult::kQuit) return WalkEnd::kQuit;
+    if (result == TestResult::kIndexEnded) return WalkEnd::kDone;
+    if (file.Reopen() != 0) return WalkEnd::kLost;
+  }
+  return WalkEnd::kDone;
+}
+
+enum class ScanKind { kQuick, kDetailed, kName, kSubject };
+
+// The detailed, name and subject workers: MSGHDR.BBS from its first record.
+void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind kind,
+                      const NameTest& test) {
+  doorio::DoorKit& kit = v.kit;
+  RecordWalk headers(kit.fs(), file_in(base_dir, hudson::kHeaderFileName),
+                     hudson::MsgHeader::kEncodedLength);
+  if (headers.Open() != 0) {
+    kit.door_write_line(0, doorio::kCyan, 0, kNoMessages);
+    return;
+  }
+  const bool subject = kind == ScanKind::kSubject;
+  const std::string test_dir =
+      kind == ScanKind::kDetailed ? base_dir : doorio::door_add_backslash(base_dir);
+  const WalkEnd end = walk(v, headers, 0, test_dir, [&](const uint8_t* record) {
+    const hudson::MsgHeader h = hudson::MsgHeader::DecodeFrom(record);
+    return test.Matches(subject ? h.Subject : h.ToName);
+  });
+  headers.Close();
+  if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGHDR.BBS not found.");
+  if (end == WalkEnd::kDone && kind == ScanKind::kDetailed) last_read_question(v, base_dir);
+}
+
+// VELTOR.CFG again: the directories and the count replace the menu's, and the
+// listed base lines come back.
+std::vector<std::string> read_config_again(session::Veltor& v) {
+  doorio::DoorKit& kit = v.kit;
+  std::string text;
+  if (platform::ReadWholeFile(kit.fs(), data::WithTrailingBackslash(v.start_dir) + "veltor.cfg",
+                              &text) != 0) {
+    kit.door_log("VELTOR.CFG not found.");
+    platform::EndProgram(doorio::kExitNormal);
+  }
+  data::ConfigText cfg = data::ParseConfig(text);
+  if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
+  v.config = cfg.paths;
+  v.hudson_base_count = cfg.hudson_base_count;
+  return std::move(cfg.hudson_bases);
+}
+
+void hudson_scan(session::Veltor& v, ScanKind kind) {
+  doorio::DoorKit& kit = v.kit;
+  switch (kind) {
+    case ScanKind::kQuick:
+      print_line(kit, doorio::kCyan, "Quick New Message Scanning Hudson Style Message bases.");
+      kit.door_newline();
+      break;
+    case ScanKind::kDetailed:
+      print_line(kit, doorio::kCyan, "Detailed New Message Scanning Hudson Style Message bases.");
+      kit.door_newline();
+      break;
+    case ScanKind::kName:
+      kit.door_clear_screen();
+      print_text(kit, doorio::kCyan, "Searching for new messages to ");
+      print_line(kit, doorio::kLightCyan, v.search_text);
+      kit.door_newline();
+      break;
+    case ScanKind::kSubject:
+      kit.door_newline();
+      break;
+  }
+  print_text(kit, doorio::kCyan, "Scanning ");
+
+  const std::vector<std::string> bases = read_config_again(v);
+  for (size_t k = 0; k < bases.size(); ++k) {
+    if (k > 0) kit.door_newline();
+    const std::string& base_dir = bases[k];
+    kit.state.awaiting_input = false;
+    switch (kind) {
+      case ScanKind::kQuick:
+        quick_scan_base(v, base_dir);
+        reply::delete_msgtmp(v);
+        break;
+      case ScanKind::kDetailed:
+        detailed_scan_base(v, base_dir);
+        reply::delete_msgtmp(v);
+        break;
+      case ScanKind::kName:
+        name_scan_base(v, base_dir, v.search_text);
+        kit.door_newline();
+        break;
+      case ScanKind::kSubject:
+        subject_scan_base(v, base_dir, v.search_text);
+        kit.door_newline();
+        break;
+    }
+    kit.state.awaiting_input = true;
+  }
+}
+
+}  // namespace
+
+bool name_occurs(std::string_view name, std::string_view text) {
+  NameTest test;
+  test.Add(name);
+  return test.Matches(text);
+}
+
+int32_t quick_scan_start(int32_t last_read, int64_t records) {
+  // The pointer file keeps 16 bits, read as a signed number.
+  const int16_t start = static_cast<int16_t>(static_cast<uint16_t>(last_read));
+  if (start < 0 || start > records) return 0;
+  return start;
+}
+
+char ask_choice_echo(doorio::DoorKit& kit, std::string_view allowed) {
+  for (;;) {
+    char key = kit.door_read_key();
+    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    if (key != 0 && allowed.find(key) != std::string_view::npos) {
+      print_line(kit, doorio::kYellow, std::string(1, key));
+      return key;
+    }
+  }
+}
+
+void quick_scan_base(session::Veltor& v, const std::string& base_dir) {
+  doorio::DoorKit& kit = v.kit;
+  const int32_t last_read = callers_last_read(v, base_dir);
+  RecordWalk addressees(kit.fs(), file_in(base_dir, hudson::kToIndexFileName),
+                        hudson::MsgToIndex::kEncodedLength);
+  if (addressees.Open() != 0) {
+    kit.door_write_line(0, doorio::kCyan, 0, kNoMessages);
+    return;
+  }
+  const int64_t start = quick_scan_start(last_read, addressees.count());
+  const NameTest test = callers_names(v);
+  // A record marked "* Received *" or "* Deleted *" is tested as it reads, so
+  // only a name that occurs in the marker matches it.
+  const WalkEnd end = walk(v, addressees, start, base_dir, [&](const uint8_t* record) {
+    return test.Matches(hudson::MsgToIndex::DecodeFrom(record).ToName);
+  });
+  addressees.Close();
+  if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGTOIDX.BBS not found.");
+  if (end == WalkEnd::kDone) last_read_question(v, base_dir);
+}
+
+void detailed_scan_base(session::Veltor& v, const std::string& base_dir) {
+  header_scan_base(v, base_dir, ScanKind::kDetailed, callers_names(v));
+}
+
+void name_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search) {
+  NameTest test;
+  test.Add(search);
+  header_scan_base(v, base_dir, ScanKind::kName, test);
+}
+
+void subject_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search) {
+  NameTest test;
+  test.Add(search);
+  header_scan_base(v, base_dir, ScanKind::kSubject, test);
+}
+
+void hudson_quick_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kQuick); }
+void hudson_detailed_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kDetailed); }
+void hudson_name_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kName); }
+void hudson_subject_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kSubject); }
+
+}  // namespace readers
