@@ -200,7 +200,6 @@ void Dispatch(session::Veltor& v) {
       std::string line = kit.door_read_line("", true, 72);
       kit.state.awaiting_input = false;
       v.search_text = doorio::door_proper_case(line);
-      kit.door_newline();
       print_text(kit, 3, "Searching message subjects for ");
       print_line(kit, 11, v.search_text);
       if (hudson) readers::hudson_subject_scan(v);
@@ -210,8 +209,8 @@ void Dispatch(session::Veltor& v) {
       break;
     }
     case 'O':
+      // The typed line ended with its Enter: the confirmation follows at once.
       v.other_name = AskName(v, false);
-      kit.door_newline();
       print_text(kit, 11, v.other_name);
       print_line(kit, 3, " will be added to all Quick and Detailed Message scans.");
       kit.door_newline();

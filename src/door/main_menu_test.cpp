@@ -64,7 +64,7 @@ TEST_F(MainMenuTest, EachScanCommandEndsWithItsClosingTextAndLogLine) {
       {"njohn smith\r", "Search for messages to who? JOHN SMITH\n",
        "Scanning for a specific name completed.\n", true, "Did Name Msg Scan for : John Smith"},
       {"shello there\r",
-       "Search for what word(s)? <Up to 72 characters allowed> : \nHELLO THERE\n\n"
+       "Search for what word(s)? <Up to 72 characters allowed> : \nHELLO THERE\n"
        "Searching message subjects for Hello There\n",
        "Scanning for a specific subject completed.\n", true, "Did Subj Msg Scan for : Hello There"},
   };

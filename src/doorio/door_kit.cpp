@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -534,6 +535,12 @@ std::string door_int_to_text(int value) { return std::to_string(value); }
 
 std::string door_real_to_text(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 15);
+  // Halves round away from zero, as the DOS program printed them (printf
+  // would round 1234.5 to the even 1234).
+  const double scale = std::pow(10.0, decimals);
+  if (std::isfinite(value) && std::fabs(value * scale) < 1e15) {
+    value = std::round(value * scale) / scale;
+  }
   // Room for the widest double in fixed notation with 15 decimals.
   char buffer[400];
   int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);

@@ -158,7 +158,9 @@ void quote_again(session::Veltor& v, ReplyText& text) {
     return;
   }
   if (need_gap) text.Append("");
-  text.Append(text.quoted ? " *** In the same message, " + v.kept.reply_to_name + " also said ***"
+  // The writer as this caller may see him: an anonymous one stays hidden.
+  text.Append(text.quoted ? " *** In the same message, " +
+                                session::shown_name(v, v.kept.reply_to_name) + " also said ***"
                           : v.kept.quote_header);
   int16_t added = quote_message(v, text);
   if (added > 0) {

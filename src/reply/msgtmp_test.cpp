@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 
@@ -54,6 +56,21 @@ TEST_F(MsgTmpTest, ABaseThisBuildCannotOpenLeavesAnEmptyFileAndALogLine) {
   EXPECT_EQ(Copy(2, msgbase::BaseId::Hudson(1, h_.dir.Path("msgs"))), "");
   EXPECT_NE(Log().find("Invalid message base type"), std::string::npos);
   EXPECT_EQ(Copy(2, FidoId()), "text\r\n\r\n");
+}
+
+// Each node has its own work file, made anew each time and never through a
+// link planted at its name.
+TEST_F(MsgTmpTest, EachNodeItsOwnFileNeverThroughALink) {
+  Msg(2, "node one reads this\r");
+  h_.dir.Write("work/msgtmp.2", "what node 2 is quoting");
+  EXPECT_EQ(Copy(2, FidoId()), "node one reads this\r\n\r\n");
+  EXPECT_EQ(h_.dir.Read("work/msgtmp.2"), "what node 2 is quoting");
+  h_.dir.Write("outside.txt", "keep");
+  h_.dir.Remove("work/msgtmp.1");
+  std::filesystem::create_symlink(h_.dir.Path("outside.txt"), h_.dir.Path("work/msgtmp.1"));
+  EXPECT_EQ(Copy(2, FidoId()), "node one reads this\r\n\r\n");
+  EXPECT_EQ(h_.dir.Read("outside.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(h_.dir.Path("work/msgtmp.1")));
 }
 
 TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {

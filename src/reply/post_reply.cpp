@@ -98,8 +98,12 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
   base.SetMsgPath(location);
   uint16_t error = base.OpenBase();
   if (error == 0) {
-    // Kinds without a mail type of their own go out as local mail.
+    // Kinds 0 and 4 have no mail type of their own: the base keeps the one it
+    // starts with.
     switch (kind) {
+      case kLocal:
+        base.SetMailType(msgbase::kMailLocal);
+        break;
       case kEcho:
         base.SetMailType(msgbase::kMailEcho);
         break;
@@ -107,7 +111,6 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
         base.SetMailType(msgbase::kMailNet);
         break;
       default:
-        base.SetMailType(msgbase::kMailLocal);
         break;
     }
     base.StartNewMessage();
@@ -124,7 +127,8 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
     base.SetDate(msgbase::DateText(now));
     base.SetTime(msgbase::TimeText(now));
     base.SetLocal(true);
-    if (kind == kEcho || kind == kEchoNoType) base.SetExportPending(true);
+    // Netmail waits for export too, or the tosser never sends it.
+    if (kind == kEcho || kind == kEchoNoType || kind == kNetmail) base.SetExportPending(true);
     base.SetReplyTo(0);
     if (kind == kEcho) {
       const std::string serial = next_msgid_serial(kit.fs(), v.config.area_dir);

@@ -58,14 +58,14 @@ TEST_F(PostReplyTest, OperationsInOrderForEachKind) {
     int mail_type;
     bool netmail;
     bool export_pending;
-  } cases[] = {{0, 0, false, false},
+  } cases[] = {{0, -1, false, false},  // no mail type of its own: the base keeps its own
                {1, 0, false, false},
                {2, 1, false, true},
-               {3, 2, true, false},
-               {4, 0, false, true}};
+               {3, 2, true, true},  // netmail waits for export as echomail does
+               {4, -1, false, true}};
   for (const Case& c : cases) {
     std::vector<std::string> want = head;
-    want.push_back("SetMailType " + std::to_string(c.mail_type));
+    if (c.mail_type >= 0) want.push_back("SetMailType " + std::to_string(c.mail_type));
     want.push_back("StartNewMessage");
     if (c.netmail) {
       want.push_back("SetDest 0:0/0");

@@ -278,6 +278,27 @@ TEST(LineEditorTest, QuoteCommandAddsBlocksWithTheirHeaders) {
   EXPECT_EQ(Count(d.Shown(), "Continue your message...\n"), 2u);
 }
 
+// The header of a further quote names an anonymous writer as the rest of the
+// reply flow shows him to this caller.
+TEST(LineEditorTest, FurtherQuoteHeaderKeepsAnAnonymousWriterHidden) {
+  struct Case {
+    int security;
+    const char* header;
+  } cases[] = {{100, " *** In the same message, Anonymous also said ***"},
+               {200, " *** In the same message, Secret Person also said ***"}};
+  for (const Case& c : cases) {
+    Door d(60, 0, c.security);
+    d.v.kept.reply_to_name = "@SECRET person";
+    d.Msgtmp({"first line", "second line"});
+    ReplyText t = Lines(0);
+    t.quoted = true;
+    d.line.Keys("\rQ").Keys("AQ").Keys("S");
+    ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+    ASSERT_GE(t.next_line, 2);
+    EXPECT_EQ(t.line(1), c.header) << c.security;
+  }
+}
+
 TEST(LineEditorTest, QuoteCommandWithNothingQuotedRemovesItsHeader) {
   Door d;  // no MSGTMP
   ReplyText t = Lines(0);

@@ -69,10 +69,9 @@ std::string ChooseDate(session::Veltor& v) {
     kit.state.awaiting_input = true;
     date_text = kit.door_read_date('/');
     kit.state.awaiting_input = false;
-    kit.door_newline();
     const int month = door_text_to_int(Chars(date_text, 0, 2));
     const int day = door_text_to_int(Chars(date_text, 3, 2));
-    const int year = door_text_to_int(Chars(date_text, 6, 2)) + 1900;
+    const int year = door_text_to_int(Chars(date_text, 6, 2));
     v.user.LastCallDate = pack_date(month, day, year);
   } else {
     print_line(kit, 14, "No thanks");
@@ -83,7 +82,12 @@ std::string ChooseDate(session::Veltor& v) {
 }  // namespace
 
 uint16_t pack_date(int month, int day, int year) {
-  if (year < 1900) year += 1900;
+  // Two-digit years: below 80 this century, else the last one.
+  if (year >= 0 && year < 80) {
+    year += 2000;
+  } else if (year < 1900) {
+    year += 1900;
+  }
   // 16-bit wrap-around, computed unsigned so that no figure can overflow.
   const uint32_t packed = (static_cast<uint32_t>(year) - 1900u) * 512u +
                           static_cast<uint32_t>(month) * 32u + static_cast<uint32_t>(day);

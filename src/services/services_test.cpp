@@ -18,8 +18,10 @@ TEST(PackedDate, PacksAndUnpacksAsTheHostStoresDates) {
   };
   const Case cases[] = {
       {11, 3, 1993, 0xBB63},
-      {11, 3, 93, 0xBB63},  // two-digit years are 19xx
-      {1, 5, 5, 5 * 512 + 32 + 5},
+      {11, 3, 93, 0xBB63},             // two-digit years from 80 are 19xx
+      {1, 5, 5, 105 * 512 + 32 + 5},   // and below 80 20xx: 2005
+      {1, 5, 26, 126 * 512 + 32 + 5},  // an upload of 2026
+      {12, 31, 80, 80 * 512 + 12 * 32 + 31},
       {12, 31, 2027, 127 * 512 + 12 * 32 + 31},
   };
   for (const Case& c : cases) {
@@ -28,12 +30,12 @@ TEST(PackedDate, PacksAndUnpacksAsTheHostStoresDates) {
     services::unpack_date(c.packed, &m, &d, &y);
     EXPECT_EQ(m, c.month);
     EXPECT_EQ(d, c.day);
-    EXPECT_EQ(y, c.year < 1900 ? c.year + 1900 : c.year);
+    EXPECT_EQ(y, c.year < 80 ? c.year + 2000 : c.year < 1900 ? c.year + 1900 : c.year);
   }
   EXPECT_LT(services::pack_date(12, 31, 1992), services::pack_date(1, 1, 1993));
   // Out-of-range figures wrap in 16 bits (2028 is 128 years: bit 16 is lost).
   EXPECT_EQ(services::pack_date(1, 1, 2028), 32 + 1);
-  EXPECT_EQ(services::pack_date(99, 0, 0), static_cast<uint16_t>(99 * 32));
+  EXPECT_EQ(services::pack_date(99, 0, 1900), static_cast<uint16_t>(99 * 32));
   services::pack_date(INT32_MAX, INT32_MAX, INT32_MAX);  // no overflow (sanitizer)
 }
 
@@ -91,6 +93,16 @@ TEST_F(ServicesTest, UserInformationShowsTheRecordAndItsRatios) {
   // The substituted divisors do not change the record.
   EXPECT_EQ(u.Uploads, 0);
   EXPECT_EQ(u.UploadK, 0.5);
+}
+
+// Kilobyte totals round as the DOS program printed them: halves away from
+// zero.
+TEST_F(ServicesTest, KilobyteTotalsRoundHalvesUp) {
+  h_.v.user.UploadK = 1234.5;
+  h_.v.user.DownloadK = 2.49;
+  fixtures::DoorOutcome out = Info();
+  EXPECT_NE(out.text.find("UL K: 1235"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("DL K: 2\n"), std::string::npos) << out.text;
 }
 
 TEST_F(ServicesTest, UserInformationEdges) {
@@ -164,16 +176,18 @@ TEST_F(ServicesTest, NewFilesWithATypedDateAndAQuitAtTheFoot) {
     entries.push_back({"F" + std::to_string(i) + ".ZIP", "File", "01/06/05", 0, {}});
   fixtures::WriteDirList(files, "MANY", entries);
   fixtures::WriteFboards(h_.dir.Path("data"), {{"Many", "MANY", files, 0, '@', {}}});
-  // 01/05/05 is 5 January 1905: every file is newer.
+  // 01/05/05 is 5 January 2005: the files of the next day are newer. The
+  // typed date's line end is the only one before the blank row.
   h_.line.Keys("y").Keys("010505\r").Keys("q").Keys(" ");
   fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });
   EXPECT_FALSE(out.ended);
-  EXPECT_NE(out.text.find("Scanning for NEW files since 01/05/05"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("01/05/05\n\nScanning for NEW files since 01/05/05"), std::string::npos)
+      << out.text;
   EXPECT_NE(out.text.find("Press \"Q\" to Quit any other key to continue"), std::string::npos);
   EXPECT_NE(out.text.find("F0.ZIP"), std::string::npos);
   EXPECT_EQ(out.text.find("F39.ZIP"), std::string::npos);
   EXPECT_NE(out.text.find("New files scan completed."), std::string::npos);
-  EXPECT_EQ(h_.v.user.LastCallDate, services::pack_date(1, 5, 1905));
+  EXPECT_EQ(h_.v.user.LastCallDate, services::pack_date(1, 5, 2005));
   EXPECT_TRUE(h_.line.exhausted());
 }
 

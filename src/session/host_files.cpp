@@ -9,6 +9,7 @@
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "msgbase/file_routines.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 
 namespace session {
@@ -32,6 +33,16 @@ std::string DirectoryKey(std::string_view text) {
 bool IsCallersRecord(const data::UserRecord& record, const std::string& caller) {
   const std::string wanted = door_proper_case(caller);
   return door_proper_case(record.Handle) == wanted || door_proper_case(record.FullName) == wanted;
+}
+
+// "User.Lst not found." for a missing file; what failed for any other
+// (a read-only file the counter cannot be written into, say).
+std::string UserFileFailure(const Setup& setup, uint16_t code) {
+  if (code == platform::kDosFileNotFound || code == platform::kDosPathNotFound) {
+    return setup.config.user_dir + "User.Lst not found.";
+  }
+  return setup.config.user_dir + "User.Lst could not be opened: " + platform::DosErrorText(code) +
+         ".";
 }
 
 void NotInUserFile(doorio::DoorKit& kit) {
@@ -61,10 +72,11 @@ void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
     s.caller_last_name.clear();
   }
   data::RecordReader users(data::kUserRecordLength);
-  if (users.Open(kit.fs(), setup.config.user_dir + "User.Lst", platform::Access::kReadOnly,
-                 platform::Share::kDenyWrite) != 0) {
+  const uint16_t opened = users.Open(kit.fs(), setup.config.user_dir + "User.Lst",
+                                     platform::Access::kReadOnly, platform::Share::kDenyWrite);
+  if (opened != 0) {
     kit.door_newline();
-    kit.door_log(setup.config.user_dir + "User.Lst not found.");
+    kit.door_log(UserFileFailure(setup, opened));
     kit.door_newline();
     platform::EndProgram(doorio::kExitNormal);
   }
@@ -103,7 +115,7 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
   msgbase::AssignChecked(users, setup.config.user_dir + "user.lst");
   if (!msgbase::ResetRetry(users, data::kUserRecordLength)) {
     kit.door_newline();
-    kit.door_log(setup.config.user_dir + "User.Lst not found.");
+    kit.door_log(UserFileFailure(setup, msgbase::LastFileError(users)));
     kit.door_newline();
     return;
   }
@@ -131,6 +143,8 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
     return;
   }
   // Only the counter changes: the record goes back as it was read otherwise.
+  // The caller's record in memory stays as find_caller took it: the user
+  // information screen shows the call's starting figures.
   const uint16_t posts = static_cast<uint16_t>(data::UserRecord::PublicPostsIn(raw.data()) + 1);
   data::UserRecord::StorePublicPosts(raw.data(), posts);
   if (!msgbase::SeekRecord(users, number) || !msgbase::WriteBlockRetry(users, raw.data(), 1)) {
@@ -138,7 +152,6 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
   }
   msgbase::UnlockRegion(users, start, data::kUserRecordLength);
   msgbase::CloseFile(users);
-  caller.user.PublicPosts = posts;
 }
 
 std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,

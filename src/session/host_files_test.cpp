@@ -3,12 +3,17 @@
 #include "session/host_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scripted_line.h"
 #include "platform/dos_error.h"
+#include "platform/linux_file_system.h"
 
 namespace {
 
@@ -140,7 +145,10 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
   h_.kit.state.caller_name = "Johnny";
   h_.v.user.UserNumber = 1;
 
+  const uint16_t in_memory = h_.v.user.PublicPosts;
   session::count_posted_reply(h_.v);
+  // The record in memory stays as find_caller took it for the information screen.
+  EXPECT_EQ(h_.v.user.PublicPosts, in_memory);
   const Bytes after = fixtures::ReadFile(path);
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -185,9 +193,50 @@ TEST_F(HostFilesTest, CountingWaitsForTheRecordLockAndGivesUpOnOneThatStays) {
   fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_FALSE(out.ended);
   EXPECT_EQ(fixtures::ReadFile(path)[585 + 468], 42);  // not counted twice, nor at all
-  EXPECT_EQ(h_.v.user.PublicPosts, 42);
   EXPECT_NE(h_.Log().find("User.Lst stays locked by another program"), std::string::npos);
   EXPECT_TRUE(h_.fs.HeldLocks().empty());
+}
+
+// Two nodes counting replies of the same caller at the same moment lose none.
+TEST_F(HostFilesTest, CountingFromTwoNodesAtOnceLosesNothing) {
+  const std::string path = fixtures::WriteUserLst(
+      Users(),
+      std::vector<data::UserRecord>{User("Other", "Some One", 0), User("Johnny", "John Doe", 1)});
+  constexpr int kEach = 100;
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < 2; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      platform::LinuxFileSystem fs(h_.dir.path());
+      fixtures::ScriptedLine line(h_.clock);
+      doorio::DoorKit kit(line, fs);
+      kit.state.caller_name = "Johnny";
+      session::Caller caller;
+      caller.user.UserNumber = 1;
+      for (int i = 0; i < kEach; ++i) session::count_posted_reply(kit, h_.v, caller);
+      _exit(0);
+    }
+    nodes.push_back(pid);
+  }
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  const Bytes after = fixtures::ReadFile(path);
+  EXPECT_EQ(after[585 + 468] | after[585 + 469] << 8, 41 + 2 * kEach);
+}
+
+// A user file that is there but cannot be written says so, instead of
+// calling itself missing.
+TEST_F(HostFilesTest, CountingIntoAFileThatCannotBeOpenedSaysWhy) {
+  fixtures::WriteUserLst(Users(), std::vector<data::UserRecord>{User("Johnny", "John Doe", 0)});
+  h_.fs.FailErrno(platform::FsOp::kOpen, EACCES).Matching("user.lst");
+  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  EXPECT_FALSE(out.ended);
+  EXPECT_NE(h_.Log().find("User.Lst could not be opened: File access denied."), std::string::npos)
+      << h_.Log();
+  EXPECT_EQ(h_.Log().find("not found"), std::string::npos);
 }
 
 TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
