@@ -160,6 +160,19 @@ TEST_F(MsgDirTest, LastReadReadsShortFilesAsZeroAndExtendsOnWrite) {
   EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 0x2345);
 }
 
+// A LastRead file the door makes is made new, never through a symbolic link
+// planted at its name; one that is there (a link the sysop made included) is
+// updated as it is.
+TEST_F(MsgDirTest, LastReadIsNeverCreatedThroughAPlantedLink) {
+  const std::string outside = tmp_.Path("outside");
+  std::filesystem::create_symlink(outside, dir_ + "/lastread");
+  WriteLastRead(fs_, dir_, 1, 7);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  fixtures::WriteFile(tmp_.path(), "outside", {0, 0, 0, 0});
+  WriteLastRead(fs_, dir_, 1, 7);
+  EXPECT_EQ(fixtures::ReadFile(outside), (fixtures::Bytes{0, 0, 7, 0}));
+}
+
 TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {
   WriteLastRead(fs_, dir_, 9000, 77);
   fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");

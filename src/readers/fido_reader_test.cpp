@@ -51,6 +51,14 @@ TEST(FidoReader, PagesOfFourteenLines) {
   }
 }
 
+// Byte 26 is the code page's arrow inside a message, no end of MSGTMP: the
+// caller is shown every line he may quote.
+TEST(FidoReader, ByteTwentySixHidesNothing) {
+  FidoBbs bbs;
+  const std::string screen = bbs.ScreenAfter("y", "up \x1a down\rsecond line\r");
+  EXPECT_NE(screen.find("second line"), std::string::npos) << screen;
+}
+
 TEST(FidoReader, AnonymousSenderAndGroupByLevel) {
   struct Case {
     int level;
