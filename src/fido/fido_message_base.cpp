@@ -284,8 +284,8 @@ void FidoMessageBase::ReadHeader() {
     // whether it is still there, without a look-up first; a plain file smaller
     // than the buffer is read in one call.
     loadError = 0;
-    if (!msgbase::AssignChecked(f, listedDir_ + listed->name) || !msgbase::ResetRetry(f, 1)) {
-      uint16_t code = msgbase::LastFileError(f);
+    const uint16_t code = f.file.OpenListed(fs_, listedDir_ + listed->name);
+    if (code != 0) {
       loadError = code == platform::kDosFileNotFound || code == platform::kDosPathNotFound
                       ? kMissingMessage
                       : code;
@@ -417,6 +417,13 @@ void FidoMessageBase::EnsureListed() {
 }
 
 void FidoMessageBase::SeekFirst(int32_t number) {
+  // Without a listing, a message that is there under the very number asked
+  // for is the first one from it: reading one message of a large area (into
+  // MSGTMP, say) lists nothing.
+  if (!listed_ && number >= 1 && msgbase::FileExists(fs_, MsgFileName(directory, number))) {
+    currentNumber = number;
+    return;
+  }
   EnsureListed();
   auto from = [&](int32_t n) {
     return std::lower_bound(files_.begin(), files_.end(), n,

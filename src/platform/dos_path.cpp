@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,24 +32,30 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::string Folded(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = LowerAscii(c);
-  return key;
+int CompareFolded(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char x = LowerAscii(a[i]), y = LowerAscii(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // Reads the names of a directory. False if it cannot be read.
-bool ListNames(const std::string& dir, std::unordered_map<std::string, std::string>* names) {
+bool ListNames(const std::string& dir, std::vector<std::string>* names) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
   names->clear();
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    std::string name(e->d_name);
-    auto [it, added] = names->try_emplace(Folded(name), name);
-    if (!added && name < it->second) it->second = name;
+    names->emplace_back(e->d_name);
   }
   closedir(d);
+  std::sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
+    const int folded = CompareFolded(a, b);
+    return folded != 0 ? folded < 0 : a < b;
+  });
+  names->shrink_to_fit();
   return true;
 }
 
@@ -106,8 +113,7 @@ DosPathResolver::DosPathResolver(std::string start_dir)
 
 const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
 
-const std::unordered_map<std::string, std::string>* DosPathResolver::Listing(const std::string& dir,
-                                                                             bool fresh) {
+const std::vector<std::string>* DosPathResolver::Listing(const std::string& dir, bool fresh) {
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
   for (auto& slot : cache_) {
@@ -152,11 +158,14 @@ bool DosPathResolver::MatchComponent(const std::string& dir, std::string_view na
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto* names = Listing(dir, attempt == 1);
     if (names == nullptr) return false;
-    auto it = names->find(Folded(name));
+    auto it = std::lower_bound(names->begin(), names->end(), name,
+                               [](const std::string& entry, std::string_view wanted) {
+                                 return CompareFolded(entry, wanted) < 0;
+                               });
     // A kept listing may be older than the directory's last change within the
     // time stamps' resolution: a miss, or a hit that has gone, lists again.
-    if (it != names->end() && EntryExists(Join(dir, it->second))) {
-      *found = it->second;
+    if (it != names->end() && CompareFolded(*it, name) == 0 && EntryExists(Join(dir, *it))) {
+      *found = *it;
       return true;
     }
   }
@@ -219,6 +228,35 @@ bool DosPathResolver::ExactPathOf(std::string_view dos_path, std::string* out) {
   return true;
 }
 
+uint16_t DosPathResolver::DirectoriesOf(std::string_view dos_path, std::string* dir,
+                                        std::string_view* last, bool* bare_root, bool* cached) {
+  *cached = false;
+  std::string dir_text, name;
+  SplitDosPath(dos_path, &dir_text, &name);
+  if (!dir_text.empty() && !name.empty()) {
+    auto it = resolved_dirs_.find(dir_text);
+    if (it != resolved_dirs_.end()) {
+      *last = dos_path.substr(dos_path.size() - name.size());
+      // The last component's trailing blanks go, as the parser drops them.
+      while (!last->empty() && last->back() == ' ') last->remove_suffix(1);
+      if (!last->empty()) {
+        *dir = it->second;
+        *bare_root = false;
+        *cached = true;
+        return kDosOk;
+      }
+    }
+  }
+  uint16_t rc = ResolveDirectories(dos_path, dir, last, bare_root);
+  // Only a text that names an entry inside its directory part is remembered
+  // by that part ("DIR\" alone names DIR itself).
+  if (rc == kDosOk && !dir_text.empty() && !name.empty() && !last->empty()) {
+    if (resolved_dirs_.size() >= 64) resolved_dirs_.clear();
+    resolved_dirs_[dir_text] = *dir;
+  }
+  return rc;
+}
+
 uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string* out) {
   std::string exact;
   struct stat st {};
@@ -229,8 +267,23 @@ uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string
   std::string dir;
   std::string_view last;
   bool bare_root = false;
-  uint16_t rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+  bool cached = false;
+  uint16_t rc = DirectoriesOf(dos_path, &dir, &last, &bare_root, &cached);
   if (rc != kDosOk) return rc;
+  if (cached) {
+    // A remembered directory that does not hold the name may be gone or lead
+    // elsewhere now: the text is resolved afresh.
+    std::string found;
+    if (!EndsWithSeparator(dos_path) && MatchComponent(dir, last, &found)) {
+      *out = dir.empty() ? found : Join(dir, found);
+      return kDosOk;
+    }
+    std::string dir_text, name;
+    SplitDosPath(dos_path, &dir_text, &name);
+    resolved_dirs_.erase(dir_text);
+    rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+    if (rc != kDosOk) return rc;
+  }
   if (last.empty()) {
     if (!bare_root) return kDosFileNotFound;
     *out = dir;
@@ -252,8 +305,16 @@ uint16_t DosPathResolver::ResolveForCreate(std::string_view dos_path, std::strin
   std::string dir;
   std::string_view last;
   bool bare_root = false;
-  uint16_t rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+  bool cached = false;
+  uint16_t rc = DirectoriesOf(dos_path, &dir, &last, &bare_root, &cached);
   if (rc != kDosOk) return rc;
+  if (cached && !IsDirectory(dir)) {
+    std::string dir_text, name;
+    SplitDosPath(dos_path, &dir_text, &name);
+    resolved_dirs_.erase(dir_text);
+    rc = ResolveDirectories(dos_path, &dir, &last, &bare_root);
+    if (rc != kDosOk) return rc;
+  }
   if (last.empty() || last == "." || last == ".." || EndsWithSeparator(dos_path)) {
     return kDosPathNotFound;
   }

@@ -58,17 +58,27 @@ class DosPathResolver {
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
-    // Lower-cased name -> the first spelling in byte order with that name.
-    std::unordered_map<std::string, std::string> names;
+    // The names as on disk, ordered by their lower-cased form and, among
+    // names that fold alike, by their bytes: the first of a run is the one a
+    // case-insensitive look-up takes.
+    std::vector<std::string> names;
   };
 
-  const std::unordered_map<std::string, std::string>* Listing(const std::string& dir, bool fresh);
+  const std::vector<std::string>* Listing(const std::string& dir, bool fresh);
   bool MatchComponent(const std::string& dir, std::string_view name, std::string* found);
   uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir, std::string_view* last,
                               bool* bare_root);
+  // ResolveDirectories through the remembered directories; *cached tells
+  // whether the result came from there.
+  uint16_t DirectoriesOf(std::string_view dos_path, std::string* dir, std::string_view* last,
+                         bool* bare_root, bool* cached);
 
   std::string start_dir_;
   std::vector<CachedListing> cache_;
+  // DOS directory texts already resolved, with their Linux paths: an area's
+  // path is resolved once, not once per message of it. An entry that no longer
+  // leads anywhere is dropped and the text resolved again.
+  std::unordered_map<std::string, std::string> resolved_dirs_;
 };
 
 // Splits a DOS text into its directory part (with the trailing separator, may

@@ -135,6 +135,23 @@ TEST_F(DosPathTest, SeesEntriesMadeAndRemovedAfterAnEarlierLookUp) {
   EXPECT_EQ(Existing(base + "a.MSG"), "error 2");
 }
 
+// A directory part resolved once is remembered; one that has since gone or
+// changed its spelling is resolved afresh.
+TEST_F(DosPathTest, RememberedDirectoriesFollowChangesOnDisk) {
+  fs::create_directories(dir_ / "bbs/msgs");
+  WriteBytes(dir_ / "bbs/msgs/a.txt", "");
+  const std::string name = dir_.path() + "\\BBS\\MSGS\\A.TXT";
+  EXPECT_EQ(Existing(name), dir_ / "bbs/msgs/a.txt");
+  EXPECT_EQ(ForCreate(dir_.path() + "\\BBS\\MSGS\\NEW.TXT"), dir_ / "bbs/msgs/new.txt");
+  fs::rename(dir_ / "bbs/msgs", dir_ / "bbs/old");
+  fs::create_directories(dir_ / "bbs/Msgs");
+  WriteBytes(dir_ / "bbs/Msgs/A.Txt", "");
+  EXPECT_EQ(Existing(name), dir_ / "bbs/Msgs/A.Txt");
+  fs::remove_all(dir_ / "bbs/Msgs");
+  EXPECT_EQ(Existing(name), "error 3");
+  EXPECT_EQ(ForCreate(dir_.path() + "\\BBS\\MSGS\\NEW.TXT"), "error 3");
+}
+
 TEST_F(DosPathTest, RelativeTextsStartAtTheCurrentDirectory) {
   WriteBytes(dir_ / "Rel.Txt", "");
   std::string here = fs::current_path();

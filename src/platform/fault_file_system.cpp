@@ -208,6 +208,13 @@ uint16_t FaultFileSystem::Open(std::string_view dos_name, Access access, Share s
   return rc;
 }
 
+uint16_t FaultFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) {
+  uint16_t rc = Check(FsOp::kOpen, dos_name);
+  if (rc == 0) rc = Wrap(base_.OpenListed(dos_name, out), dos_name, out);
+  Note("open " + std::string(dos_name) + " ro listed", rc);
+  return rc;
+}
+
 uint16_t FaultFileSystem::Create(std::string_view dos_name, std::unique_ptr<File>* out) {
   uint16_t rc = Check(FsOp::kCreate, dos_name);
   if (rc == 0) rc = Wrap(base_.Create(dos_name, out), dos_name, out);

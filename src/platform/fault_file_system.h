@@ -102,6 +102,7 @@ class FaultFileSystem : public FileSystem {
                 std::unique_ptr<File>* out) override;
   uint16_t Create(std::string_view dos_name, std::unique_ptr<File>* out) override;
   uint16_t CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) override;
+  uint16_t OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) override;
   uint16_t OpenAppend(std::string_view dos_name, bool* created,
                       std::unique_ptr<File>* out) override;
   uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,

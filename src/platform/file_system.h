@@ -78,6 +78,11 @@ class FileSystem {
   // Creates a file that must not exist yet (80 when it does); never follows a
   // symbolic link planted at the name.
   virtual uint16_t CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) = 0;
+  // Opens, read-only, a file a listing has just shown to be a plain file:
+  // nothing is asked about it before or after (open, read, close is all).
+  virtual uint16_t OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) {
+    return Open(dos_name, Access::kReadOnly, Share::kDenyNone, out);
+  }
   // Opens for appending, creating the file when it is missing.
   virtual uint16_t OpenAppend(std::string_view dos_name, bool* created,
                               std::unique_ptr<File>* out) = 0;
@@ -138,6 +143,10 @@ class DosFile {
   uint16_t CreateNew(FileSystem& fs, std::string_view dos_name) {
     Close();
     return fs.CreateNew(dos_name, &file_);
+  }
+  uint16_t OpenListed(FileSystem& fs, std::string_view dos_name) {
+    Close();
+    return fs.OpenListed(dos_name, &file_);
   }
   uint16_t OpenAppend(FileSystem& fs, std::string_view dos_name, bool* created) {
     Close();

@@ -212,6 +212,25 @@ uint16_t LinuxFileSystem::Open(std::string_view dos_name, Access access, Share /
   return FinishOpen(fd, out);
 }
 
+uint16_t LinuxFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) {
+  out->reset();
+  std::string path;
+  if (!resolver_.ExactPathOf(dos_name, &path)) {
+    return Open(dos_name, Access::kReadOnly, Share::kDenyNone, out);
+  }
+  // Non-blocking still: should the name have become a FIFO since the
+  // listing, reading it fails at once instead of waiting.
+  int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Open(dos_name, Access::kReadOnly, Share::kDenyNone, out);
+    }
+    return DosErrorFromErrno(errno);
+  }
+  *out = std::make_unique<LinuxFile>(fd, /*regular=*/true);
+  return kDosOk;
+}
+
 uint16_t LinuxFileSystem::Create(std::string_view dos_name, std::unique_ptr<File>* out) {
   out->reset();
   std::string path;
