@@ -33,7 +33,7 @@ TEST(StartupTest, NodeFromTheCommandLine) {
     const char* node;
   };
   const Case cases[] = {{{}, "1"},      {{"0"}, "1"},    {{"abc"}, "1"},   {{"-4"}, "1"},
-                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "9"}, "3"}};
+                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "."}, "3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     DoorHarness h;
@@ -212,6 +212,7 @@ TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
       {[](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1, "Carrier Lost"},
       {[](fixtures::ScriptedLine& l) { l.Hangup(); }, 1, "Carrier Lost"},
       {[](fixtures::ScriptedLine& l) { l.Terminate(); }, 8, "Forced Exit via RAXIT Semaphore"},
+      {[](fixtures::ScriptedLine& l) { l.Break(); }, 255, "Sysop Hit Ctrl-Break!"},
       {[](fixtures::ScriptedLine&) {}, 3, "User Inactivity Timeout"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -223,13 +224,17 @@ TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
       auto procedure = v.kit.state.exit_hook;
       v.kit.state.exit_hook = [&, procedure] {
         ++hooks;
-        EXPECT_TRUE(h.line.closed());  // the port is closed first
+        // The port is closed for input first; the line keeps its modes
+        // until the exit procedure's last byte is out.
+        EXPECT_FALSE(v.kit.port_open());
+        EXPECT_FALSE(h.line.closed());
         procedure();
       };
       v.kit.door_read_key();
     });
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(hooks, 1);
+    EXPECT_TRUE(h.line.closed());
     EXPECT_NE(h.dir.Read("vltr1.log").find(c.reason), std::string::npos);
   }
 }

@@ -53,9 +53,10 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
        false, true, "Ann Lee"},
       {"huge minutes", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n1\n99999999999999999999\n-1\n", 1,
        32767, true, false, "Ann Lee"},
-      {"only three lines", "BBS\nA\nB", 0, 0, false, true, ""},
-      {"empty file", "", 0, 0, false, true, ""},
-      {"binary", std::string("\x00\xff\r\r\n\x1b[2J\n\x80", 10), 0, 0, false, true, ""},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n9\n8\n",
+       9, 8, true, false, "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +69,38 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
     EXPECT_EQ(h.kit.state.ansi, c.ansi);
     EXPECT_EQ(h.kit.state.local_mode, c.local);
     EXPECT_EQ(h.kit.state.caller_name, c.caller);
+  }
+}
+
+// A drop file too short to name the caller is none: the door ends with code 4
+// and logs the file and what it lacks.
+TEST(DropFileTest, EmptyOrShortFileEndsWithCodeFour) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"empty file", "", "Unusable drop file dorinfo2.def: it is empty\r\n"},
+      {"byte order mark only", "\xEF\xBB\xBF", "Unusable drop file dorinfo2.def: it is empty\r\n"},
+      {"three lines", "BBS\nA\nB",
+       "Unusable drop file dorinfo2.def: only 3 of 12 lines, no communications port and what "
+       "follows\r\n"},
+      {"eleven lines", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n9\n",
+       "Unusable drop file dorinfo2.def: only 11 of 12 lines, no minutes left and what "
+       "follows\r\n"},
+      {"cr line ends", "BBS\rA\rB\rCOM1\r1\r0\rAnn\rLee\rT\r1\r9\r8\r",
+       "Unusable drop file dorinfo2.def: only 1 of 12 lines, no sysop first name and what follows "
+       "(its lines end in CR alone)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.kit.state.log_node = "01";
+    h.dir.Write("dorinfo2.def", c.text);
+    auto out = h.Run([&] { h.kit.door_read_drop_file("2", ""); });
+    EXPECT_EQ(out.code, 4);
+    EXPECT_EQ(h.dir.Read("vltr01.log"), std::string("11-03-93  14:05:00   ") + c.logged);
   }
 }
 
@@ -122,13 +155,17 @@ TEST(OutputTest, WithoutAnsiNoEscapeIsEverSent) {
   EXPECT_EQ(h.kit.screen().AttributeAt(1, 1), 0x0C);
 }
 
+// A background colour the BBS left set would fill the cleared screen: the
+// first clear resets the attributes once.
 TEST(OutputTest, ClearScreenAndGotoWithAnsi) {
   DoorHarness h;
   h.StartCaller();
   h.line.clear_received();
   h.kit.door_clear_screen();
   h.kit.door_goto(3, 40);
-  EXPECT_EQ(h.line.received(), "\x1b[2J\x1b[H\x1b[3;40H");
+  h.kit.door_clear_screen();
+  h.kit.door_goto(3, 40);
+  EXPECT_EQ(h.line.received(), "\x1b[0m\x1b[2J\x1b[H\x1b[3;40H\x1b[2J\x1b[H\x1b[3;40H");
   EXPECT_EQ(h.kit.screen().row(), 3);
   EXPECT_EQ(h.kit.screen().column(), 40);
 }
