@@ -72,6 +72,103 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
   }
 }
 
+// DOOR32.SYS: comm type, handle, baud, BBS software, user record, real name,
+// handle, level, minutes, emulation, node.
+TEST(DropFileTest, Door32LayoutFillsTheState) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool local, ansi;
+    const char* caller;
+    const char* first;
+    const char* last;
+    int level, minutes;
+  };
+  const Case cases[] = {
+      {"telnet caller",
+       "2\r\n7\r\n38400\r\nMystic 1.12\r\n5\r\nJohn Doe\r\nJohnny\r\n100\r\n45\r\n1\r\n3\r\n",
+       false, true, "John Doe", "John", "Doe", 100, 45},
+      {"local, ascii, lf ends", "0\n0\n0\nTalisman\n1\nAnn Marie Lee\nAnn\n20\n9\n0\n1\n", true,
+       false, "Ann Marie Lee", "Ann", "Marie Lee", 20, 9},
+      {"no real name: the handle", "1\n4\n9600\nBBS\n1\n\nZorro\n30\n60\n1\n", false, true, "Zorro",
+       "Zorro", "", 30, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.dir.Write("node/DOOR32.SYS", c.text);
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path("node")); });
+    EXPECT_EQ(out.code, -1);
+    const DoorState& s = h.kit.state;
+    EXPECT_EQ(s.local_mode, c.local);
+    EXPECT_EQ(s.ansi, c.ansi);
+    EXPECT_EQ(s.caller_name, c.caller);
+    EXPECT_EQ(s.caller_first_name, c.first);
+    EXPECT_EQ(s.caller_last_name, c.last);
+    EXPECT_EQ(s.security_level, c.level);
+    EXPECT_EQ(s.time_left, c.minutes);
+    EXPECT_EQ(h.kit.drop_file_name(), h.dir.Path("node") + "\\door32.sys");
+  }
+}
+
+// Where hosts put the drop file: a path to the file itself, or the node's
+// folder holding dorinfo<node>.def, DORINFO1.DEF whatever the node, or
+// DOOR32.SYS; a DORINFO is taken before a DOOR32.SYS.
+TEST(DropFileTest, AFileOrTheFolderHoldingIt) {
+  const std::string dorinfo = fixtures::DropFileText(DropFile{});  // JOHN DOE, level 100
+  const std::string door32 = "2\n5\n38400\nHost\n1\nAnn Lee\nAnn\n50\n30\n1\n3\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string path;  // relative to the BBS folder
+    const char* caller;
+    const char* read;  // the name of the file read, below the folder
+  };
+  const Case cases[] = {
+      {"dorinfo of the node",
+       {{"n/DORINFO3.DEF", dorinfo}, {"n/door32.sys", door32}},
+       "n",
+       "JOHN DOE",
+       "n\\dorinfo3.def"},
+      {"dorinfo1 whatever the node",
+       {{"n/dorinfo1.def", dorinfo}, {"n/door32.sys", door32}},
+       "n/",
+       "JOHN DOE",
+       "n/dorinfo1.def"},
+      {"door32 alone", {{"n/door32.sys", door32}}, "n", "Ann Lee", "n\\door32.sys"},
+      {"the file itself", {{"t/door32.sys", door32}}, "t/door32.sys", "Ann Lee", "t/door32.sys"},
+      {"a file of another name", {{"t/drop.txt", door32}}, "t/drop.txt", "Ann Lee", "t/drop.txt"},
+      {"a dorinfo by path",
+       {{"t/DORINFO1.DEF", dorinfo}},
+       "t/DORINFO1.DEF",
+       "JOHN DOE",
+       "t/DORINFO1.DEF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    for (const auto& [name, text] : c.files) h.dir.Write(name, text);
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path(c.path)); });
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(h.kit.state.caller_name, c.caller);
+    EXPECT_EQ(h.kit.drop_file_name(), h.dir.Path(c.read));
+  }
+}
+
+TEST(DropFileTest, NoDropFileAtTheGivenPathEndsWithCodeFour) {
+  DoorHarness h;
+  h.kit.state.log_node = "01";
+  h.dir.MakeDir("empty");
+  auto out = h.Run([&] { h.kit.door_read_drop_file_at("2", h.dir.Path("empty")); });
+  EXPECT_EQ(out.code, 4);
+  const std::string dir = h.dir.Path("empty") + "\\";
+  EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find " + dir +
+                                          "dorinfo2.def, " + dir + "dorinfo1.def or " + dir +
+                                          "door32.sys\r\n");
+}
+
 // A drop file too short to name the caller is none: the door ends with code 4
 // and logs the file and what it lacks.
 TEST(DropFileTest, EmptyOrShortFileEndsWithCodeFour) {
@@ -313,6 +410,43 @@ TEST(LimitsTest, IdleTimeoutAfterFiveMinutes) {
   EXPECT_EQ(h.clock.MonotonicMs() - before, DoorKit::kIdleLimitMs);
 }
 
+// Bytes that are no key (a telnet client's keep-alive every 20 s, NULs, a
+// skipped cursor-key sequence) do not hold the node: the five minutes run from
+// the last key taken, and the caller is told before the line drops.
+TEST(LimitsTest, OnlyKeysRestartTheIdleTime) {
+  struct Case {
+    const char* name;
+    std::string noise;
+  };
+  const Case cases[] = {{"telnet NOP", "\xff\xf1"},
+                        {"telnet option", "\xff\xfb\x1f"},
+                        {"NUL", std::string(1, '\0')},
+                        {"cursor key", "\x1b[A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.StartCaller();
+    for (int i = 0; i < 20; ++i) h.line.Wait(20 * 1000).Keys(c.noise);
+    h.line.clear_received();
+    auto out = h.Run([&] { h.kit.door_read_key(); });
+    EXPECT_EQ(out.code, 3);
+    EXPECT_EQ(h.clock.MonotonicMs(), DoorKit::kIdleLimitMs);
+    EXPECT_EQ(out.received, "\r\nInactivity timeout.\r\n");
+  }
+}
+
+TEST(LimitsTest, TimeLimitIsToldBeforeTheLineDrops) {
+  DoorHarness h;
+  DropFile d;
+  d.minutes = 1;
+  h.StartCaller(d);
+  h.line.clear_received();
+  auto out = h.Run([&] { h.kit.door_read_line("", false, 10); });
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(out.received, "\r\nTime limit exceeded.\r\n");
+  EXPECT_NE(h.LocalScreen().find("Time limit exceeded."), std::string::npos);
+}
+
 TEST(LimitsTest, TimeLeftCountsDownAndEndsTheDoor) {
   DoorHarness h;
   DropFile d;
@@ -342,6 +476,7 @@ TEST(LimitsTest, LineEventsEndTheDoorWithTheirCodes) {
       {"end of file", [](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1},
       {"hang-up", [](fixtures::ScriptedLine& l) { l.Hangup(); }, 1},
       {"SIGTERM", [](fixtures::ScriptedLine& l) { l.Terminate(); }, 8},
+      {"SIGINT or SIGQUIT", [](fixtures::ScriptedLine& l) { l.Break(); }, 255},
       {"hang-up inside an escape sequence",
        [](fixtures::ScriptedLine& l) { l.Keys("\x1b[").Hangup(); }, 1},
       {"hang-up inside a telnet command",
