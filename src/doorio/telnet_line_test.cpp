@@ -48,9 +48,20 @@ TEST(TelnetLineTest, AnswersOptionsAsAServer) {
       {"client's sga welcome", "\xff\xfb\x03", "\xff\xfd\x03", ""},
       {"client's terminal type refused", "\xff\xfb\x18", "\xff\xfe\x18", ""},
       {"client's wont for what it never had", "\xff\xfc\x22", "", ""},
-      {"subnegotiation skipped", "a\xff\xfa\x1f\x00\x50\xff\xff\x00\x19\xff\xf0" "b"s, "", "ab"},
-      {"nop and go-ahead skipped", "a\xff\xf1\xff\xf9" "b", "", "ab"},
-      {"a data byte 255 reaches the kit as the pair", "a\xff\xff" "b", "", "a\xff\xff" "b"},
+      {"subnegotiation skipped",
+       "a\xff\xfa\x1f\x00\x50\xff\xff\x00\x19\xff\xf0"
+       "b"s,
+       "", "ab"},
+      {"nop and go-ahead skipped",
+       "a\xff\xf1\xff\xf9"
+       "b",
+       "", "ab"},
+      {"a data byte 255 reaches the kit as the pair",
+       "a\xff\xff"
+       "b",
+       "",
+       "a\xff\xff"
+       "b"},
       {"cr nul and cr lf pass to the kit", "a\r\0b\r\n"s, "", "a\r\0b\r\n"s},
   };
   for (const Case& c : cases) {
@@ -82,11 +93,8 @@ TEST(TelnetLineTest, SentBytesDoubleIacAndCarriageReturnsAloneGetANul) {
     std::string out, sent;
   };
   const Case cases[] = {
-      {"\xff", "\xff\xff"},
-      {"y\xff y", "y\xff\xff y"},
-      {"a\r\nb", "a\r\nb"},
-      {"a\rb", "a\r\0b"s},
-      {"end\r", "end\r\0"s},
+      {"\xff", "\xff\xff"}, {"y\xff y", "y\xff\xff y"}, {"a\r\nb", "a\r\nb"},
+      {"a\rb", "a\r\0b"s},  {"end\r", "end\r\0"s},
   };
   for (const Case& c : cases) {
     TelnetRig rig;
@@ -116,14 +124,21 @@ TEST(TelnetLineTest, KitReadsKeysThroughIt) {
   DoorKit kit(telnet, h.fs);
   kit.door_init();
   kit.door_read_drop_file("1", "");  // the one StartCaller wrote
-  h.line.Keys("\xff\xfd\x01" "ab\xff\xff\xff\xf1" "c\r\0"s);
+  h.line.Keys(
+      "\xff\xfd\x01"
+      "ab\xff\xff\xff\xf1"
+      "c\r\0"s);
   ASSERT_TRUE(kit.door_open_port());
   std::string line;
   auto out = h.Run([&] { line = kit.door_read_line("", false, 20); });
   EXPECT_EQ(out.code, -1);
-  EXPECT_EQ(line, "ab\xff" "c");
+  EXPECT_EQ(line,
+            "ab\xff"
+            "c");
   // The echo went out with the 255 doubled.
-  EXPECT_NE(h.line.received().find("ab\xff\xff" "c\r\n"), std::string::npos);
+  EXPECT_NE(h.line.received().find("ab\xff\xff"
+                                   "c\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
