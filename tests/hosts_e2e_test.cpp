@@ -58,9 +58,7 @@ void LayBbs(const BbsDir& dir) {
 // A detailed scan, the message read, a reply typed and saved, then quit.
 const char kScanAndReply[] = "DYRNNFine, thanks.\r\rS  Q";
 
-std::string StoredReply(const BbsDir& dir) {
-  return dir.Read("msgs/3.msg");
-}
+std::string StoredReply(const BbsDir& dir) { return dir.Read("msgs/3.msg"); }
 
 struct Host {
   const char* name;
@@ -79,8 +77,9 @@ TEST_P(HostLayoutTest, ScanAndReplyOnOneTerminalForAllDescriptors) {
   LayBbs(dir);
   const std::string node_dir = dir.Path("temp/node3");
   if (host.door32) {
-    dir.Write(std::string("temp/node3/") + host.drop_name,
-              "2\r\n0\r\n38400\r\nSome BBS 1.0\r\n1\r\nJohn Doe\r\nJohnny\r\n100\r\n60\r\n1\r\n3\r\n");
+    dir.Write(
+        std::string("temp/node3/") + host.drop_name,
+        "2\r\n0\r\n38400\r\nSome BBS 1.0\r\n1\r\nJohn Doe\r\nJohnny\r\n100\r\n60\r\n1\r\n3\r\n");
   } else {
     dir.Write(std::string("temp/node3/") + host.drop_name, fixtures::DropFileText({}));
   }
@@ -113,12 +112,13 @@ TEST_P(HostLayoutTest, ScanAndReplyOnOneTerminalForAllDescriptors) {
   EXPECT_EQ(Listing(node_dir), (std::set<std::string>{".", "..", host.drop_name}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHost, HostLayoutTest,
-    ::testing::Values(Host{"Door32Folder", "DOOR32.SYS", true, false},
-                      Host{"Door32File", "door32.sys", true, true},
-                      Host{"Dorinfo1Folder", "DORINFO1.DEF", false, false}),
-    [](const ::testing::TestParamInfo<Host>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EachHost, HostLayoutTest,
+                         ::testing::Values(Host{"Door32Folder", "DOOR32.SYS", true, false},
+                                           Host{"Door32File", "door32.sys", true, true},
+                                           Host{"Dorinfo1Folder", "DORINFO1.DEF", false, false}),
+                         [](const ::testing::TestParamInfo<Host>& info) {
+                           return info.param.name;
+                         });
 
 // A host that runs the door on one pseudo-terminal for standard input, output
 // and error: the caller receives only what the door sends him, not the
