@@ -108,7 +108,9 @@ void LayBbs(const fixtures::BbsDir& dir) {
   // Byte 255 in the text: sent undoubled, the client would take it and the
   // next byte for a command.
   fixtures::WriteMsgFile(dir.Path("msgs"), 2, h,
-                         fixtures::MsgText({"Hello John,", "It costs \xff" "100 now."}));
+                         fixtures::MsgText({"Hello John,",
+                                            "It costs \xff"
+                                            "100 now."}));
 }
 
 TEST(TelnetE2eTest, RealClientUnderLuitInTmux) {
@@ -161,7 +163,10 @@ TEST(TelnetE2eTest, RealClientUnderLuitInTmux) {
   screen = tmux.WaitFor("Hello John,");
   // The 255 arrived doubled: shown as the code page's no-break space, and the
   // "1" after it not eaten as a telnet command.
-  EXPECT_NE(screen.find("It costs \u00a0" "100 now."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("It costs \u00a0"
+                        "100 now."),
+            std::string::npos)
+      << screen;
   tmux.Keys("r");
   tmux.WaitFor("ubject");
   tmux.Keys("n");
