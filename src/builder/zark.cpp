@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
+#include "platform/version.h"
 
 namespace builder {
 
@@ -213,7 +214,53 @@ int run_zark(platform::FileSystem& fs, Console& console) {
   }
 }
 
-int zark_program_main() {
+const char kZarkUsage[] =
+    "Usage: zark\n"
+    "       zark --help | --version\n"
+    "\n"
+    "Builds the door's area file VELTOR.DAT from the BBS's MBOARDS.DAT and\n"
+    "STATUS.DAT, in the folders that VELTOR.CFG in the current directory names.\n"
+    "Run it after changing the message boards.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit codes: 0 done (or nothing to do: the message says why), 64 usage\n"
+    "error, other numbers are run-time failures (see zark(1)).\n";
+
+ZarkCommand parse_zark_command_line(int argc, const char* const* argv) {
+  ZarkCommand command;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      if (command.kind == ZarkCommand::kRun) command.kind = ZarkCommand::kHelp;
+    } else if (arg == "--version" || arg == "-V") {
+      if (command.kind == ZarkCommand::kRun) command.kind = ZarkCommand::kVersion;
+    } else {
+      command.kind = ZarkCommand::kUsageError;
+      command.error = arg.size() > 1 && arg[0] == '-' ? "zark: unknown option '" + arg + "'"
+                                                      : "zark: takes no operand ('" + arg + "')";
+      return command;
+    }
+  }
+  return command;
+}
+
+int zark_program_main(int argc, const char* const* argv) {
+  const ZarkCommand command = parse_zark_command_line(argc, argv);
+  switch (command.kind) {
+    case ZarkCommand::kUsageError:
+      std::fprintf(stderr, "%s\n%s", command.error.c_str(), kZarkUsage);
+      return kZarkExitUsage;
+    case ZarkCommand::kHelp:
+      std::fputs(kZarkUsage, stdout);
+      return 0;
+    case ZarkCommand::kVersion:
+      std::printf("zark %s\n", std::string(platform::kVeltorVersion).c_str());
+      return 0;
+    case ZarkCommand::kRun:
+      break;
+  }
   const bool tty = isatty(STDOUT_FILENO) == 1;
   const char* no_colour = std::getenv("NO_COLOR");
   const bool ansi = tty && (no_colour == nullptr || no_colour[0] == '\0');

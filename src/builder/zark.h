@@ -25,8 +25,20 @@ class Console {
 // Runs zark in the current directory over a file system; returns the exit
 // code.
 int run_zark(platform::FileSystem& fs, Console& console);
-// The real program: standard output as console.
-int zark_program_main();
+// The real program: standard output as console. It takes no operands;
+// --help and --version print their text and do nothing else, anything else
+// on the command line is a usage error (exit code 64).
+int zark_program_main(int argc, const char* const* argv);
+
+// What a command line asks of zark: a run (kRun), a text on standard output,
+// or a usage error with its message.
+struct ZarkCommand {
+  enum Kind { kRun, kHelp, kVersion, kUsageError } kind = kRun;
+  std::string error;
+};
+ZarkCommand parse_zark_command_line(int argc, const char* const* argv);
+extern const char kZarkUsage[];
+constexpr int kZarkExitUsage = 64;  // EX_USAGE
 
 // Writes a board name with the host's colour codes (byte 3 + a code digit).
 void print_area_name(Console& console, std::string_view text);

@@ -1,3 +1,3 @@
 #include "builder/zark.h"
 
-int main() { return builder::zark_program_main(); }
+int main(int argc, char** argv) { return builder::zark_program_main(argc, argv); }

@@ -190,4 +190,32 @@ TEST(ZarkConsole, TerminalColoursAndCharacters) {
             "Writing Area #0 - " + std::string(31, 'n') + "- \xDB" + std::string(6, 'n') + "\n");
 }
 
+using builder::parse_zark_command_line;
+using builder::ZarkCommand;
+
+TEST(ZarkCommandLineTest, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    ZarkCommand::Kind kind;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, ZarkCommand::kRun, ""},
+      {{"--help"}, ZarkCommand::kHelp, ""},
+      {{"-h"}, ZarkCommand::kHelp, ""},
+      {{"--version"}, ZarkCommand::kVersion, ""},
+      {{"--version", "--help"}, ZarkCommand::kVersion, ""},
+      {{"--frobnicate"}, ZarkCommand::kUsageError, "zark: unknown option '--frobnicate'"},
+      {{"--help", "-q"}, ZarkCommand::kUsageError, "zark: unknown option '-q'"},
+      {{"VELTOR.CFG"}, ZarkCommand::kUsageError, "zark: takes no operand ('VELTOR.CFG')"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "zark");
+    ZarkCommand got = parse_zark_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(got.kind, c.kind) << argv.size();
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "door/main_menu.h"
 #include "doorio/prompts.h"
 #include "doorio/stdio_line.h"
+#include "doorio/telnet_line.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
@@ -84,13 +85,20 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   s.show_info_screen = false;
   s.log_prefix = "VLTR";
 
-  if (argc < 2 || argv == nullptr || argv[1] == nullptr) {
+  const CommandLine command = parse_command_line(argc, argv);
+  if (!command.has_node) {
     kit.door_read_drop_file("1", "");
     s.node = "1";
   } else {
-    std::string arg = argv[1];
+    const std::string& arg = command.node_argument;
     s.node = doorio::door_text_to_int(arg) > 0 ? arg.substr(0, 2) : "1";
-    kit.door_read_drop_file(s.node, "");
+    // A host that keeps the drop file elsewhere names it (or its folder); the
+    // log and the work files stay in the start directory all the same.
+    if (command.drop_path.empty()) {
+      kit.door_read_drop_file(s.node, "");
+    } else {
+      kit.door_read_drop_file_at(s.node, command.drop_path);
+    }
   }
   s.log_node = s.node;
 
@@ -173,17 +181,91 @@ int run_veltor(DoorKit& kit, int argc, const char* const* argv,
       // The exit procedure runs once; a second end inside it changes nothing.
     }
   }
+  // The goodbye and the last second went out in the line's own modes.
+  kit.door_release_line();
   return end.code;
 }
 
+const char kVeltorUsage[] =
+    "Usage: veltor [--telnet] [NODE [DROPFILE]]\n"
+    "       veltor --help | --version\n"
+    "\n"
+    "Runs the new-message scanner door for a caller, as node NODE (1 when not\n"
+    "given). The caller is on standard input and output; the drop file is\n"
+    "dorinfoNODE.def in the current directory, or DROPFILE: a DORINFO*.DEF or\n"
+    "DOOR32.SYS file, or the folder holding one. VELTOR.CFG, the log VLTRn.LOG\n"
+    "and the work files are in the current directory.\n"
+    "\n"
+    "  --telnet   the line is a raw telnet connection (found by itself when\n"
+    "             standard input is a TCP socket)\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit codes: 0 normal end, 1 carrier lost, 2 time limit, 3 inactivity,\n"
+    "4 no usable drop file, 8 ended by the BBS, 255 interrupted, 64 usage error;\n"
+    "other numbers are run-time failures (see veltor(1)).\n";
+
+std::string veltor_version_text() {
+  return "veltor " + std::string(platform::kVeltorVersion) + "\n";
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine cl;
+  bool options_end = false;
+  int operands = 0;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    const std::string arg = argv[i];
+    const bool option =
+        !options_end && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+    if (!option) {
+      if (operands == 0) {
+        cl.node_argument = arg;
+        cl.has_node = true;
+      } else if (operands == 1) {
+        cl.drop_path = arg;
+      }
+      ++operands;  // further operands are not used
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+    } else if (arg == "--version" || arg == "-V") {
+      cl.version = true;
+    } else if (arg == "--telnet") {
+      cl.telnet = true;
+    } else if (cl.error.empty()) {
+      cl.error = "veltor: unknown option '" + arg + "'";
+    }
+  }
+  return cl;
+}
+
 int veltor_program_main(int argc, char** argv) {
-  doorio::StdioLine line;
+  const CommandLine command = parse_command_line(argc, argv);
+  if (!command.error.empty()) {
+    std::fprintf(stderr, "%s\n%s", command.error.c_str(), kVeltorUsage);
+    return kExitUsage;
+  }
+  if (command.help) {
+    std::fputs(kVeltorUsage, stdout);
+    return 0;
+  }
+  if (command.version) {
+    std::fputs(veltor_version_text().c_str(), stdout);
+    return 0;
+  }
+  doorio::StdioLine stdio_line;
+  doorio::TelnetLine telnet_line(stdio_line);
+  const bool telnet = command.telnet || doorio::StandardInputIsNetworkSocket();
+  doorio::Line& line = telnet ? static_cast<doorio::Line&>(telnet_line) : stdio_line;
   doorio::StdioConsole console;
   platform::LinuxFileSystem fs;
   DoorKit kit(line, fs, &console);
   console.Attach(&kit.state);
   int code = run_veltor(kit, argc, argv);
-  line.Close();
+  stdio_line.Close();
   return code;
 }
 

@@ -11,6 +11,25 @@
 
 namespace door {
 
+// veltor's command line: options, then the node and the drop file's path.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool telnet = false;        // --telnet: the line is a raw telnet connection
+  std::string error;          // an unknown option: the usage message follows
+  std::string node_argument;  // the first operand ("" when none)
+  bool has_node = false;
+  std::string drop_path;  // the second operand: a drop file or its folder
+};
+
+// An argument that starts with "-" and a letter or "-" is an option ("-4" is
+// a node text, as before); "--" ends the options.
+CommandLine parse_command_line(int argc, const char* const* argv);
+// The texts of --help and --version, and the exit code of a usage error.
+extern const char kVeltorUsage[];
+std::string veltor_version_text();
+constexpr int kExitUsage = 64;  // EX_USAGE
+
 // Runs the whole door for a command line over the given kit (the real program
 // passes the standard line and clock; tests pass scripted ones). Returns the
 // exit code after the exit procedure has run.

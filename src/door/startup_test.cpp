@@ -33,7 +33,7 @@ TEST(StartupTest, NodeFromTheCommandLine) {
     const char* node;
   };
   const Case cases[] = {{{}, "1"},      {{"0"}, "1"},    {{"abc"}, "1"},   {{"-4"}, "1"},
-                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "9"}, "3"}};
+                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "."}, "3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     DoorHarness h;
@@ -49,6 +49,56 @@ TEST(StartupTest, NodeFromTheCommandLine) {
     EXPECT_NE(h.dir.Read("vltr" + std::string(c.node) + ".log").find("JOHN DOE entered VELTOR"),
               std::string::npos);
   }
+}
+
+TEST(StartupTest, CommandLineOptionsAndOperands) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version, telnet;
+    const char* error;
+    const char* node;
+    const char* drop;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, "", "", ""},
+      {{"3"}, false, false, false, "", "3", ""},
+      {{"3", "/tmp/node3"}, false, false, false, "", "3", "/tmp/node3"},
+      {{"--telnet", "2", "x/DOOR32.SYS", "extra"}, false, false, true, "", "2", "x/DOOR32.SYS"},
+      {{"-4"}, false, false, false, "", "-4", ""},
+      {{"--help"}, true, false, false, "", "", ""},
+      {{"-h", "1"}, true, false, false, "", "1", ""},
+      {{"--version"}, false, true, false, "", "", ""},
+      {{"-V"}, false, true, false, "", "", ""},
+      {{"--", "--help"}, false, false, false, "", "--help", ""},
+      {{"1", "--bogus"}, false, false, false, "veltor: unknown option '--bogus'", "1", ""},
+      {{"-x"}, false, false, false, "veltor: unknown option '-x'", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "veltor");
+    SCOPED_TRACE(argv.size() > 1 ? argv[1] : "none");
+    CommandLine cl = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cl.help, c.help);
+    EXPECT_EQ(cl.version, c.version);
+    EXPECT_EQ(cl.telnet, c.telnet);
+    EXPECT_EQ(cl.error, c.error);
+    EXPECT_EQ(cl.node_argument, c.node);
+    EXPECT_EQ(cl.has_node, std::string(c.node) != "");
+    EXPECT_EQ(cl.drop_path, c.drop);
+  }
+}
+
+// A host that keeps the drop file in a folder of the node: the log stays in
+// the start directory.
+TEST(StartupTest, DropFileFromAnotherFolderLogsInTheStartDirectory) {
+  DoorHarness h;
+  h.dir.Write("temp/node2/DOOR32.SYS",
+              "2\n5\n38400\nHost BBS\n1\nJohn Doe\nJohnny\n100\n30\n1\n2\n");
+  const std::string drop = h.dir.Path("temp/node2");
+  auto out = RunDoor(h, {"2", drop.c_str()}, QuitAtOnce);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_NE(h.dir.Read("vltr2.log").find("John Doe entered VELTOR"), std::string::npos);
+  EXPECT_FALSE(h.dir.Exists("temp/node2/vltr2.log"));
 }
 
 TEST(StartupTest, MissingDropFileLogsToTheDefaultNodeLog) {
@@ -212,6 +262,7 @@ TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
       {[](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1, "Carrier Lost"},
       {[](fixtures::ScriptedLine& l) { l.Hangup(); }, 1, "Carrier Lost"},
       {[](fixtures::ScriptedLine& l) { l.Terminate(); }, 8, "Forced Exit via RAXIT Semaphore"},
+      {[](fixtures::ScriptedLine& l) { l.Break(); }, 255, "Sysop Hit Ctrl-Break!"},
       {[](fixtures::ScriptedLine&) {}, 3, "User Inactivity Timeout"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -223,13 +274,17 @@ TEST(ExitTest, LineEventsDuringAKeyWaitEndTheDoor) {
       auto procedure = v.kit.state.exit_hook;
       v.kit.state.exit_hook = [&, procedure] {
         ++hooks;
-        EXPECT_TRUE(h.line.closed());  // the port is closed first
+        // The port is closed for input first; the line keeps its modes
+        // until the exit procedure's last byte is out.
+        EXPECT_FALSE(v.kit.port_open());
+        EXPECT_FALSE(h.line.closed());
         procedure();
       };
       v.kit.door_read_key();
     });
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(hooks, 1);
+    EXPECT_TRUE(h.line.closed());
     EXPECT_NE(h.dir.Read("vltr1.log").find(c.reason), std::string::npos);
   }
 }

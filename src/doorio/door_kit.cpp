@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/dos_path.h"
 #include "platform/text.h"
 
 namespace doorio {
@@ -58,48 +59,66 @@ void DoorKit::door_init() {
   screen_.SetAttribute(7);
 }
 
-void DoorKit::door_read_drop_file(std::string_view node, std::string_view directory) {
-  std::string name = "dorinfo" + std::string(node) + ".def";
-  std::string path;
-  if (!directory.empty()) path = door_add_backslash(directory);
-  path += name;
+namespace {
 
-  platform::DosFile file;
-  std::string text;
-  bool readable =
-      file.Open(fs_, path, platform::Access::kReadOnly, platform::Share::kDenyNone) == 0;
-  if (readable) {
-    char buffer[4096];
-    for (;;) {
-      size_t got = 0;
-      if (file.Read(buffer, sizeof buffer, &got) != 0) {
-        readable = false;
-        break;
-      }
-      if (got == 0) break;
-      text.append(buffer, got);
-      if (text.size() > 65536) break;  // a drop file is a few hundred bytes
-    }
-    file.Close();
-  }
-  if (!readable) {
-    door_log("Could not find " + path);
-    platform::EndProgram(kExitNoDropFile);
-  }
-
-  // Lines end in CR LF or LF; the last may lack its end.
+// The lines of a drop file: ends CR LF or LF, the last may lack its end; a
+// UTF-8 byte order mark at the start is skipped. A CR alone ends no line.
+std::vector<std::string> DropFileLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(Trim(line));
     start = end + 1;
   }
-  lines.resize(std::max<size_t>(lines.size(), 13));
+  return lines;
+}
 
+// What a short drop file lacks: "it is empty", or the count and the first
+// field that is not there.
+std::string Lack(const std::vector<std::string>& lines, size_t needed, const char* const* fields) {
+  if (lines.empty()) return "it is empty";
+  return "only " + std::to_string(lines.size()) + " of " + std::to_string(needed) + " lines, no " +
+         fields[lines.size()] + " and what follows";
+}
+
+constexpr const char* kDorinfoFields[] = {
+    "BBS name",        "sysop first name", "sysop last name",   "communications port",
+    "baud rate",       "line 6",           "caller first name", "caller last name",
+    "caller location", "graphics mode",    "security level",    "minutes left"};
+constexpr size_t kDorinfoLines = 12;  // the 13th (FOSSIL or not) is not needed
+constexpr const char* kDoor32Fields[] = {
+    "communications type", "line handle", "baud rate",      "BBS software", "user record number",
+    "real name",           "handle",      "security level", "minutes left", "emulation"};
+constexpr size_t kDoor32Lines = 10;  // the 11th (node) is not needed
+
+bool NameIsDoor32(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name =
+      door_upper_case(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return name.find("DOOR32") != std::string::npos;
+}
+
+bool NameIsDorinfo(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name =
+      door_upper_case(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return name.rfind("DORINFO", 0) == 0;
+}
+
+}  // namespace
+
+bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::string* lack) {
+  if (text_lines.size() < kDorinfoLines) {
+    *lack = Lack(text_lines, kDorinfoLines, kDorinfoFields);
+    return false;
+  }
+  std::vector<std::string> lines = text_lines;
+  lines.resize(std::max<size_t>(lines.size(), 13));
   state.bbs_name = door_upper_case(lines[0]);
   std::string sysop = lines[1];
   if (!lines[2].empty()) sysop += (sysop.empty() ? "" : " ") + lines[2];
@@ -116,9 +135,103 @@ void DoorKit::door_read_drop_file(std::string_view node, std::string_view direct
   state.ansi = door_text_to_int(lines[9]) >= 1;
   state.security_level = door_text_to_int(lines[10]);
   state.time_left = std::clamp<int32_t>(door_text_to_int(lines[11]), 0, kMaxMinutes);
+  return true;
+}
+
+bool DoorKit::ParseDoor32(const std::vector<std::string>& lines, std::string* lack) {
+  if (lines.size() < kDoor32Lines) {
+    *lack = Lack(lines, kDoor32Lines, kDoor32Fields);
+    return false;
+  }
+  // 1 comm type (0 local, 1 serial, 2 telnet), 2 handle, 3 baud, 4 BBS
+  // software, 5 user record, 6 real name, 7 handle, 8 level, 9 minutes,
+  // 10 emulation (0 ASCII, 1 ANSI and up), 11 node. It names no sysop and no
+  // BBS: the software's name stands for the BBS.
+  state.local_mode = door_text_to_int(lines[0]) <= 0;
+  state.bbs_name = door_upper_case(lines[3]);
+  state.sysop_name.clear();
+  std::string name = lines[5].empty() ? lines[6] : lines[5];
+  size_t blank = name.find(' ');
+  state.caller_first_name = name.substr(0, blank);
+  state.caller_last_name = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
+  state.caller_name = state.caller_first_name;
+  if (!state.caller_last_name.empty()) state.caller_name += " " + state.caller_last_name;
+  state.caller_location.clear();
+  state.security_level = door_text_to_int(lines[7]);
+  state.time_left = std::clamp<int32_t>(door_text_to_int(lines[8]), 0, kMaxMinutes);
+  state.ansi = door_text_to_int(lines[9]) >= 1;
+  return true;
+}
+
+bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
+  platform::DosFile file;
+  std::string text;
+  if (file.Open(fs_, path, platform::Access::kReadOnly, platform::Share::kDenyNone) != 0) {
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    size_t got = 0;
+    if (file.Read(buffer, sizeof buffer, &got) != 0) {
+      file.Close();
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buffer, got);
+    if (text.size() > 65536) break;  // a drop file is a few hundred bytes
+  }
+  file.Close();
+
+  drop_file_name_ = path;
+  std::vector<std::string> lines = DropFileLines(text);
+  if (!door32 && !NameIsDorinfo(path) && !lines.empty() && lines[0].size() == 1 &&
+      lines[0][0] >= '0' && lines[0][0] <= '2') {
+    door32 = true;  // a file of another name that begins as DOOR32.SYS does
+  }
+  std::string lack;
+  bool usable = door32 ? ParseDoor32(lines, &lack) : ParseDorinfo(lines, &lack);
+  if (!usable) {
+    if (lines.size() == 1 && text.find('\r') != std::string::npos) {
+      lack += " (its lines end in CR alone)";
+    }
+    door_log("Unusable drop file " + path + ": " + lack);
+    platform::EndProgram(kExitNoDropFile);
+  }
   start_time_left_ = state.time_left;
   start_ms_ = clock_.MonotonicMs();
   line_.SetLocalMode(state.local_mode);
+  return true;
+}
+
+void DoorKit::door_read_drop_file(std::string_view node, std::string_view directory) {
+  std::string name = "dorinfo" + std::string(node) + ".def";
+  std::string path;
+  if (!directory.empty()) path = door_add_backslash(directory);
+  path += name;
+  if (!ReadDropFile(path, false)) {
+    door_log("Could not find " + path);
+    platform::EndProgram(kExitNoDropFile);
+  }
+}
+
+void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view path) {
+  std::string given(path);
+  if (!platform::EndsWithSeparator(given) && fs_.FileExists(given)) {
+    if (!ReadDropFile(given, NameIsDoor32(given))) {
+      door_log("Could not find " + given);
+      platform::EndProgram(kExitNoDropFile);
+    }
+    return;
+  }
+  const std::string dir = door_add_backslash(given);
+  const std::string candidates[] = {dir + "dorinfo" + std::string(node) + ".def",
+                                    dir + "dorinfo1.def", dir + "door32.sys"};
+  for (const std::string& candidate : candidates) {
+    if (!fs_.FileExists(candidate)) continue;
+    if (ReadDropFile(candidate, NameIsDoor32(candidate))) return;
+  }
+  door_log("Could not find " + candidates[0] + ", " + candidates[1] + " or " + candidates[2]);
+  platform::EndProgram(kExitNoDropFile);
 }
 
 bool DoorKit::door_open_port() {
@@ -128,10 +241,12 @@ bool DoorKit::door_open_port() {
   return true;
 }
 
-void DoorKit::door_close_port() {
-  if (!port_open_) return;
+void DoorKit::door_close_port() { port_open_ = false; }
+
+void DoorKit::door_release_line() {
+  if (!line_opened_once_) return;
   line_.Close();
-  port_open_ = false;
+  line_opened_once_ = false;
 }
 
 void DoorKit::door_show_status_line() {
@@ -179,7 +294,9 @@ void DoorKit::Send(std::string_view bytes) {
     carrier_lost_ = true;
     lost = port_open_;
     // A write cut short by the BBS ending the door is its forced exit.
-    if (line_.PendingSignal() == LineEvent::kTerminate) code = kExitForced;
+    LineEvent signal = line_.PendingSignal();
+    if (signal == LineEvent::kTerminate) code = kExitForced;
+    if (signal == LineEvent::kBreak) code = kExitCtrlBreak;
   }
   // The console hears of the change after the bytes went out: in a local logon
   // the caller's terminal is the sysop's, and the status row is drawn over
@@ -230,6 +347,13 @@ void DoorKit::door_write_line(uint8_t background, uint8_t foreground, uint8_t bl
 void DoorKit::door_newline() { Send("\r\n"); }
 
 void DoorKit::door_clear_screen() {
+  if (state.ansi && !reset_sent_) {
+    // The BBS may have left a background colour set: one reset first, so the
+    // clear does not fill the screen with it.
+    reset_sent_ = true;
+    Send("\x1b[0m");
+    state.current_colour = Colour{};
+  }
   if (state.ansi) {
     Send("\x1b[2J\x1b[H");
   } else {
@@ -268,32 +392,56 @@ void DoorKit::UpdateTimeLeft() {
   }
 }
 
+namespace {
+
+// The end a line event other than a byte or a timeout stands for.
+[[noreturn]] void EndOnEvent(LineEvent event) {
+  switch (event) {
+    case LineEvent::kTerminate:
+      platform::EndProgram(kExitForced);
+    case LineEvent::kBreak:
+      platform::EndProgram(kExitCtrlBreak);
+    default:
+      platform::EndProgram(kExitCarrierLost);
+  }
+}
+
+}  // namespace
+
+void DoorKit::EndWithNotice(int code, std::string_view notice) {
+  // Told on a line of its own; a line that is gone by now changes nothing.
+  std::string bytes = "\r\n" + std::string(notice) + "\r\n";
+  screen_.Apply(bytes);
+  if (!carrier_lost_ && !line_.Write(bytes.data(), bytes.size())) carrier_lost_ = true;
+  Notify();
+  platform::EndProgram(code);
+}
+
 unsigned char DoorKit::WaitByte() {
-  int64_t wait_start = clock_.MonotonicMs();
   for (;;) {
     LineEvent signal = line_.PendingSignal();
-    if (signal == LineEvent::kHangup) platform::EndProgram(kExitCarrierLost);
-    if (signal == LineEvent::kTerminate) platform::EndProgram(kExitForced);
+    if (signal != LineEvent::kByte) EndOnEvent(signal);
     UpdateTimeLeft();
-    if (state.time_left <= 0) platform::EndProgram(kExitTimeLimit);
+    if (state.time_left <= 0) EndWithNotice(kExitTimeLimit, kTimeLimitNotice);
     int64_t now = clock_.MonotonicMs();
-    int64_t idle_left = kIdleLimitMs - (now - wait_start);
-    if (idle_left <= 0) platform::EndProgram(kExitIdle);
+    // Only a key the door takes restarts the idle time: telnet commands, NULs
+    // and skipped sequences do not.
+    int64_t idle_left = kIdleLimitMs - (now - idle_since_);
+    if (idle_left <= 0) EndWithNotice(kExitIdle, kIdleNotice);
     // Wake up at the next full minute of the call, to count time_left down.
     int64_t used = now - start_ms_;
     int64_t to_minute = 60000 - (used % 60000);
     int64_t wait = std::clamp<int64_t>(std::min(idle_left, to_minute), 1, 60000);
     unsigned char byte = 0;
-    switch (line_.ReadByte(static_cast<int>(wait), &byte)) {
+    LineEvent event = line_.ReadByte(static_cast<int>(wait), &byte);
+    switch (event) {
       case LineEvent::kByte:
         UpdateTimeLeft();
         return byte;
       case LineEvent::kTimeout:
         break;
-      case LineEvent::kHangup:
-        platform::EndProgram(kExitCarrierLost);
-      case LineEvent::kTerminate:
-        platform::EndProgram(kExitForced);
+      default:
+        EndOnEvent(event);
     }
   }
 }
@@ -314,21 +462,15 @@ int DoorKit::FollowingByte() {
     return b;
   }
   unsigned char byte = 0;
-  switch (line_.ReadByte(kSequenceGraceMs, &byte)) {
-    case LineEvent::kByte:
-      return byte;
-    case LineEvent::kTimeout:
-      return -1;
-    case LineEvent::kHangup:
-      platform::EndProgram(kExitCarrierLost);
-    case LineEvent::kTerminate:
-      platform::EndProgram(kExitForced);
-  }
-  return -1;
+  LineEvent event = line_.ReadByte(kSequenceGraceMs, &byte);
+  if (event == LineEvent::kByte) return byte;
+  if (event == LineEvent::kTimeout) return -1;
+  EndOnEvent(event);
 }
 
 char DoorKit::door_read_key() {
   if (!port_open_) platform::EndProgram(kExitCarrierLost);
+  idle_since_ = clock_.MonotonicMs();
   for (;;) {
     unsigned char c = NextByte();
     bool after_cr = skip_lf_;

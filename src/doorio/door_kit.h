@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorio/line.h"
 #include "doorio/screen.h"
@@ -93,10 +94,23 @@ class DoorKit {
 
   void door_init();
   // Reads "dorinfo" + node + ".def" from the directory (empty = current).
-  // Missing: door_log("Could not find " + name) and EndProgram(4).
+  // Missing: door_log("Could not find " + name) and EndProgram(4). A file
+  // too short to name the caller (fewer than 12 lines) is no drop file
+  // either: logged with what it lacks, EndProgram(4).
   void door_read_drop_file(std::string_view node, std::string_view directory);
+  // The drop file a host names on the command line: a file (DORINFO or
+  // DOOR32.SYS, told by its name and else by its first line), or the
+  // directory holding it, where "dorinfo" + node + ".def" is looked for
+  // first, then DORINFO1.DEF, then DOOR32.SYS. Ends as door_read_drop_file.
+  void door_read_drop_file_at(std::string_view node, std::string_view path);
+  // The name of the drop file read ("dorinfo3.def", "/bbs/temp/1/DOOR32.SYS").
+  const std::string& drop_file_name() const { return drop_file_name_; }
   bool door_open_port();
+  // The port closes for input: no key is read from here on. The caller still
+  // receives what the exit procedure sends; door_release_line gives the line
+  // its old modes back after that.
   void door_close_port();
+  void door_release_line();
   void door_show_status_line();
   bool door_share_loaded() const { return true; }
 
@@ -149,7 +163,19 @@ class DoorKit {
   // Idle time that ends a key wait (code 3).
   static constexpr int64_t kIdleLimitMs = 5 * 60 * 1000;
 
+  // What the caller is told before the line drops on these ends.
+  static constexpr std::string_view kTimeLimitNotice = "Time limit exceeded.";
+  static constexpr std::string_view kIdleNotice = "Inactivity timeout.";
+
  private:
+  // Parses a drop file's text of either layout into the state; false with
+  // *lack telling what is missing when it is too short to use.
+  bool ParseDorinfo(const std::vector<std::string>& lines, std::string* lack);
+  bool ParseDoor32(const std::vector<std::string>& lines, std::string* lack);
+  // Reads the file at path and fills the state; false when it cannot be read.
+  bool ReadDropFile(const std::string& path, bool door32);
+  // Tells the caller why the door ends (time limit, idle) and ends it.
+  [[noreturn]] void EndWithNotice(int code, std::string_view notice);
   // Waits for one byte from the line, enforcing idle timeout, time limit and
   // carrier; returns the byte.
   unsigned char WaitByte();
@@ -165,9 +191,12 @@ class DoorKit {
   int start_time_left_ = 0;
   bool port_open_ = false;
   bool line_opened_once_ = false;  // output may still go out after closing
-  int pending_ = -1;               // a byte read ahead while parsing sequences
-  bool skip_lf_ = false;           // the last key was a CR: a LF or NUL after it is dropped
-  bool carrier_lost_ = false;      // a write failed; nothing more goes to the line
+  bool reset_sent_ = false;        // the attributes the BBS left were reset
+  int64_t idle_since_ = 0;         // when the last key was taken (or the wait began)
+  std::string drop_file_name_;
+  int pending_ = -1;           // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;       // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;  // a write failed; nothing more goes to the line
   std::string status_shown_;
   // Reads the next byte for key parsing: the pending one, else a wait.
   unsigned char NextByte();

@@ -53,9 +53,10 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
        false, true, "Ann Lee"},
       {"huge minutes", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n1\n99999999999999999999\n-1\n", 1,
        32767, true, false, "Ann Lee"},
-      {"only three lines", "BBS\nA\nB", 0, 0, false, true, ""},
-      {"empty file", "", 0, 0, false, true, ""},
-      {"binary", std::string("\x00\xff\r\r\n\x1b[2J\n\x80", 10), 0, 0, false, true, ""},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n9\n8\n",
+       9, 8, true, false, "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +69,135 @@ TEST(DropFileTest, LenientAboutTheWaysBbsPackagesWriteIt) {
     EXPECT_EQ(h.kit.state.ansi, c.ansi);
     EXPECT_EQ(h.kit.state.local_mode, c.local);
     EXPECT_EQ(h.kit.state.caller_name, c.caller);
+  }
+}
+
+// DOOR32.SYS: comm type, handle, baud, BBS software, user record, real name,
+// handle, level, minutes, emulation, node.
+TEST(DropFileTest, Door32LayoutFillsTheState) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool local, ansi;
+    const char* caller;
+    const char* first;
+    const char* last;
+    int level, minutes;
+  };
+  const Case cases[] = {
+      {"telnet caller",
+       "2\r\n7\r\n38400\r\nMystic 1.12\r\n5\r\nJohn Doe\r\nJohnny\r\n100\r\n45\r\n1\r\n3\r\n",
+       false, true, "John Doe", "John", "Doe", 100, 45},
+      {"local, ascii, lf ends", "0\n0\n0\nTalisman\n1\nAnn Marie Lee\nAnn\n20\n9\n0\n1\n", true,
+       false, "Ann Marie Lee", "Ann", "Marie Lee", 20, 9},
+      {"no real name: the handle", "1\n4\n9600\nBBS\n1\n\nZorro\n30\n60\n1\n", false, true, "Zorro",
+       "Zorro", "", 30, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.dir.Write("node/DOOR32.SYS", c.text);
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path("node")); });
+    EXPECT_EQ(out.code, -1);
+    const DoorState& s = h.kit.state;
+    EXPECT_EQ(s.local_mode, c.local);
+    EXPECT_EQ(s.ansi, c.ansi);
+    EXPECT_EQ(s.caller_name, c.caller);
+    EXPECT_EQ(s.caller_first_name, c.first);
+    EXPECT_EQ(s.caller_last_name, c.last);
+    EXPECT_EQ(s.security_level, c.level);
+    EXPECT_EQ(s.time_left, c.minutes);
+    EXPECT_EQ(h.kit.drop_file_name(), h.dir.Path("node") + "\\door32.sys");
+  }
+}
+
+// Where hosts put the drop file: a path to the file itself, or the node's
+// folder holding dorinfo<node>.def, DORINFO1.DEF whatever the node, or
+// DOOR32.SYS; a DORINFO is taken before a DOOR32.SYS.
+TEST(DropFileTest, AFileOrTheFolderHoldingIt) {
+  const std::string dorinfo = fixtures::DropFileText(DropFile{});  // JOHN DOE, level 100
+  const std::string door32 = "2\n5\n38400\nHost\n1\nAnn Lee\nAnn\n50\n30\n1\n3\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string path;  // relative to the BBS folder
+    const char* caller;
+    const char* read;  // the name of the file read, below the folder
+  };
+  const Case cases[] = {
+      {"dorinfo of the node",
+       {{"n/DORINFO3.DEF", dorinfo}, {"n/door32.sys", door32}},
+       "n",
+       "JOHN DOE",
+       "n\\dorinfo3.def"},
+      {"dorinfo1 whatever the node",
+       {{"n/dorinfo1.def", dorinfo}, {"n/door32.sys", door32}},
+       "n/",
+       "JOHN DOE",
+       "n/dorinfo1.def"},
+      {"door32 alone", {{"n/door32.sys", door32}}, "n", "Ann Lee", "n\\door32.sys"},
+      {"the file itself", {{"t/door32.sys", door32}}, "t/door32.sys", "Ann Lee", "t/door32.sys"},
+      {"a file of another name", {{"t/drop.txt", door32}}, "t/drop.txt", "Ann Lee", "t/drop.txt"},
+      {"a dorinfo by path",
+       {{"t/DORINFO1.DEF", dorinfo}},
+       "t/DORINFO1.DEF",
+       "JOHN DOE",
+       "t/DORINFO1.DEF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    for (const auto& [name, text] : c.files) h.dir.Write(name, text);
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path(c.path)); });
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(h.kit.state.caller_name, c.caller);
+    EXPECT_EQ(h.kit.drop_file_name(), h.dir.Path(c.read));
+  }
+}
+
+TEST(DropFileTest, NoDropFileAtTheGivenPathEndsWithCodeFour) {
+  DoorHarness h;
+  h.kit.state.log_node = "01";
+  h.dir.MakeDir("empty");
+  auto out = h.Run([&] { h.kit.door_read_drop_file_at("2", h.dir.Path("empty")); });
+  EXPECT_EQ(out.code, 4);
+  const std::string dir = h.dir.Path("empty") + "\\";
+  EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find " + dir +
+                                          "dorinfo2.def, " + dir + "dorinfo1.def or " + dir +
+                                          "door32.sys\r\n");
+}
+
+// A drop file too short to name the caller is none: the door ends with code 4
+// and logs the file and what it lacks.
+TEST(DropFileTest, EmptyOrShortFileEndsWithCodeFour) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"empty file", "", "Unusable drop file dorinfo2.def: it is empty\r\n"},
+      {"byte order mark only", "\xEF\xBB\xBF", "Unusable drop file dorinfo2.def: it is empty\r\n"},
+      {"three lines", "BBS\nA\nB",
+       "Unusable drop file dorinfo2.def: only 3 of 12 lines, no communications port and what "
+       "follows\r\n"},
+      {"eleven lines", "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\nT\n1\n9\n",
+       "Unusable drop file dorinfo2.def: only 11 of 12 lines, no minutes left and what "
+       "follows\r\n"},
+      {"cr line ends", "BBS\rA\rB\rCOM1\r1\r0\rAnn\rLee\rT\r1\r9\r8\r",
+       "Unusable drop file dorinfo2.def: only 1 of 12 lines, no sysop first name and what follows "
+       "(its lines end in CR alone)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.kit.state.log_node = "01";
+    h.dir.Write("dorinfo2.def", c.text);
+    auto out = h.Run([&] { h.kit.door_read_drop_file("2", ""); });
+    EXPECT_EQ(out.code, 4);
+    EXPECT_EQ(h.dir.Read("vltr01.log"), std::string("11-03-93  14:05:00   ") + c.logged);
   }
 }
 
@@ -122,13 +252,17 @@ TEST(OutputTest, WithoutAnsiNoEscapeIsEverSent) {
   EXPECT_EQ(h.kit.screen().AttributeAt(1, 1), 0x0C);
 }
 
+// A background colour the BBS left set would fill the cleared screen: the
+// first clear resets the attributes once.
 TEST(OutputTest, ClearScreenAndGotoWithAnsi) {
   DoorHarness h;
   h.StartCaller();
   h.line.clear_received();
   h.kit.door_clear_screen();
   h.kit.door_goto(3, 40);
-  EXPECT_EQ(h.line.received(), "\x1b[2J\x1b[H\x1b[3;40H");
+  h.kit.door_clear_screen();
+  h.kit.door_goto(3, 40);
+  EXPECT_EQ(h.line.received(), "\x1b[0m\x1b[2J\x1b[H\x1b[3;40H\x1b[2J\x1b[H\x1b[3;40H");
   EXPECT_EQ(h.kit.screen().row(), 3);
   EXPECT_EQ(h.kit.screen().column(), 40);
 }
@@ -276,6 +410,43 @@ TEST(LimitsTest, IdleTimeoutAfterFiveMinutes) {
   EXPECT_EQ(h.clock.MonotonicMs() - before, DoorKit::kIdleLimitMs);
 }
 
+// Bytes that are no key (a telnet client's keep-alive every 20 s, NULs, a
+// skipped cursor-key sequence) do not hold the node: the five minutes run from
+// the last key taken, and the caller is told before the line drops.
+TEST(LimitsTest, OnlyKeysRestartTheIdleTime) {
+  struct Case {
+    const char* name;
+    std::string noise;
+  };
+  const Case cases[] = {{"telnet NOP", "\xff\xf1"},
+                        {"telnet option", "\xff\xfb\x1f"},
+                        {"NUL", std::string(1, '\0')},
+                        {"cursor key", "\x1b[A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.StartCaller();
+    for (int i = 0; i < 20; ++i) h.line.Wait(20 * 1000).Keys(c.noise);
+    h.line.clear_received();
+    auto out = h.Run([&] { h.kit.door_read_key(); });
+    EXPECT_EQ(out.code, 3);
+    EXPECT_EQ(h.clock.MonotonicMs(), DoorKit::kIdleLimitMs);
+    EXPECT_EQ(out.received, "\r\nInactivity timeout.\r\n");
+  }
+}
+
+TEST(LimitsTest, TimeLimitIsToldBeforeTheLineDrops) {
+  DoorHarness h;
+  DropFile d;
+  d.minutes = 1;
+  h.StartCaller(d);
+  h.line.clear_received();
+  auto out = h.Run([&] { h.kit.door_read_line("", false, 10); });
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(out.received, "\r\nTime limit exceeded.\r\n");
+  EXPECT_NE(h.LocalScreen().find("Time limit exceeded."), std::string::npos);
+}
+
 TEST(LimitsTest, TimeLeftCountsDownAndEndsTheDoor) {
   DoorHarness h;
   DropFile d;
@@ -305,6 +476,7 @@ TEST(LimitsTest, LineEventsEndTheDoorWithTheirCodes) {
       {"end of file", [](fixtures::ScriptedLine& l) { l.EndOfFile(); }, 1},
       {"hang-up", [](fixtures::ScriptedLine& l) { l.Hangup(); }, 1},
       {"SIGTERM", [](fixtures::ScriptedLine& l) { l.Terminate(); }, 8},
+      {"SIGINT or SIGQUIT", [](fixtures::ScriptedLine& l) { l.Break(); }, 255},
       {"hang-up inside an escape sequence",
        [](fixtures::ScriptedLine& l) { l.Keys("\x1b[").Hangup(); }, 1},
       {"hang-up inside a telnet command",

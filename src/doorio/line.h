@@ -12,6 +12,7 @@ enum class LineEvent {
   kTimeout,    // nothing arrived within the wait
   kHangup,     // end of file, hang-up, I/O error, SIGHUP: carrier lost
   kTerminate,  // SIGTERM: the BBS ends the door
+  kBreak,      // SIGINT, SIGQUIT: the sysop broke in (Ctrl-Break)
 };
 
 class Line {

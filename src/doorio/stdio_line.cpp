@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ struct termios g_saved_termios;
 volatile sig_atomic_t g_raw_active = 0;
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_break = 0;
 int g_wake_pipe[2] = {-1, -1};
 bool g_handlers_installed = false;
 // The local terminal scrolls rows 1 to 24 only, to keep its status row.
@@ -73,6 +75,11 @@ void OnTerminate(int) {
   Wake();
 }
 
+void OnBreak(int) {
+  g_break = 1;
+  Wake();
+}
+
 // A fatal signal: give the terminal back, then die of it as usual.
 void OnFatal(int sig) {
   ReleaseStatusRow();
@@ -97,11 +104,14 @@ void InstallHandlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnTerminate;
   sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = OnBreak;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);
   sa.sa_handler = OnFatal;
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     sigaction(sig, &sa, nullptr);
   }
   std::atexit(RestoreTerminal);
@@ -114,7 +124,7 @@ bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 // ending when the BBS hangs up or ends it.
 bool WriteFd(int fd, const char* data, size_t size, bool stop_on_signal = false) {
   while (size > 0) {
-    if (stop_on_signal && (g_hangup || g_terminate)) return false;
+    if (stop_on_signal && (g_hangup || g_terminate || g_break)) return false;
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
@@ -202,19 +212,53 @@ bool StdioLine::Open() {
 }
 
 void StdioLine::Close() {
-  RestoreTerminal();
+  // The old modes come back once the last byte has gone out, so no byte of
+  // the goodbye is turned into CR CR LF or echoed.
+  if (g_raw_active) {
+    tcsetattr(0, TCSADRAIN, &g_saved_termios);
+    g_raw_active = 0;
+  }
   open_ = false;
 }
 
-void StdioLine::SetLocalMode(bool local) { translate_ = local && isatty(1) && LocaleIsUtf8(); }
+void StdioLine::SetLocalMode(bool local) {
+  translate_ = local && isatty(1) && LocaleIsUtf8();
+  translate_in_ = local && isatty(0) && LocaleIsUtf8();
+}
 
 LineEvent StdioLine::PendingSignal() {
   if (g_terminate) return LineEvent::kTerminate;
+  if (g_break) return LineEvent::kBreak;
   if (g_hangup || hung_up_) return LineEvent::kHangup;
   return LineEvent::kByte;
 }
 
 LineEvent StdioLine::ReadByte(int timeout_ms, unsigned char* byte) {
+  LineEvent event = ReadRaw(timeout_ms, byte);
+  if (event != LineEvent::kByte || !translate_in_ || *byte < 0x80) return event;
+  // A character typed on the sysop's UTF-8 terminal: its bytes arrive together.
+  const unsigned char lead = *byte;
+  const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
+  std::string bytes(1, static_cast<char>(lead));
+  for (int i = 1; i < length; ++i) {
+    unsigned char next = 0;
+    LineEvent more = ReadRaw(100, &next);
+    if (more != LineEvent::kByte) break;
+    if ((next & 0xC0) != 0x80) {
+      --buffer_pos_;  // not part of it: read again as a key of its own
+      break;
+    }
+    bytes += static_cast<char>(next);
+  }
+  std::string cp437 = platform::Utf8ToCp437(bytes);
+  *byte = cp437.size() == 1 ? static_cast<unsigned char>(cp437[0]) : '?';
+  return LineEvent::kByte;
+}
+
+LineEvent StdioLine::ReadRaw(int timeout_ms, unsigned char* byte) {
   for (;;) {
     LineEvent signal = PendingSignal();
     if (signal != LineEvent::kByte) return signal;
@@ -265,12 +309,24 @@ bool StdioLine::Write(const char* data, size_t size) {
 }
 
 StdioConsole::~StdioConsole() {
-  if (!pending_line_.empty()) WriteAll(2, utf8_ ? Cp437ToUtf8(pending_line_) : pending_line_);
   if (status_drawn_) ReleaseStatusRow();
 }
 
 StdioConsole::StdioConsole() {
   stderr_tty_ = isatty(2);
+  // A host that runs the door on one terminal for all three descriptors: the
+  // caller's screen is no place for the sysop's view.
+  if (stderr_tty_) {
+    struct stat err;
+    struct stat other;
+    if (fstat(2, &err) == 0) {
+      for (int fd : {0, 1}) {
+        if (fstat(fd, &other) == 0 && S_ISCHR(other.st_mode) && other.st_rdev == err.st_rdev) {
+          caller_terminal_ = true;
+        }
+      }
+    }
+  }
   stdout_tty_ = isatty(1);
   utf8_ = LocaleIsUtf8();
   if (stdout_tty_) {
@@ -329,9 +385,9 @@ void StdioConsole::ScreenChanged(const Screen& screen) {
     DrawLocalStatus(screen);
     return;
   }
-  // The live view: remote mode with a terminal on standard error. Only rows
-  // that changed since the last drawing are sent again.
-  if (!stderr_tty_) return;
+  // The live view: remote mode with a terminal of its own on standard error.
+  // Only rows that changed since the last drawing are sent again.
+  if (!stderr_tty_ || caller_terminal_) return;
   std::string out;
   if (!drawn_) {
     out += "\x1b[2J";
@@ -354,16 +410,19 @@ void StdioConsole::ConsoleText(std::string_view text) {
     std::string bytes = (stdout_tty_ && utf8_) ? Cp437ToUtf8(text) : std::string(text);
     WriteAll(1, bytes);
   }
-  if (stderr_tty_) return;  // shown in the live view (or on standard output)
-  // Plain lines for a log: CR dropped, BEL dropped, line by line.
+  // Shown in the live view (or on standard output); or standard error is the
+  // caller's terminal, which gets nothing of the console.
+  if (stderr_tty_) return;
+  // Plain lines for a log: CR dropped, BEL dropped; each text the console is
+  // given is a line of its own and ends with a line end ("Msg #2" too).
+  std::string line;
   for (char c : text) {
     if (c == '\r' || c == 7) continue;
-    pending_line_ += c;
-    if (c == '\n') {
-      WriteAll(2, utf8_ ? Cp437ToUtf8(pending_line_) : pending_line_);
-      pending_line_.clear();
-    }
+    line += c;
   }
+  if (line.empty()) return;
+  if (line.back() != '\n') line += '\n';
+  WriteAll(2, utf8_ ? Cp437ToUtf8(line) : line);
 }
 
 }  // namespace doorio

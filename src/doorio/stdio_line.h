@@ -18,9 +18,12 @@ using platform::Cp437ToUtf8;
 using platform::LocaleIsUtf8;
 
 // The caller's line over file descriptors 0 and 1. A terminal on standard input
-// is put in raw mode by Open and restored by Close, by the destructor, at exit
-// and on fatal signals. SIGHUP and SIGTERM are caught (a self-pipe wakes the
-// wait); SIGPIPE is ignored so a dead line shows as a failed write.
+// is put in raw mode by Open and restored by Close (once what was written has
+// gone out), by the destructor, at exit and on fatal signals. SIGHUP, SIGTERM,
+// SIGINT and SIGQUIT are caught (a self-pipe wakes the wait) and end the door
+// through its exit procedure; SIGPIPE is ignored so a dead line shows as a
+// failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
+// and typed UTF-8 comes in as code page 437 ("?" for what it lacks).
 class StdioLine : public Line {
  public:
   // Notes at once whether descriptors 0 and 1 are open, and fills closed ones
@@ -38,9 +41,13 @@ class StdioLine : public Line {
   void SetLocalMode(bool local) override;
 
  private:
+  // One byte as it arrived, before any translation.
+  LineEvent ReadRaw(int timeout_ms, unsigned char* byte);
+
   bool usable_ = false;  // 0 and 1 were open descriptors at start
   bool open_ = false;
-  bool translate_ = false;  // local logon on a UTF-8 terminal
+  bool translate_ = false;     // local logon on a UTF-8 terminal: output as UTF-8
+  bool translate_in_ = false;  // and typed UTF-8 taken into code page 437
   bool hung_up_ = false;
   unsigned char buffer_[512];
   size_t buffer_pos_ = 0;
@@ -77,12 +84,12 @@ class StdioConsole : public LocalConsole {
   bool stdout_tty_ = false;
   bool utf8_ = false;
   bool drawn_ = false;
-  bool status_capable_ = false;  // standard output can show a row 25
-  bool status_drawn_ = false;    // the terminal's scrolling is limited to 1-24
-  unsigned status_clears_ = 0;   // the model's clear count at the last drawing
+  bool caller_terminal_ = false;  // standard error is the caller's own terminal
+  bool status_capable_ = false;   // standard output can show a row 25
+  bool status_drawn_ = false;     // the terminal's scrolling is limited to 1-24
+  unsigned status_clears_ = 0;    // the model's clear count at the last drawing
   std::string status_shown_;
   std::string shown_[Screen::kRows];
-  std::string pending_line_;
 };
 
 }  // namespace doorio

@@ -10,7 +10,8 @@ namespace doorio {
 namespace {
 
 // With standard error not a terminal, the console writes only its own lines,
-// plain: no CR, no BEL, one whole line at a time; the mirrored screen never.
+// plain: no CR, no BEL, each text a whole line ended by a line end (a "Msg #"
+// mark never runs into the next line); the mirrored screen never.
 TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -24,9 +25,10 @@ TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
     Screen screen;
     screen.Apply("mirrored text");
     console.ScreenChanged(screen);
-    console.ConsoleText("\a\xfe A fossil");
-    console.ConsoleText(" driver\r\n ! record\r\n");
-    console.ConsoleText("no end");
+    console.ConsoleText("\a");
+    console.ConsoleText("\xfe A fossil driver\r\n ! record\r\n");
+    console.ConsoleText("Msg #2");
+    console.ConsoleText(" ! 11-03-93  14:05:00   Carrier Lost\r\n");
   }
   dup2(saved, 2);
   close(saved);
@@ -40,7 +42,7 @@ TEST(StdioConsoleTest, PlainLinesWhenStandardErrorIsNotATerminal) {
   ssize_t n;
   while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
-  EXPECT_EQ(got, "\xfe A fossil driver\n ! record\nno end");
+  EXPECT_EQ(got, "\xfe A fossil driver\n ! record\nMsg #2\n ! 11-03-93  14:05:00   Carrier Lost\n");
 }
 
 }  // namespace

@@ -54,6 +54,45 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+unsigned char Cp437FromCodePoint(char32_t cp) {
+  if (cp < 128) return static_cast<unsigned char>(cp);
+  // Byte 127 (the house glyph) stays out: typed, 127 is an erase key.
+  // A no-break space is a blank: its byte 255 would read as a telnet command.
+  if (cp == 0xA0) return ' ';
+  for (int c = 128; c < 255; ++c) {
+    if (kCp437High[c - 127] == cp) return static_cast<unsigned char>(c);
+  }
+  return '?';
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    size_t j = 1;
+    for (; j < length && i + j < text.size(); ++j) {
+      unsigned char c = static_cast<unsigned char>(text[i + j]);
+      if ((c & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    out += static_cast<char>(j == length ? Cp437FromCodePoint(cp) : '?');
+    i += j;
+  }
+  return out;
+}
+
 void AppendCp437Glyph(std::string& out, unsigned char c) {
   if (c < 32) {
     AppendUtf8(out, c == 0 ? U' ' : static_cast<char32_t>(kCp437Low[c]));
