@@ -298,6 +298,25 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
   }
 }
 
+// A DOS path whose drive dosdevices/ does not map is named as the set-up
+// fault it is, before the file it hides is reported missing.
+TEST_F(ZarkTest, AnUnmappedDriveIsNamed) {
+  fixtures::WriteVeltorCfg(root_, {"C:\\BBS", "C:\\BBS\\USERS", "D:\\DATA"});
+  ZarkRun run = RunZark(root_);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("drive C: is not mapped: link dosdevices/c: to the folder that stands "
+                         "for it\ndrive D: is not mapped: link dosdevices/d: to the folder that "
+                         "stands for it\nMaking VELTOR.DAT"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Mboards.dat not found."), std::string::npos);
+  std::filesystem::create_directories(root_ + "/dosdevices");
+  std::filesystem::create_directory_symlink(root_ + "/bbs", root_ + "/dosdevices/c:");
+  run = RunZark(root_);
+  EXPECT_EQ(run.out.find("drive C:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("drive D: is not mapped"), std::string::npos) << run.out;
+}
+
 TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {
   // MBOARDS.DAT missing: its text, exit 0, an old VELTOR.DAT left alone.
   WriteStatus("Origin");

@@ -14,6 +14,7 @@
 #include "data/record_file.h"
 #include "msgbase/kinds.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
@@ -133,6 +134,16 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
   }
   // Lines 1 to 3 through the backslash rule; zark has no use for the rest.
   const data::ConfigPaths paths = data::ParseConfig(cfg_text).paths;
+  // A drive the folder dosdevices/ does not map is the likeliest set-up fault:
+  // named before anything fails for it.
+  std::string told;
+  for (const std::string* dir : {&paths.work_dir, &paths.user_dir, &paths.area_dir}) {
+    const std::string text =
+        platform::UnmappedDriveText(*dir, [&](char d) { return fs.DriveMapped(d); });
+    if (text.empty() || told.find(text) != std::string::npos) continue;
+    con.Write(text + "\n");
+    told += text;
+  }
 
   con.Write("Making VELTOR.DAT for MBOARDS.DAT.\n");
   con.Write("\n");

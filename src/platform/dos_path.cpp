@@ -338,6 +338,14 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
   name->assign(dos_path.substr(cut));
 }
 
+char DriveLetterOf(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return 0;
+  const char c = dos_path[0];
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return c;
+  return 0;
+}
+
 bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
 
 std::string CurrentDirectory() {

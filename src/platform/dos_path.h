@@ -85,6 +85,22 @@ class DosPathResolver {
 // be empty) and its last component.
 void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name);
 
+// The drive letter of a DOS text ("C:\BBS" gives 'C'), upper-cased; 0 when
+// it names none.
+char DriveLetterOf(std::string_view dos_path);
+
+// The set-up fault behind a path that names a drive dosdevices/ does not map:
+// "drive C: is not mapped: link dosdevices/c: to the folder that stands for
+// it". Empty for a mapped drive or a path without one.
+template <typename DriveCheck>
+std::string UnmappedDriveText(std::string_view dos_path, DriveCheck mapped) {
+  const char letter = DriveLetterOf(dos_path);
+  if (letter == 0 || mapped(letter)) return {};
+  const char lower = static_cast<char>(letter - 'A' + 'a');
+  return std::string("drive ") + letter + ": is not mapped: link dosdevices/" + lower +
+         ": to the folder that stands for it";
+}
+
 // True if the text ends in "\" or "/".
 bool EndsWithSeparator(std::string_view text);
 

@@ -279,6 +279,8 @@ std::unique_ptr<DirectoryWatch> FaultFileSystem::WatchDirectory(std::string_view
   return base_.WatchDirectory(dos_dir);
 }
 
+bool FaultFileSystem::DriveMapped(char letter) { return base_.DriveMapped(letter); }
+
 uint16_t FaultFileSystem::Resolve(std::string_view dos_path, std::string* out) {
   return base_.Resolve(dos_path, out);
 }

@@ -113,6 +113,7 @@ class FaultFileSystem : public FileSystem {
   uint16_t Rename(std::string_view from, std::string_view to) override;
   int64_t FreeSpace(std::string_view dos_path) override;
   std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) override;
+  bool DriveMapped(char letter) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
   Clock& clock() override { return base_.clock(); }
 

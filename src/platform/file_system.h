@@ -103,6 +103,8 @@ class FileSystem {
   // ("C:" alone names the drive's root, an empty text the current directory).
   // One that cannot be queried has 0 bytes free.
   virtual int64_t FreeSpace(std::string_view dos_path) = 0;
+  // True when a drive letter (either case) stands for a folder.
+  virtual bool DriveMapped(char letter) = 0;
   // A watch on an existing directory; nullptr when it cannot be opened.
   virtual std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) = 0;
   // The Linux path of an existing entry (for opening many files of one

@@ -418,6 +418,11 @@ std::unique_ptr<DirectoryWatch> LinuxFileSystem::WatchDirectory(std::string_view
   return std::make_unique<LinuxDirectoryWatch>(fd);
 }
 
+bool LinuxFileSystem::DriveMapped(char letter) {
+  std::string root;
+  return resolver_.DriveRoot(letter, &root) == kDosOk;
+}
+
 uint16_t LinuxFileSystem::Resolve(std::string_view dos_path, std::string* out) {
   return resolver_.ResolveExisting(dos_path, out);
 }

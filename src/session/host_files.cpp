@@ -10,6 +10,7 @@
 #include "doorio/prompts.h"
 #include "msgbase/file_routines.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/run_error.h"
 
 namespace session {
@@ -63,6 +64,18 @@ void read_config(doorio::DoorKit& kit, Setup& setup) {
   if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
   setup.config = cfg.paths;
   setup.hudson_base_count = cfg.hudson_base_count;
+  // An unmapped drive is logged once a call: the file steps that fail for it
+  // say only what they could not find.
+  for (const std::string* dir :
+       {&setup.config.work_dir, &setup.config.user_dir, &setup.config.area_dir}) {
+    const char letter = platform::DriveLetterOf(*dir);
+    if (letter == 0 || setup.drives_logged.find(letter) != std::string::npos) continue;
+    const std::string text =
+        platform::UnmappedDriveText(*dir, [&](char d) { return kit.fs().DriveMapped(d); });
+    if (text.empty()) continue;
+    kit.door_log(text);
+    setup.drives_logged += letter;
+  }
 }
 
 void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {

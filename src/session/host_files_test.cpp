@@ -316,6 +316,19 @@ TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {
     EXPECT_EQ(session::may_access(h_.v, c.level, c.flag), c.allowed) << int(c.level) << c.flag;
 }
 
+// The door logs an unmapped drive of VELTOR.CFG once a call, however often
+// the configuration is read again.
+TEST_F(HostFilesTest, AnUnmappedDriveIsLoggedOnce) {
+  fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "C:\\USERS", "data", "0"});
+  session::read_config(h_.v);
+  session::read_config(h_.v);
+  const std::string text =
+      "drive C: is not mapped: link dosdevices/c: to the folder that stands for it";
+  const std::string log = h_.Log();
+  ASSERT_NE(log.find(text), std::string::npos) << log;
+  EXPECT_EQ(log.find(text, log.find(text) + 1), std::string::npos) << log;
+}
+
 TEST_F(HostFilesTest, ReadsTheConfigurationFromTheStartDirectory) {
   fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "users", "D:\\DATA\\", " 2"});
   session::read_config(h_.v);

@@ -24,6 +24,8 @@ struct Setup {
   std::string start_dir;  // current directory at start-up
   data::ConfigPaths config;
   int16_t hudson_base_count = 0;
+  // Unmapped drives of VELTOR.CFG already logged during this call.
+  std::string drives_logged;
 };
 
 // The caller as USER.LST and the main menu know him.
