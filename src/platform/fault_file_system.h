@@ -35,6 +35,7 @@ enum class FsOp {
   kDelete,
   kRename,
   kFreeSpace,
+  kTruncate,
 };
 
 const char* FsOpName(FsOp op);
