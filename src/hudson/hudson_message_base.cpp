@@ -98,27 +98,58 @@ void HudsonMessageBase::CloseAll() {
   Release(infoFile);
 }
 
+bool HudsonMessageBase::BeingCreated() {
+  // What another node's CreateBase leaves until it has written the counters:
+  // some of the five files, the four besides MSGINFO.BBS empty (the counters
+  // may be under way).
+  for (std::string_view name : {kIndexFileName, kToIndexFileName, kHeaderFileName, kTextFileName}) {
+    if (msgbase::FileSizeOf(fs_, FileName(name)) > 0) return false;
+  }
+  return true;
+}
+
+int HudsonMessageBase::SettledStatus() {
+  int status = CheckBaseFiles();
+  // Another node creating the base this moment: wait until it is whole.
+  for (int attempt = 0; attempt < msgbase::kRetryCount && status == 2 && BeingCreated();
+       ++attempt) {
+    fs_.clock().SleepMs(msgbase::kRetryPauseMs);
+    status = CheckBaseFiles();
+  }
+  return status == 2 ? CheckBaseFilesLocked() : status;
+}
+
+int HudsonMessageBase::CheckBaseFilesLocked() {
+  // Sizes that do not match may be a message another node is appending this
+  // moment; writers append only under the lock, so under it they are final.
+  msgbase::FileVar lock(fs_);
+  lock.access = platform::Access::kReadWrite;
+  msgbase::AssignChecked(lock, FileName(kInfoFileName));
+  int status = 2;
+  if (msgbase::ResetRetry(lock, MsgInfo::kEncodedLength) &&
+      msgbase::LockRangeRetry(lock, kBaseLockStart, kBaseLockLength) == 0) {
+    status = CheckBaseFiles();
+    msgbase::UnlockRegion(lock, kBaseLockStart, kBaseLockLength);
+  }
+  msgbase::CloseFile(lock);
+  return status;
+}
+
 uint16_t HudsonMessageBase::OpenBase() {
   uint16_t result = 0;
   if (!isOpen) {
-    int status = CheckBaseFiles();
+    int status = SettledStatus();
     if (status == 1) {
       result = CreateBase(100, 100);
       if (result == 0) {
         status = 0;
       } else if (result == kDosFileExists) {
-        // Another node is creating the base this moment: wait until it is whole.
-        for (int attempt = 0; attempt < msgbase::kRetryCount; ++attempt) {
-          status = CheckBaseFiles();
-          if (status != 2) break;
-          fs_.clock().SleepMs(msgbase::kRetryPauseMs);
-        }
-        if (status == 0) result = 0;
-        if (status == 2) result = kInconsistentBase;
+        // Another node began creating it first.
+        status = SettledStatus();
+        if (status != 1) result = 0;
       }
-    } else if (status == 2) {
-      result = kInconsistentBase;
     }
+    if (status == 2) result = kInconsistentBase;
     if (status == 0 && result == 0) {
       struct Open {
         msgbase::FileVar* file;
@@ -249,7 +280,8 @@ void HudsonMessageBase::SetDest(const msgbase::NetAddress& address) {
   header.DestNet = address.net;
   header.DestNode = address.node;
   destPoint = address.point;
-  if (address.point != 0) WriteLine(std::string(1, kCtrlA) + "TOPT " + std::to_string(address.point));
+  if (address.point != 0)
+    WriteLine(std::string(1, kCtrlA) + "TOPT " + std::to_string(address.point));
 }
 
 void HudsonMessageBase::SetOrig(const msgbase::NetAddress& address) {
@@ -257,7 +289,8 @@ void HudsonMessageBase::SetOrig(const msgbase::NetAddress& address) {
   header.OrigNet = address.net;
   header.OrigNode = address.node;
   origPoint = address.point;
-  if (address.point != 0) WriteLine(std::string(1, kCtrlA) + "FMPT " + std::to_string(address.point));
+  if (address.point != 0)
+    WriteLine(std::string(1, kCtrlA) + "FMPT " + std::to_string(address.point));
 }
 
 void HudsonMessageBase::SetFrom(std::string_view name) {
@@ -415,12 +448,13 @@ uint16_t HudsonMessageBase::AppendRecords(AppendUndo* undo) {
                  {&toIndexFile, to_record, 1},
                  {&indexFile, index_record, 1}};
   for (const Append& a : appends) {
-    if (!msgbase::WriteBlockRetry(*a.file, a.bytes, a.count)) return msgbase::LastFileError(*a.file);
+    if (!msgbase::WriteBlockRetry(*a.file, a.bytes, a.count))
+      return msgbase::LastFileError(*a.file);
   }
 
   if (exportPending && (mailType == msgbase::kMailEcho || mailType == msgbase::kMailNet)) {
-    result = AppendExportEntry(mailType == msgbase::kMailEcho ? kEchoMailFileName : kNetMailFileName,
-                               header_record, undo);
+    result = AppendExportEntry(
+        mailType == msgbase::kMailEcho ? kEchoMailFileName : kNetMailFileName, header_record, undo);
     if (result != 0) return result;
   }
 
@@ -909,7 +943,8 @@ int32_t HudsonMessageBase::GetLastRead(int32_t user_number) {
   int32_t offset = 0;
   if (!ValidBoard(board) || !LastReadOffset(user_number, &offset)) return 0;
   const std::string name = directory + std::string(kLastReadFileName);
-  if (msgbase::FileSizeOf(fs_, name) < offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
+  if (msgbase::FileSizeOf(fs_, name) <
+      offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
     return 0;
   uint8_t record[LastReadRecord::kEncodedLength] = {};
   if (msgbase::ReadFileAt(fs_, name, record, sizeof record, offset) != 0) return 0;
@@ -949,9 +984,8 @@ void HudsonMessageBase::SetTextPos(int32_t position) {
 
 uint16_t HudsonMessageBase::IndexRecordCount() {
   if (directory.empty()) return 0;
-  int64_t records = indexFile.file.is_open()
-                        ? WholeRecords(indexFile, MsgIndex::kEncodedLength)
-                        : msgbase::FileSizeOf(fs_, indexFile.name) / 3;
+  int64_t records = indexFile.file.is_open() ? WholeRecords(indexFile, MsgIndex::kEncodedLength)
+                                             : msgbase::FileSizeOf(fs_, indexFile.name) / 3;
   if (records < 0) return 0;
   return static_cast<uint16_t>(std::min<int64_t>(records, 0xFFFF));
 }
@@ -965,7 +999,8 @@ void HudsonMessageBase::ReadLastReadRecord(int32_t user_number, LastReadRecord* 
   int32_t offset = 0;
   if (!LastReadOffset(user_number, &offset)) return;
   const std::string name = directory + std::string(kLastReadFileName);
-  if (msgbase::FileSizeOf(fs_, name) < offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
+  if (msgbase::FileSizeOf(fs_, name) <
+      offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
     return;
   uint8_t bytes[LastReadRecord::kEncodedLength] = {};
   msgbase::ReadFileAt(fs_, name, bytes, sizeof bytes, offset);

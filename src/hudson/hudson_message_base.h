@@ -177,6 +177,11 @@ class HudsonMessageBase : public msgbase::MessageBase {
   };
 
   std::string FileName(std::string_view name) const;
+  bool BeingCreated();
+  // CheckBaseFiles again while holding the lock.
+  int CheckBaseFilesLocked();
+  // CheckBaseFiles, past another node's creation or append under way.
+  int SettledStatus();
   void SetAttribute(uint8_t bit, bool on);
   void SetNetAttribute(uint8_t bit, bool on);
   uint8_t* Block(size_t block);

@@ -156,9 +156,9 @@ TEST_F(HudsonBaseTest, EchomailWaitingForExportByteForByte) {
   EXPECT_FALSE(dir_.Exists("netmail.bbs"));
 
   const std::string info = File("msginfo.bbs");
-  EXPECT_EQ(Word(info, 2), 1);            // HighestNumber
-  EXPECT_EQ(Word(info, 4), 1);            // ActiveCount
-  EXPECT_EQ(Word(info, 6 + 2 * 16), 1);   // BoardActive of board 17
+  EXPECT_EQ(Word(info, 2), 1);           // HighestNumber
+  EXPECT_EQ(Word(info, 4), 1);           // ActiveCount
+  EXPECT_EQ(Word(info, 6 + 2 * 16), 1);  // BoardActive of board 17
   EXPECT_EQ(Word(info, 6 + 2 * 15), 0);
 
   // Without export pending: bit 5 clear, the list untouched.
@@ -725,8 +725,8 @@ TEST_F(HudsonBaseTest, HeaderFieldsAsStored) {
   EXPECT_EQ(base->GetTo(), "* Blank *");
   EXPECT_EQ(base->GetDate(), "00-00-00");
   EXPECT_EQ(base->GetTime(), "00:00");
-  base->SetDate("7/4/93");     // padded to 8, separators placed
-  base->SetTime("9:05");       // padded to 5
+  base->SetDate("7/4/93");  // padded to 8, separators placed
+  base->SetTime("9:05");    // padded to 5
   base->SetFrom(std::string(40, 'f'));
   base->SetSubj(std::string(80, 's'));
   base->SetReplyTo(0x10002);
@@ -780,12 +780,11 @@ TEST_F(HudsonBaseTest, AFailedStepOfWriteMsgLeavesTheBaseAsItWas) {
       {"export list commit", platform::FsOp::kCommit, 31, "echomail"},
       {"counters commit", platform::FsOp::kCommit, 31, "msginfo"},
       {"export list open", platform::FsOp::kOpen, platform::kDosAccessDenied, "echomail"},
-      {"export list creation", platform::FsOp::kCreateNew, platform::kDosDiskFull, "echomail",
-       0, 0, false},
+      {"export list creation", platform::FsOp::kCreateNew, platform::kDosDiskFull, "echomail", 0, 0,
+       false},
       {"export list close", platform::FsOp::kClose, 31, "echomail"},
       {"positioning", platform::FsOp::kSeek, 31, "msghdr"},
-      {"lock held past the retries", platform::FsOp::kLock, platform::kDosLockViolation,
-       "msginfo"},
+      {"lock held past the retries", platform::FsOp::kLock, platform::kDosLockViolation, "msginfo"},
       {"counters read under the lock", platform::FsOp::kRead, 31, "msginfo"},
   };
   for (const Case& c : cases) {
