@@ -3,10 +3,9 @@
 // byte 406 or 407 of MSGINFO.BBS), and a reader running meanwhile meets only
 // whole messages.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -206,9 +205,9 @@ TEST(HudsonConcurrencyTest, AClassicLockOnEitherByteMakesWriteMsgWaitThenSucceed
     base.StartNewMessage();
     base.WriteLine("waited");
     EXPECT_EQ(base.WriteMsg(), 0);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - t0)
-                            .count();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_GE(waited, 250);
     int refused = 0;
     for (const std::string& line : fs.log())

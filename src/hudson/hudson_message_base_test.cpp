@@ -829,6 +829,86 @@ TEST_F(HudsonBaseTest, AFailedStepOfWriteMsgLeavesTheBaseAsItWas) {
   }
 }
 
+TEST_F(HudsonBaseTest, AFullBaseTakesNoMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(const fixtures::BbsDir&)> fill;
+  } cases[] = {
+      {"65,281 text blocks",
+       [](const fixtures::BbsDir& d) {
+         fs::resize_file(d.Path("msgtxt.bbs"), 256ull * (kTextBlockLimit + 1));
+       }},
+      {"HighestNumber 65,534",
+       [](const fixtures::BbsDir& d) {
+         std::string info = d.Read("msginfo.bbs");
+         info[2] = static_cast<char>(0xFE);
+         info[3] = static_cast<char>(0xFF);
+         d.Write("msginfo.bbs", info);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir dir;
+    fixtures::WriteHudsonBase(dir.path(), std::vector<HudsonMsg>(1), true);
+    c.fill(dir);
+    const std::string info = dir.Read("msginfo.bbs");
+    HudsonMessageBase base(fs_);
+    base.SetMsgPath("001" + dir.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    EXPECT_EQ(Write(base, Post{}), kBaseFull);
+    base.CloseBase();
+    EXPECT_EQ(dir.Read("msginfo.bbs"), info);
+    EXPECT_EQ(dir.Read("msghdr.bbs").size(), 187u);
+  }
+  // 65,280 blocks still take one more message.
+  fixtures::WriteHudsonBase(dir_.path(), std::vector<HudsonMsg>(1), true);
+  fs::resize_file(dir_.Path("msgtxt.bbs"), 256ull * kTextBlockLimit);
+  auto base = Base();
+  ASSERT_EQ(base->OpenBase(), 0);
+  EXPECT_EQ(Write(*base, Post{}), 0);
+  EXPECT_EQ(base->Header().StartBlock, kTextBlockLimit);
+}
+
+TEST_F(HudsonBaseTest, AFailedDeleteLeavesTheMessageAndItsCounts) {
+  struct Case {
+    const char* what;
+    platform::FsOp op;
+    const char* file;
+  } cases[] = {
+      {"header write", platform::FsOp::kWrite, "msghdr"},
+      {"addressee write", platform::FsOp::kWrite, "msgtoidx"},
+      {"index write", platform::FsOp::kWrite, "msgidx"},
+      {"counters write", platform::FsOp::kWrite, "msginfo"},
+      {"lock", platform::FsOp::kLock, "msginfo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir dir;
+    fixtures::WriteHudsonBase(dir.path(), std::vector<HudsonMsg>(2), true);
+    const std::string before[] = {dir.Read("msghdr.bbs"), dir.Read("msgtoidx.bbs"),
+                                  dir.Read("msgidx.bbs"), dir.Read("msginfo.bbs")};
+    platform::FakeClock clock;
+    platform::LinuxFileSystem real("", clock);
+    platform::FaultFileSystem faults(real);
+    HudsonMessageBase base(faults);
+    base.SetMsgPath("001" + dir.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    base.SetMsgLoc(1);
+    base.ReadHeader();
+    // The restoring write after a failed one goes through.
+    const uint16_t code =
+        c.op == platform::FsOp::kLock ? platform::kDosLockViolation : platform::kDosDiskFull;
+    faults.Fail(c.op, code).Matching(c.file).Times(c.op == platform::FsOp::kLock ? -1 : 1);
+    EXPECT_NE(base.DeleteMsg(), 0);
+    EXPECT_TRUE(faults.HeldLocks().empty());
+    EXPECT_EQ(base.GetActiveCount(), 2);
+    base.CloseBase();
+    const std::string after[] = {dir.Read("msghdr.bbs"), dir.Read("msgtoidx.bbs"),
+                                 dir.Read("msgidx.bbs"), dir.Read("msginfo.bbs")};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  }
+}
+
 TEST_F(HudsonBaseTest, TheLockCoversBytes406And407AndIsRetried) {
   platform::FakeClock clock;
   platform::LinuxFileSystem real("", clock);
