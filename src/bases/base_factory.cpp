@@ -1,6 +1,7 @@
 #include "bases/base_factory.h"
 
 #include "fido/fido_message_base.h"
+#include "hudson/hudson_message_base.h"
 
 namespace bases {
 
@@ -10,8 +11,7 @@ std::unique_ptr<msgbase::MessageBase> CreateMessageBase(platform::FileSystem& fs
     case msgbase::BaseId::Kind::kFido:
       return std::make_unique<fido::FidoMessageBase>(fs);
     case msgbase::BaseId::Kind::kHudson:
-      // This build has no Hudson message base yet.
-      return nullptr;
+      return std::make_unique<hudson::HudsonMessageBase>(fs);
   }
   return nullptr;
 }

@@ -11,7 +11,7 @@
 namespace bases {
 
 // The object, with SetMsgPath not yet called; nullptr for a kind this build
-// cannot open.
+// cannot open (every kind of base identifier has one).
 std::unique_ptr<msgbase::MessageBase> CreateMessageBase(platform::FileSystem& fs,
                                                         const msgbase::BaseId& id);
 

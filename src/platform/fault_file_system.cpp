@@ -63,6 +63,12 @@ class FaultFile : public File {
     if (rc == 0) fs_.NoteLock(key, false);
     return rc;
   }
+  uint16_t Truncate(int64_t size) override {
+    uint16_t rc = fs_.Check(FsOp::kTruncate, name_);
+    if (rc == 0) rc = base_->Truncate(size);
+    fs_.Note("truncate " + name_ + " " + std::to_string(size), rc);
+    return rc;
+  }
   uint16_t Commit() override {
     uint16_t rc = fs_.Check(FsOp::kCommit, name_);
     if (rc == 0) rc = base_->Commit();
@@ -124,6 +130,8 @@ const char* FsOpName(FsOp op) {
       return "rename";
     case FsOp::kFreeSpace:
       return "free-space";
+    case FsOp::kTruncate:
+      return "truncate";
   }
   return "?";
 }

@@ -36,6 +36,7 @@ enum class FsOp {
   kDelete,
   kRename,
   kFreeSpace,
+  kTruncate,
 };
 
 const char* FsOpName(FsOp op);

@@ -63,11 +63,18 @@ TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
   ASSERT_EQ(f.Create(fs_, Dos("a.txt")), 0);
   f.Write("xy", 2);
   f.Commit();
+  EXPECT_EQ(f.Truncate(1), 0);
+  fs_.Fail(FsOp::kTruncate, kDosAccessDenied);
+  EXPECT_EQ(f.Truncate(0), kDosAccessDenied);
   f.Close();
   EXPECT_EQ(fs_.DeleteFile(Dos("none.txt")), kDosFileNotFound);
-  const std::vector<std::string> want = {
-      "create " + Dos("a.txt"), "write " + Dos("a.txt") + " 2", "commit " + Dos("a.txt") + " -> 39",
-      "close " + Dos("a.txt"), "delete " + Dos("none.txt") + " -> 2"};
+  const std::vector<std::string> want = {"create " + Dos("a.txt"),
+                                         "write " + Dos("a.txt") + " 2",
+                                         "commit " + Dos("a.txt") + " -> 39",
+                                         "truncate " + Dos("a.txt") + " 1",
+                                         "truncate " + Dos("a.txt") + " 0 -> 5",
+                                         "close " + Dos("a.txt"),
+                                         "delete " + Dos("none.txt") + " -> 2"};
   EXPECT_EQ(fs_.log(), want);
   EXPECT_GT(fs_.FreeSpace(""), 0);
   fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);

@@ -30,6 +30,10 @@ uint16_t DosFile::UnlockRegion(uint32_t start, uint32_t length) {
   return file_ ? file_->UnlockRegion(start, length) : static_cast<uint16_t>(kDosBadHandle);
 }
 
+uint16_t DosFile::Truncate(int64_t size) {
+  return file_ ? file_->Truncate(size) : static_cast<uint16_t>(kDosBadHandle);
+}
+
 uint16_t DosFile::Commit() {
   return file_ ? file_->Commit() : static_cast<uint16_t>(kDosBadHandle);
 }

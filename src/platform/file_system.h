@@ -61,6 +61,9 @@ class File {
   // Held by someone else: 33. A region of length 0 locks nothing.
   virtual uint16_t LockRegion(uint32_t start, uint32_t length) = 0;
   virtual uint16_t UnlockRegion(uint32_t start, uint32_t length) = 0;
+  // Cuts the file to size bytes (DOS: a write of no bytes at that position);
+  // the position is left where it was.
+  virtual uint16_t Truncate(int64_t size) = 0;
   // Forces the file's data and directory entry out.
   virtual uint16_t Commit() = 0;
   virtual uint16_t Close() = 0;
@@ -164,6 +167,7 @@ class DosFile {
   int64_t Size() const { return file_ ? file_->Size() : -1; }
   uint16_t LockRegion(uint32_t start, uint32_t length);
   uint16_t UnlockRegion(uint32_t start, uint32_t length);
+  uint16_t Truncate(int64_t size);
   uint16_t Commit();
   // Closes the file; 6 when none is open.
   uint16_t Close();

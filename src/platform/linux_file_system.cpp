@@ -99,6 +99,16 @@ class LinuxFile : public File {
     return SetRegion(F_UNLCK, start, length);
   }
 
+  uint16_t Truncate(int64_t size) override {
+    if (fd_ < 0) return kDosBadHandle;
+    if (size < 0) return kDosInvalidFunction;
+    int rc;
+    do {
+      rc = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? static_cast<uint16_t>(kDosOk) : DosErrorFromErrno(errno);
+  }
+
   uint16_t Commit() override {
     if (fd_ < 0) return kDosBadHandle;
     if (::fsync(fd_) != 0) {

@@ -57,8 +57,15 @@ TEST_F(DosFileTest, CreateWriteSeekRead) {
   EXPECT_EQ(end, 11);
   EXPECT_NE(f.Seek(-1), 0);
   EXPECT_EQ(f.Commit(), 0);
+  // Cutting the file back leaves the position alone.
+  ASSERT_EQ(f.Truncate(5), 0);
+  EXPECT_EQ(f.Size(), 5);
+  EXPECT_EQ(f.Position(), 11);
+  EXPECT_NE(f.Truncate(-1), 0);
   EXPECT_EQ(f.Close(), 0);
   EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(ReadBytes(dir_ / "new.dat"), "hello");
+  EXPECT_EQ(f.Truncate(0), kDosBadHandle);
 }
 
 TEST_F(DosFileTest, OpenModesAndFailures) {

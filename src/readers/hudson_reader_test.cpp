@@ -285,7 +285,7 @@ TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
       {14, "y", "1-14", false, false},   {20, "y", "1-14", true, false},
       {20, "yn", "7-20", false, true},   {20, "ynp", "1-6", true, false},
       {29, "yn", "15-28", true, true},   {29, "ynn", "16-29", false, true},
-      {29, "ynnp", "1-15", false, true}, {250, "y" + std::string(14, 'n'), "187-200", false, true},
+      {29, "ynnp", "1-15", true, false}, {250, "y" + std::string(14, 'n'), "187-200", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines, keys " + c.keys);

@@ -366,11 +366,11 @@ TEST_F(HudsonScanTest, TheWalkedFileGoneAfterAMatchIsLogged) {
     t.Start();
     t.AddBase("b", {To("John Doe"), To("John Doe")});
     t.AddArea("b", 1);
-    const bool quick = scan == hudson_quick_scan;
-    const std::string file = quick ? "MSGTOIDX.BBS" : "MSGHDR.BBS";
-    // The walk's first open succeeds (and for the detailed scan the reader's
-    // own open of the headers); the one after the reader returns fails.
-    t.h_.fs.Fail(platform::FsOp::kOpen, 2).Matching(file).After(quick ? 1 : 2).Times(1);
+    const std::string file = scan == hudson_quick_scan ? "MSGTOIDX.BBS" : "MSGHDR.BBS";
+    // The first two opens succeed (quick: the base object's for the last-read
+    // pointer and the walk's; detailed: the walk's and the reader's own open
+    // of the headers); the one after the reader returns fails.
+    t.h_.fs.Fail(platform::FsOp::kOpen, 2).Matching(file).After(2).Times(1);
     auto out = t.Scan(scan, "n");
     EXPECT_EQ(out.code, -1);
     EXPECT_EQ(Offered(out.text), "1");

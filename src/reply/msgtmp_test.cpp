@@ -6,6 +6,7 @@
 
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
+#include "fixtures/hudson_files.h"
 
 namespace reply {
 namespace {
@@ -49,13 +50,31 @@ TEST_F(MsgTmpTest, AGoneNumberCopiesTheNextMessageOrNothing) {
   EXPECT_EQ(Log().find("Invalid"), std::string::npos);
 }
 
-TEST_F(MsgTmpTest, ABaseThisBuildCannotOpenLeavesAnEmptyFileAndALogLine) {
-  Msg(2, "text\r");
-  // A stale MSGTMP is emptied whatever happens.
+TEST_F(MsgTmpTest, AHudsonMessageIsCopiedFromItsBoard) {
+  std::vector<fixtures::HudsonMsg> msgs(3);
+  msgs[0].board = 1;
+  msgs[0].text = "first\r";
+  msgs[1].board = 2;
+  msgs[1].text = "other board\r";
+  msgs[2].board = 1;
+  // A kludge line, a line longer than 72, and the closing NUL other
+  // programs store.
+  msgs[2].text = "\x01MSGID: 1:2/3 1\rHello\r" + std::string(80, 'w') + " tail\r";
+  msgs[2].text += '\0';
+  fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
+  const msgbase::BaseId id = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
+  EXPECT_EQ(Copy(2, id),
+            "Hello\r\n" + std::string(72, 'w') + "\r\n" + std::string(8, 'w') + " tail\r\n\r\n");
+  EXPECT_EQ(Copy(1, id), "first\r\n\r\n");
+  EXPECT_EQ(Copy(4, id), "");
+  EXPECT_EQ(Log().find("Error"), std::string::npos);
+
+  // A base that cannot be opened: a stale MSGTMP is emptied and the code logged.
+  h_.dir.Remove("hudson/MSGHDR.BBS");
   h_.dir.Write("work/msgtmp.1", "old");
-  EXPECT_EQ(Copy(2, msgbase::BaseId::Hudson(1, h_.dir.Path("msgs"))), "");
-  EXPECT_NE(Log().find("Invalid message base type"), std::string::npos);
-  EXPECT_EQ(Copy(2, FidoId()), "text\r\n\r\n");
+  EXPECT_EQ(Copy(3, id), "");
+  EXPECT_NE(Log().find("Error opening message base : Code - 5000"), std::string::npos);
+  EXPECT_EQ(Copy(2, FidoId()), "");
 }
 
 // Each node has its own work file, made anew each time and never through a

@@ -10,7 +10,10 @@
 
 #include "doorio/door_kit.h"
 #include "fixtures/door_harness.h"
+#include "fixtures/hudson_files.h"
 #include "fixtures/recording_message_base.h"
+#include "hudson/base_check.h"
+#include "hudson/hudson_files.h"
 #include "platform/linux_file_system.h"
 
 namespace reply {
@@ -160,9 +163,59 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
   }
 }
 
-TEST_F(PostReplyTest, ABaseThisBuildCannotOpenWritesNothing) {
-  EXPECT_FALSE(post_reply(v_, text_, msgbase::BaseId::Hudson(1, h_.dir.path())));
-  EXPECT_NE(Log().find("Invalid message base type\r\n"), std::string::npos) << Log();
+TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKind) {
+  struct Case {
+    int kind;
+    uint8_t attributes;
+    const char* echomail;  // the export lists afterwards (nullptr: none)
+    const char* netmail;
+  } cases[] = {
+      {0, hudson::kAttrPrivate | hudson::kAttrLocal, nullptr, nullptr},
+      {1, hudson::kAttrPrivate | hudson::kAttrLocal, nullptr, nullptr},
+      {2, hudson::kAttrPrivate | hudson::kAttrLocal | hudson::kAttrEchoExportPending, "\1\0",
+       nullptr},
+      {3,
+       hudson::kAttrPrivate | hudson::kAttrLocal | hudson::kAttrNetmail |
+           hudson::kAttrNetExportPending,
+       nullptr, "\1\0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fixtures::BbsDir base;
+    // One message there already, on another board.
+    std::vector<fixtures::HudsonMsg> msgs(1);
+    msgs[0].board = 3;
+    fixtures::WriteHudsonBase(base.path(), msgs, true);
+    v_.area.Kind = static_cast<uint8_t>(c.kind);
+    ASSERT_TRUE(post_reply(v_, text_, msgbase::BaseId::Hudson(7, base.path())));
+
+    const std::string hdr = base.Read("msghdr.bbs");
+    ASSERT_EQ(hdr.size(), 2 * hudson::MsgHeader::kEncodedLength);
+    const hudson::MsgHeader h =
+        hudson::MsgHeader::DecodeFrom(reinterpret_cast<const uint8_t*>(hdr.data()) + 187);
+    EXPECT_EQ(h.Number, 2);
+    EXPECT_EQ(h.Board, 7);
+    EXPECT_EQ(h.Attributes, c.attributes);
+    EXPECT_EQ(h.FromName, "Mary Caller");
+    EXPECT_EQ(h.ToName, "John Writer");
+    EXPECT_EQ(h.Subject, "Re: Hello");
+    EXPECT_EQ(h.Date, "12-21-93");
+    EXPECT_EQ(h.Time, "14:05");
+    const std::string txt = base.Read("msgtxt.bbs");
+    const std::string text = hudson::JoinBlocks(
+        reinterpret_cast<const uint8_t*>(txt.data()) + 256 * h.StartBlock, h.BlockCount);
+    EXPECT_NE(text.find("First line\r\rLast line\r"), std::string::npos) << text;
+    EXPECT_EQ(base.Exists("echomail.bbs"), c.echomail != nullptr);
+    if (c.echomail) {
+      EXPECT_EQ(base.Read("echomail.bbs"), std::string(c.echomail, 2));
+    }
+    EXPECT_EQ(base.Exists("netmail.bbs"), c.netmail != nullptr);
+    if (c.netmail) {
+      EXPECT_EQ(base.Read("netmail.bbs"), std::string(c.netmail, 2));
+    }
+    EXPECT_TRUE(hudson::CheckBase(hudson::ReadBaseBytes(base.path())).empty());
+  }
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
 // Two replies in one minute, here or on another node, never share a MSGID
