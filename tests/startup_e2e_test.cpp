@@ -169,15 +169,23 @@ TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
     ASSERT_NE(region, std::string::npos) << r.out;
     EXPECT_LT(region, row25);
     EXPECT_LT(row25, shown);
-    // The menu's clear screen wipes the terminal's row 25; it is drawn again
-    // at once.
-    size_t menu_clear = r.out.find("\x1b[2J\x1b[H", region);
-    ASSERT_NE(menu_clear, std::string::npos);
-    const std::string redraw =
-        "\x1b[2J\x1b[H\x1b"
-        "7\x1b[25;1H";
-    EXPECT_EQ(r.out.compare(menu_clear, redraw.size(), redraw), 0) << r.out.substr(menu_clear, 40);
-    EXPECT_NE(r.out.find(status, menu_clear), std::string::npos);
+    // A clear screen wipes the terminal's row 25: it is drawn again with the
+    // screen that cleared it, before the next clear (the goodbye's, the last,
+    // comes with the status line off).
+    std::vector<size_t> clears;
+    for (size_t at = r.out.find("\x1b[2J\x1b[H", region); at != std::string::npos;
+         at = r.out.find("\x1b[2J\x1b[H", at + 1)) {
+      clears.push_back(at);
+    }
+    ASSERT_GE(clears.size(), 2u) << r.out;
+    // The menu's clear is the last one before the goodbye's.
+    const size_t menu_clear = clears[clears.size() - 2];
+    const size_t redraw = r.out.find(
+        "\x1b"
+        "7\x1b[25;1H",
+        menu_clear);
+    EXPECT_LT(redraw, clears.back());
+    EXPECT_LT(r.out.find(status, redraw), clears.back());
     // At the end the whole terminal scrolls again and row 25 is empty.
     const std::string release =
         "\x1b"

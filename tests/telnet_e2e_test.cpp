@@ -172,7 +172,7 @@ TEST(TelnetE2eTest, RealClientUnderLuitInTmux) {
   tmux.Keys("n");
   tmux.WaitFor("uote");
   tmux.Keys("n");
-  tmux.WaitFor(":");
+  tmux.WaitFor("left to write your message.");
   tmux.Keys("Fine, thanks.");
   tmux.Key("Enter");
   tmux.Key("Enter");

@@ -70,6 +70,7 @@ void ExitProcedure(DoorKit& kit) {
   kit.local_write(line + "\r\n");
   AppendErrorLog(kit, line, nullptr);
   show_goodbye(kit, static_cast<uint8_t>(end.code & 0xFF));
+  kit.door_flush();
   kit.clock().SleepMs(1000);
 }
 

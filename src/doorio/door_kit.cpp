@@ -50,7 +50,7 @@ DoorKit::DoorKit(Line& line, platform::FileSystem& fs, LocalConsole* console)
   start_ms_ = clock_.MonotonicMs();
 }
 
-DoorKit::~DoorKit() = default;
+DoorKit::~DoorKit() { Flush(/*may_end=*/false); }
 
 void DoorKit::door_init() {
   start_ms_ = clock_.MonotonicMs();
@@ -244,6 +244,7 @@ bool DoorKit::door_open_port() {
 void DoorKit::door_close_port() { port_open_ = false; }
 
 void DoorKit::door_release_line() {
+  Flush(/*may_end=*/false);
   if (!line_opened_once_) return;
   line_.Close();
   line_opened_once_ = false;
@@ -285,12 +286,23 @@ void DoorKit::Notify() {
 void DoorKit::Send(std::string_view bytes) {
   if (bytes.empty()) return;
   screen_.Apply(bytes);
+  // What the caller is sent is collected and goes out in one write at the
+  // next wait for a key (or pause, or end): a screen reaches a telnet caller
+  // in a few packets, not one per colour change.
+  out_.append(bytes);
+  if (out_.size() >= kFlushBytes) Flush(/*may_end=*/true);
+}
+
+void DoorKit::door_flush() { Flush(/*may_end=*/false); }
+
+void DoorKit::Flush(bool may_end) {
+  if (out_.empty()) return;
   // Output still reaches the caller after the port is closed for input (the
   // goodbye message), unless the line is gone.
   bool lost = false;
   int code = kExitCarrierLost;
   if (!carrier_lost_ && (port_open_ || line_opened_once_) &&
-      !line_.Write(bytes.data(), bytes.size())) {
+      !line_.Write(out_.data(), out_.size())) {
     carrier_lost_ = true;
     lost = port_open_;
     // A write cut short by the BBS ending the door is its forced exit.
@@ -298,11 +310,12 @@ void DoorKit::Send(std::string_view bytes) {
     if (signal == LineEvent::kTerminate) code = kExitForced;
     if (signal == LineEvent::kBreak) code = kExitCtrlBreak;
   }
+  out_.clear();
   // The console hears of the change after the bytes went out: in a local logon
   // the caller's terminal is the sysop's, and the status row is drawn over
   // what those bytes did to it (a clear screen wipes it).
   Notify();
-  if (lost) platform::EndProgram(code);
+  if (lost && may_end) platform::EndProgram(code);
 }
 
 void DoorKit::SendColour(const Colour& c) {
@@ -376,6 +389,8 @@ void DoorKit::door_backspace(char c) {
 }
 
 void DoorKit::local_write(std::string_view text) {
+  // The console's own lines come after what the caller was sent before them.
+  Flush(/*may_end=*/false);
   screen_.Apply(text);
   if (console_ != nullptr) console_->ConsoleText(text);
   Notify();
@@ -409,6 +424,7 @@ namespace {
 }  // namespace
 
 void DoorKit::EndWithNotice(int code, std::string_view notice) {
+  Flush(/*may_end=*/false);
   // Told on a line of its own; a line that is gone by now changes nothing.
   std::string bytes = "\r\n" + std::string(notice) + "\r\n";
   screen_.Apply(bytes);
@@ -418,6 +434,8 @@ void DoorKit::EndWithNotice(int code, std::string_view notice) {
 }
 
 unsigned char DoorKit::WaitByte() {
+  // Everything on the screen is at the caller's before the door waits for him.
+  Flush(/*may_end=*/true);
   for (;;) {
     LineEvent signal = line_.PendingSignal();
     if (signal != LineEvent::kByte) EndOnEvent(signal);
@@ -461,6 +479,7 @@ int DoorKit::FollowingByte() {
     pending_ = -1;
     return b;
   }
+  Flush(/*may_end=*/true);
   unsigned char byte = 0;
   LineEvent event = line_.ReadByte(kSequenceGraceMs, &byte);
   if (event == LineEvent::kByte) return byte;

@@ -124,6 +124,10 @@ class DoorKit {
   void door_set_colour(uint8_t background, uint8_t foreground, uint8_t blink);
   void door_goto(int row, int column);
   void door_backspace(char c);
+  // Sends what is collected for the caller now (the kit does so itself before
+  // every wait for a key and at the end); a line found lost here ends the door
+  // at its next wait.
+  void door_flush();
   // Writes to the local console only (never the caller): the program's
   // "standard output".
   void local_write(std::string_view text);
@@ -180,6 +184,11 @@ class DoorKit {
   // carrier; returns the byte.
   unsigned char WaitByte();
   void Send(std::string_view bytes);
+  // Writes the collected output; with may_end a lost line ends the door.
+  void Flush(bool may_end);
+  // Output collected for the caller, and the size that sends it at once.
+  std::string out_;
+  static constexpr size_t kFlushBytes = 16384;
   void SendColour(const Colour& c);
 
   Line& line_;

@@ -277,11 +277,73 @@ TEST(OutputTest, LocalWriteNeverReachesTheCaller) {
   EXPECT_EQ(h.kit.screen().RowText(1), "Msg # 5");
 }
 
+// A caller who answers only what he has seen: every byte of a prompt must be
+// on his line before the door waits for his key.
+class AnswersWhatItSees : public Line {
+ public:
+  AnswersWhatItSees(std::string prompt, char answer)
+      : prompt_(std::move(prompt)), answer_(answer) {}
+  bool Open() override { return true; }
+  void Close() override {}
+  LineEvent ReadByte(int, unsigned char* byte) override {
+    ++reads_;
+    if (answered_ || fixtures::StripEscapes(seen_).find(prompt_) == std::string::npos) {
+      return LineEvent::kHangup;
+    }
+    answered_ = true;
+    *byte = static_cast<unsigned char>(answer_);
+    return LineEvent::kByte;
+  }
+  bool Write(const char* data, size_t size) override {
+    seen_.append(data, size);
+    ++writes_;
+    return true;
+  }
+  std::string prompt_;
+  char answer_;
+  std::string seen_;
+  bool answered_ = false;
+  int reads_ = 0;
+  int writes_ = 0;
+};
+
+TEST(OutputTest, APromptIsOnTheLineBeforeTheDoorWaits) {
+  DoorHarness h;
+  h.StartCaller();
+  AnswersWhatItSees caller("Would you like to read this message? (Y/N) : ", 'y');
+  DoorKit kit(caller, h.fs);
+  kit.door_init();
+  kit.door_read_drop_file("1", "");
+  ASSERT_TRUE(kit.door_open_port());
+  char key = 0;
+  auto out = h.Run([&] {
+    kit.door_clear_screen();
+    kit.door_write(0, 3, 0, "Would you like to read this message?");
+    kit.door_write(0, 14, 0, " (Y/N)");
+    kit.door_write(0, 15, 0, " : ");
+    key = kit.door_read_key();
+  });
+  EXPECT_EQ(out.code, -1);
+  EXPECT_EQ(key, 'y');
+  // The screen went out in one write, as one packet to a telnet caller.
+  EXPECT_EQ(caller.writes_, 1);
+  kit.door_write(0, 7, 0, "later");
+  EXPECT_EQ(caller.writes_, 1);  // collected until the next wait or the end
+  kit.door_flush();
+  EXPECT_EQ(caller.writes_, 2);
+  EXPECT_TRUE(caller.seen_.ends_with("later"));
+}
+
 TEST(OutputTest, FailedWriteIsALostCarrier) {
   DoorHarness h;
   h.StartCaller();
   h.line.set_write_fails(true);
-  auto out = h.Run([&] { h.kit.door_write(0, 7, 0, "hello"); });
+  // Output goes out when the door next waits for the caller: the failed write
+  // ends the door there.
+  auto out = h.Run([&] {
+    h.kit.door_write(0, 7, 0, "hello");
+    h.kit.door_read_key();
+  });
   EXPECT_EQ(out.code, 1);
 }
 

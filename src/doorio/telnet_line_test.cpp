@@ -135,6 +135,7 @@ TEST(TelnetLineTest, KitReadsKeysThroughIt) {
   EXPECT_EQ(line,
             "ab\xff"
             "c");
+  kit.door_flush();
   // The echo went out with the 255 doubled.
   EXPECT_NE(h.line.received().find("ab\xff\xff"
                                    "c\r\n"),
