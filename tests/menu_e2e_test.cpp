@@ -114,7 +114,10 @@ TEST_F(MenuTest, TheOtherNameStaysForTheCall) {
   fixtures::DoorResult r = Door("ojd\r y q");
   EXPECT_EQ(r.exit_code, 0);
   const std::string text = fixtures::StripEscapes(r.out);
-  EXPECT_NE(text.find("Jd will be added to all Quick and Detailed Message scans."),
+  // The typed name's Enter ends its line: the confirmation follows on the
+  // next, with no blank row between.
+  EXPECT_NE(text.find("Search for messages to who? JD\nJd will be added to all Quick and "
+                      "Detailed Message scans."),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Other name: Jd"), std::string::npos);

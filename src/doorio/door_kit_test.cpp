@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures/door_harness.h"
 
 namespace doorio {
@@ -217,6 +219,19 @@ TEST(DoorLogTest, LineFormatAndFileName) {
   h.kit.door_log("second");
   EXPECT_EQ(h.dir.Read("vltr7.log"),
             "11-03-93  14:06:01   first\r\n11-03-93  14:06:01   second\r\n");
+}
+
+// A new log is never created through a symbolic link planted at its name; a
+// log the sysop linked somewhere on purpose is written where it leads.
+TEST(DoorLogTest, ANewLogIsNeverCreatedThroughAPlantedLink) {
+  DoorHarness h;
+  h.kit.state.log_node = "7";
+  std::filesystem::create_symlink(h.dir.Path("elsewhere.txt"), h.dir.Path("vltr7.log"));
+  h.kit.door_log("caller's text");
+  EXPECT_FALSE(h.dir.Exists("elsewhere.txt"));
+  h.dir.Write("elsewhere.txt", "");
+  h.kit.door_log("logged");
+  EXPECT_NE(h.dir.Read("elsewhere.txt").find("logged\r\n"), std::string::npos);
 }
 
 TEST(OutputTest, ColourIsSentOnlyWhenItChanges) {
