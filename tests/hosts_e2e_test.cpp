@@ -16,6 +16,7 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/scripted_line.h"
+#include "fixtures/small_bbs.h"
 
 namespace {
 
@@ -34,25 +35,7 @@ std::set<std::string> Listing(const std::string& path) {
 
 // VELTOR.CFG, USER.LST with John Doe, one Fido area with a message to him.
 void LayBbs(const BbsDir& dir) {
-  fixtures::WriteVeltorCfg(dir.path(), {"work", "users", "data", "0"});
-  for (const char* d : {"work", "users", "data", "msgs"}) dir.MakeDir(d);
-  data::UserRecord user;
-  user.Handle = "Johnny";
-  user.FullName = "John Doe";
-  fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
-  data::AreaRecord area;
-  area.Name = "Test area";
-  area.Kind = 1;
-  area.BaseType = 1;
-  area.Path = "msgs";
-  area.Address = "2:250/10";
-  fixtures::WriteVeltorDat(dir.Path("data"), {area});
-  fixtures::MsgHeader h;
-  h.from = "John Writer";
-  h.to = "John Doe";
-  h.subject = "Hello";
-  fixtures::WriteMsgFile(dir.Path("msgs"), 2, h,
-                         fixtures::MsgText({"Hello John,", "How are you doing today?"}));
+  fixtures::LaySmallBbs(dir, {"Hello John,", "How are you doing today?"});
 }
 
 // A detailed scan, the message read, a reply typed and saved, then quit.

@@ -21,6 +21,7 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/small_bbs.h"
 
 namespace {
 
@@ -88,29 +89,11 @@ class Tmux {
 };
 
 void LayBbs(const fixtures::BbsDir& dir) {
-  fixtures::WriteVeltorCfg(dir.path(), {"work", "users", "data", "0"});
-  for (const char* d : {"work", "users", "data", "msgs"}) dir.MakeDir(d);
-  data::UserRecord user;
-  user.Handle = "Johnny";
-  user.FullName = "John Doe";
-  fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
-  data::AreaRecord area;
-  area.Name = "Test area";
-  area.Kind = 1;
-  area.BaseType = 1;
-  area.Path = "msgs";
-  area.Address = "2:250/10";
-  fixtures::WriteVeltorDat(dir.Path("data"), {area});
-  fixtures::MsgHeader h;
-  h.from = "John Writer";
-  h.to = "John Doe";
-  h.subject = "Hello";
   // Byte 255 in the text: sent undoubled, the client would take it and the
   // next byte for a command.
-  fixtures::WriteMsgFile(dir.Path("msgs"), 2, h,
-                         fixtures::MsgText({"Hello John,",
-                                            "It costs \xff"
-                                            "100 now."}));
+  fixtures::LaySmallBbs(dir, {"Hello John,",
+                              "It costs \xff"
+                              "100 now."});
 }
 
 TEST(TelnetE2eTest, RealClientUnderLuitInTmux) {
