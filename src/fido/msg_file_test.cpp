@@ -173,6 +173,21 @@ TEST_F(MsgDirTest, LastReadIsNeverCreatedThroughAPlantedLink) {
   EXPECT_EQ(fixtures::ReadFile(outside), (fixtures::Bytes{0, 0, 7, 0}));
 }
 
+TEST_F(MsgDirTest, LastReadHalfEntryStillReadsZeroAfterALaterUserWrites) {
+  // Seven bytes: entries 0 to 2, and one byte of entry 3 (a write cut short).
+  fixtures::WriteFile(dir_, "lastread", {0xDC, 0x25, 0, 0, 0, 0, 0x40});
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 3), 0);
+  WriteLastRead(fs_, dir_, 28, 0x25);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 28), 0x25);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 3), 0);  // was 64: the stray byte became his pointer
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 0), 0x25DC);
+  // The half entry of the user written is simply overwritten.
+  fixtures::WriteFile(dir_, "lastread", {1, 0, 0x40});
+  WriteLastRead(fs_, dir_, 1, 9);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 9);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 0), 1);
+}
+
 TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {
   WriteLastRead(fs_, dir_, 9000, 77);
   fixtures::Bytes b = fixtures::ReadFile(dir_ + "/lastread");

@@ -1,0 +1,54 @@
+// A whole Hudson base: the fuzz input holds MSGINFO.BBS, MSGIDX.BBS,
+// MSGTOIDX.BBS, MSGHDR.BBS, MSGTXT.BBS, ECHOMAIL.BBS and NETMAIL.BBS
+// (fuzz::SplitParts, in that order; an empty part is a missing file). The
+// files are read from the folder and checked, with and without a partial last
+// record allowed, and each message's text block chain is followed within
+// MSGTXT.BBS as a reader would.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "hudson/base_check.h"
+#include "hudson/hudson_files.h"
+
+namespace {
+
+const char* const kNames[] = {"MSGINFO.BBS", "MSGIDX.BBS",   "MSGTOIDX.BBS", "MSGHDR.BBS",
+                              "MSGTXT.BBS",  "ECHOMAIL.BBS", "NETMAIL.BBS"};
+
+void FollowChains(const hudson::BaseBytes& base) {
+  if (!base.hdr || !base.txt) return;
+  const std::string& hdr = *base.hdr;
+  const std::string& txt = *base.txt;
+  const size_t blocks = txt.size() / hudson::MsgTextBlock::kEncodedLength;
+  for (size_t at = 0; at + hudson::MsgHeader::kEncodedLength <= hdr.size();
+       at += hudson::MsgHeader::kEncodedLength) {
+    const hudson::MsgHeader h =
+        hudson::MsgHeader::DecodeFrom(reinterpret_cast<const uint8_t*>(hdr.data() + at));
+    if (h.StartBlock >= blocks) continue;
+    const size_t count = std::min<size_t>(h.BlockCount, blocks - h.StartBlock);
+    const std::string text =
+        hudson::JoinBlocks(reinterpret_cast<const uint8_t*>(txt.data()) +
+                               size_t{h.StartBlock} * hudson::MsgTextBlock::kEncodedLength,
+                           count);
+    if (text.size() > count * hudson::kBlockTextLength) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto parts = fuzz::SplitParts(data, size, 7);
+  fuzz::ClearFolder();
+  for (size_t i = 0; i < 7; ++i) {
+    if (!parts[i].empty()) fuzz::WriteFile(kNames[i], parts[i]);
+  }
+  const hudson::BaseBytes base = hudson::ReadBaseBytes(fuzz::Folder());
+  (void)hudson::CheckBase(base);
+  hudson::CheckOptions partial;
+  partial.allow_partial_last_record = true;
+  (void)hudson::CheckBase(base, partial);
+  FollowChains(base);
+  return 0;
+}
