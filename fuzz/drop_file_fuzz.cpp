@@ -1,6 +1,7 @@
-// The DORINFO drop file: the fuzz input is dorinfo1.def, read by the kit as
-// start-up reads it, and the caller it gives is greeted (status line, title,
-// names, time left).
+// The drop files: the fuzz input's first byte chooses the layout (even:
+// DORINFO, as dorinfo1.def; odd: DOOR32.SYS), the rest is the file, read by
+// the kit as start-up reads it; the caller it gives is greeted (status line,
+// title, names, time left).
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ClearFolder();
-  fuzz::WriteFile("dorinfo1.def", std::string_view(reinterpret_cast<const char*>(data), size));
+  const bool door32 = size > 0 && (data[0] & 1) != 0;
+  const std::string_view file(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
+                              size > 0 ? size - 1 : 0);
+  fuzz::WriteFile(door32 ? "DOOR32.SYS" : "dorinfo1.def", file);
   fuzz::FuzzDoor door;
   door.line.Hangup();
   door.Run([&] {
@@ -17,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit.door_init();
     kit.state.node = "1";
     kit.state.log_node = "1";
-    kit.door_read_drop_file("1", fuzz::Folder());
+    if (door32) {
+      kit.door_read_drop_file_at("1", fuzz::Folder());
+    } else {
+      kit.door_read_drop_file("1", fuzz::Folder());
+    }
     kit.door_open_port();
     kit.state.status_line_on = true;
     kit.door_show_status_line();

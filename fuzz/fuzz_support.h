@@ -166,6 +166,7 @@ class ConfinedFileSystem : public platform::FileSystem {
   uint16_t Resolve(std::string_view dos_path, std::string* out) override {
     return base_.Resolve(dos_path, out);
   }
+  bool DriveMapped(char letter) override { return base_.DriveMapped(letter); }
   platform::Clock& clock() override { return base_.clock(); }
 
  private:

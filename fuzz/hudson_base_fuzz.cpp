@@ -3,7 +3,8 @@
 // (fuzz::SplitParts, in that order; an empty part is a missing file). The
 // files are read from the folder and checked, with and without a partial last
 // record allowed, and each message's text block chain is followed within
-// MSGTXT.BBS as a reader would.
+// MSGTXT.BBS as a reader would; then the base object reads every message of
+// two boards, header and text, as the copy into MSGTMP does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
+#include "hudson/hudson_message_base.h"
+#include "platform/linux_file_system.h"
 
 namespace {
 
@@ -50,5 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   partial.allow_partial_last_record = true;
   (void)hudson::CheckBase(base, partial);
   FollowChains(base);
+
+  platform::FakeClock clock;
+  platform::LinuxFileSystem disk(fuzz::Folder(), clock);
+  fuzz::ConfinedFileSystem fs(disk, fuzz::Folder());
+  for (const char* board : {"001", "002"}) {
+    hudson::HudsonMessageBase object(fs);
+    object.SetMsgPath(std::string(board) + fuzz::Folder());
+    if (object.OpenBase() != 0) continue;
+    object.GetLastRead(3);
+    object.SeekFirst(1);
+    for (int messages = 0; object.SeekFound() && messages < 512; ++messages) {
+      object.ReadHeader();
+      object.StartText();
+      for (int lines = 0; !object.EndOfText() && lines < 4096; ++lines) object.GetString(72);
+      object.SeekNext();
+    }
+    object.CloseBase();
+  }
   return 0;
 }
