@@ -24,8 +24,8 @@ using fixtures::BbsDir;
 using fixtures::DoorResult;
 using fixtures::DoorRun;
 
-DoorResult RunProgram(const std::string& binary, std::vector<std::string> args, const std::string& cwd,
-               std::vector<std::string> env = {}) {
+DoorResult RunProgram(const std::string& binary, std::vector<std::string> args,
+                      const std::string& cwd, std::vector<std::string> env = {}) {
   DoorRun run;
   run.binary = binary;
   run.args = std::move(args);
@@ -68,8 +68,8 @@ std::string SourceFile(const std::string& relative) {
 
 TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
   BbsDir prefix;
-  DoorResult install =
-      RunProgram(VELTOR_CMAKE, {"--install", VELTOR_BUILD_DIR, "--prefix", prefix.path()}, prefix.path());
+  DoorResult install = RunProgram(
+      VELTOR_CMAKE, {"--install", VELTOR_BUILD_DIR, "--prefix", prefix.path()}, prefix.path());
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
   const std::string veltor = prefix / "bin/veltor";
@@ -129,8 +129,7 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
   for (const char* drop : {"DORINFO1.DEF", "DOOR32.SYS"}) {
     SCOPED_TRACE(drop);
     BbsDir start;
-    start.Write(std::string("node5/") + drop,
-                prefix.Read(std::string("share/doc/veltor/") + drop));
+    start.Write(std::string("node5/") + drop, prefix.Read(std::string("share/doc/veltor/") + drop));
     DoorRun run;
     run.binary = veltor;
     run.args = {"5", start.Path("node5")};
@@ -160,7 +159,7 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
   for (const auto& s : shown) {
     SCOPED_TRACE(s.page);
     DoorResult r = RunProgram(man, {"-l", prefix / s.page}, prefix.path(),
-                       {"LC_ALL=C", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
+                              {"LC_ALL=C", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(s.title, 0), 0u) << r.out.substr(0, 200);
