@@ -4,7 +4,11 @@
 // conventional command line of both programs.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <set>
@@ -124,6 +128,41 @@ TEST(LineEndE2eTest, OneTerminalForAllDescriptorsGetsNoLiveView) {
   EXPECT_EQ(r.out.find("\x1b[25;1H"), std::string::npos);
   EXPECT_EQ(r.out.find("\xe2\x94\x80"), std::string::npos);  // the rule line as UTF-8
   EXPECT_LT(r.out.size(), 4000u);
+}
+
+// inetd's way: one socket as standard input, output and error. The console's
+// lines (the notices) stay off the caller's line.
+TEST(LineEndE2eTest, OneSocketForAllDescriptorsGetsNoConsoleLines) {
+  BbsDir dir;
+  LayBbs(dir);
+  dir.WriteDropFile(1);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (int fd = 0; fd <= 2; ++fd) dup2(sv[1], fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(VELTOR_BIN, "veltor", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(sv[1]);
+  ASSERT_EQ(write(sv[0], "Q", 1), 1);
+  std::string out;
+  char buffer[4096];
+  struct pollfd p = {sv[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    ssize_t n = read(sv[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(sv[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(fixtures::StripEscapes(out).find("Now back to"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Fossil Driver Active"), std::string::npos) << out;
 }
 
 // The goodbye goes out in the line's raw modes: a cooked terminal would turn

@@ -326,6 +326,18 @@ StdioConsole::StdioConsole() {
         }
       }
     }
+  } else {
+    // inetd hands the door one socket as all three descriptors: standard
+    // error is then the caller's line too, and gets none of the console.
+    struct stat err;
+    struct stat other;
+    if (fstat(2, &err) == 0 && (S_ISSOCK(err.st_mode) || S_ISFIFO(err.st_mode))) {
+      for (int fd : {0, 1}) {
+        if (fstat(fd, &other) == 0 && other.st_dev == err.st_dev && other.st_ino == err.st_ino) {
+          caller_line_ = true;
+        }
+      }
+    }
   }
   stdout_tty_ = isatty(1);
   utf8_ = LocaleIsUtf8();
@@ -412,7 +424,7 @@ void StdioConsole::ConsoleText(std::string_view text) {
   }
   // Shown in the live view (or on standard output); or standard error is the
   // caller's terminal, which gets nothing of the console.
-  if (stderr_tty_) return;
+  if (stderr_tty_ || caller_line_) return;
   // Plain lines for a log: CR dropped, BEL dropped; each text the console is
   // given is a line of its own and ends with a line end ("Msg #2" too).
   std::string line;

@@ -63,7 +63,8 @@ class StdioLine : public Line {
 // fewer than 25 rows, nor on TERM=dumb). The full scrolling comes back and row
 // 25 is emptied when the console ends or the program dies of a signal. When
 // standard error is not a terminal it gets only the console's own lines
-// (notices, marks, exit records) as plain text.
+// (notices, marks, exit records) as plain text; when it is the caller's own
+// socket or pipe (inetd passes one socket as all three), it gets nothing.
 class StdioConsole : public LocalConsole {
  public:
   StdioConsole();
@@ -85,6 +86,7 @@ class StdioConsole : public LocalConsole {
   bool utf8_ = false;
   bool drawn_ = false;
   bool caller_terminal_ = false;  // standard error is the caller's own terminal
+  bool caller_line_ = false;      // or the caller's socket or pipe (inetd)
   bool status_capable_ = false;   // standard output can show a row 25
   bool status_drawn_ = false;     // the terminal's scrolling is limited to 1-24
   unsigned status_clears_ = 0;    // the model's clear count at the last drawing
