@@ -1,11 +1,15 @@
 // Timing of the quick Hudson scan over a base whose MSGTOIDX.BBS holds 65,535
 // records, none to the caller, against a plain loop that reads the file in
 // 64 KiB blocks and applies the same name test (proper-cased comparison) to
-// every record; how the scan grows from 32,768 to 65,535 records; and the real
-// door's peak memory while it scans the large base.
+// every record; how the scan grows from 32,768 to 65,535 records; the detailed
+// scan of bases of 32,768 and 65,535 messages offering 2,000 messages to the
+// caller, each read (Y, then C); and the real door's peak memory while it runs
+// either scan over the large base.
 //
-// Goals: scan within 1.3x of the loop; 65,535 records at most 2.1x of 32,768;
-// peak memory of the door under 8 MiB.
+// Goals: quick scan within 1.3x of the loop; 65,535 records at most 2.1x of
+// 32,768; a message read costing the same at both sizes (within 1.3x), the
+// detailed scan with its reads at 65,535 messages at most 2.1x of 32,768; peak
+// memory of the door during either scan under 8 MiB.
 #include <fcntl.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "data/area_record.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
@@ -36,18 +41,56 @@ const char* const kAddressees[] = {
     "All",        "Somebody Else", "Alexandra Longname-Smithson", "SYSOP",
     "mary major", "Bob Jones",     "Christopher Wellington"};
 
-void WriteBase(const std::string& dir, int count) {
+constexpr int kBoards = 5;
+// Messages to the caller in the bases of the detailed scan.
+constexpr int kCallersMessages = 2000;
+
+// A base of `count` messages on boards 1 to 5; `to_caller` of them, spread
+// evenly over the base, are addressed to the caller, the others to nobody he
+// is called.
+void WriteBase(const std::string& dir, int count, int to_caller = 0) {
   std::vector<fixtures::HudsonMsg> msgs(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     fixtures::HudsonMsg& m = msgs[static_cast<size_t>(i)];
     m.to = kAddressees[i % (sizeof kAddressees / sizeof *kAddressees)];
     m.from = "Some Writer";
     m.subject = "Nothing for the caller";
-    m.board = static_cast<uint8_t>(1 + i % 5);
+    m.board = static_cast<uint8_t>(1 + i % kBoards);
     m.text = "A line of text.\r";
+  }
+  for (int k = 0; k < to_caller; ++k) {
+    fixtures::HudsonMsg& m =
+        msgs[static_cast<size_t>((2 * static_cast<int64_t>(k) + 1) * count / (2 * to_caller))];
+    m.to = "John Doe";
+    m.subject = "For the caller";
+    m.text = "Hello John,\rA message for you, in three lines.\rSome Writer\r";
   }
   fixtures::WriteHudsonBase(dir, msgs);
 }
+
+// VELTOR.DAT: the base's boards as areas every caller may read.
+void WriteAreas(const std::string& folder, const std::string& base_dir, const char* name) {
+  std::vector<data::AreaRecord> areas;
+  for (int b = 1; b <= kBoards; ++b) {
+    data::AreaRecord a;
+    a.Name = "Hudson board " + std::to_string(b);
+    a.BaseType = 2;
+    a.Kind = 1;
+    a.Board = static_cast<uint8_t>(b);
+    a.Path = base_dir;
+    a.WriteLevel = 255;
+    areas.push_back(a);
+  }
+  fixtures::WriteVeltorDat(folder, areas, name);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+constexpr char kReadQuestion[] = "Would you like to read this message?";
 
 // The door's proper-casing, written out for the plain loop.
 size_t ProperCase(const uint8_t* in, size_t n, char* out) {
@@ -139,9 +182,58 @@ class BaseTiming {
   std::string base_;
 };
 
-// Runs the real door through a quick scan of a 65,535-message base and returns
-// its peak resident memory in KiB.
-long DoorPeakKiB() {
+// A door in process over one base of `count` messages, 2,000 of them to the
+// caller, timed through detailed scans.
+class DetailedTiming {
+ public:
+  explicit DetailedTiming(int count) : base_(h_.dir.Path("hudson")) {
+    h_.fs.set_recording(false);
+    h_.StartCaller();
+    h_.dir.MakeDir("hudson");
+    WriteBase(base_, count, kCallersMessages);
+    fixtures::WriteVeltorCfg(h_.dir.path(),
+                             {h_.dir.path(), h_.dir.path(), h_.dir.path(), "1", base_});
+    WriteAreas(h_.dir.path(), base_, "veltor.dat");
+    h_.v.user.Handle = "Johnny";
+    h_.v.user.FullName = "John Doe";
+    h_.v.other_name = "Jd";
+    h_.v.user.UserNumber = 1;
+  }
+  // Each offered message read: Y, then C at the read command prompt.
+  double ScanReading() { return Scan("yc"); }
+  // Each offered message passed over: N.
+  double ScanOffering() { return Scan("n"); }
+
+ private:
+  double Scan(const std::string& answer) {
+    std::string keys;
+    for (int k = 0; k < kCallersMessages; ++k) keys += answer;
+    keys += 'n';  // the last-read question
+    h_.line.clear_received();
+    h_.line.Keys(keys);
+    double t = 0;
+    auto out = h_.Run([&] {
+      auto start = Clock::now();
+      readers::hudson_detailed_scan(h_.v);
+      t = Seconds(start);
+    });
+    const size_t offered = Occurrences(out.received, kReadQuestion);
+    if (out.ended || !h_.line.exhausted() || offered != kCallersMessages) {
+      std::fprintf(stderr, "the detailed scan did not end normally (code %d, %zu offered)\n",
+                   out.code, offered);
+    }
+    return t;
+  }
+
+  fixtures::DoorHarness h_;
+  std::string base_;
+};
+
+// Runs the real door with `keys` over a 65,535-message base (`to_caller` of
+// its messages to the caller) and returns its peak resident memory in KiB; -1
+// when the door did not run the command to its end (its log says `logged`,
+// the caller saw the last-read question and `offered` read questions).
+long DoorPeakKiB(const std::string& keys, int to_caller, const char* logged, size_t offered) {
   fixtures::BbsDir dir;
   dir.MakeDir("hudson");
   dir.MakeDir("work");
@@ -150,7 +242,7 @@ long DoorPeakKiB() {
   // a child of its own, so this process stays small when it starts the door.
   const pid_t writer = fork();
   if (writer == 0) {
-    WriteBase(dir.Path("hudson"), 65535);
+    WriteBase(dir.Path("hudson"), 65535, to_caller);
     _exit(0);
   }
   int written = 0;
@@ -164,11 +256,9 @@ long DoorPeakKiB() {
   u.FullName = "John Doe";
   u.UserNumber = 1;
   fixtures::WriteUserLst(dir.Path("data"), std::vector<data::UserRecord>{sysop, u});
-  fixtures::WriteVeltorDat(dir.Path("data"), {});
+  WriteAreas(dir.Path("data"), dir.Path("hudson"), "VELTOR.DAT");
   dir.WriteDropFile(1, fixtures::DropFile{});
 
-  // A, the last-read question, the closing key, Q.
-  const std::string keys = "an q";
   int in[2];
   if (pipe(in) != 0) return -1;
   pid_t pid = fork();
@@ -186,16 +276,20 @@ long DoorPeakKiB() {
     _exit(251);
   }
   close(in[0]);
-  ssize_t ignored = write(in[1], keys.data(), keys.size());
-  (void)ignored;
+  for (size_t done = 0; done < keys.size();) {
+    const ssize_t put = write(in[1], keys.data() + done, keys.size() - done);
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
   close(in[1]);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) < 0) return -1;
   const std::string log = dir.Read("vltr1.log");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      log.find("Did Quick New Msg Scan") == std::string::npos ||
-      dir.Read("caller.out").find("Update your lastread pointers") == std::string::npos) {
+  const std::string seen = dir.Read("caller.out");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || log.find(logged) == std::string::npos ||
+      seen.find("Update your lastread pointers") == std::string::npos ||
+      Occurrences(seen, kReadQuestion) != offered) {
     std::fprintf(stderr, "the door ended with status %d; its log:\n%s\n", status, log.c_str());
     return -1;
   }
@@ -207,8 +301,15 @@ const char* Verdict(bool met) { return met ? "pass" : "falls short"; }
 }  // namespace
 
 int main() {
-  // First, while this process is small (see DoorPeakKiB).
-  const long peak = DoorPeakKiB();
+  // First, while this process is small (see DoorPeakKiB). The quick scan: A,
+  // the last-read question, the closing key, Q. The detailed scan: D, Y and C
+  // for each message, the last-read question, the closing key, Q.
+  const long quick_peak = DoorPeakKiB("an q", 0, "Did Quick New Msg Scan", 0);
+  std::string detailed_keys = "d";
+  for (int k = 0; k < kCallersMessages; ++k) detailed_keys += "yc";
+  detailed_keys += "n q";
+  const long detailed_peak =
+      DoorPeakKiB(detailed_keys, kCallersMessages, "Did Detailed New Msg Scan", kCallersMessages);
   const long peak_goal = 8 * 1024;
 
   BaseTiming large_base(65535);
@@ -228,6 +329,24 @@ int main() {
   const double ratio = large.scan / large.loop;
   const double growth = large.scan / small.scan;
 
+  DetailedTiming large_detailed(65535);
+  DetailedTiming small_detailed(32768);
+  large_detailed.ScanReading();  // warm the caches
+  small_detailed.ScanReading();
+  double large_reading = 1e30, large_offering = 1e30;
+  double small_reading = 1e30, small_offering = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    large_reading = std::min(large_reading, large_detailed.ScanReading());
+    large_offering = std::min(large_offering, large_detailed.ScanOffering());
+    small_reading = std::min(small_reading, small_detailed.ScanReading());
+    small_offering = std::min(small_offering, small_detailed.ScanOffering());
+  }
+  // A message read costs what answering Y and C adds to answering N.
+  const double large_read = (large_reading - large_offering) / kCallersMessages;
+  const double small_read = (small_reading - small_offering) / kCallersMessages;
+  const double read_ratio = large_read / small_read;
+  const double detailed_growth = large_reading / small_reading;
+
   std::printf(
       "65,535 records: quick scan %.2f ms, plain 64 KiB loop %.2f ms, ratio %.2f"
       " (goal <= 1.30): %s\n",
@@ -236,9 +355,28 @@ int main() {
               small.scan * 1e3, small.loop * 1e3, small.scan / small.loop);
   std::printf("growth 32,768 -> 65,535 records: %.2fx (goal <= 2.10): %s\n", growth,
               Verdict(growth <= 2.1));
+  std::printf(
+      "detailed scan, %d messages offered and read (Y, C): 65,535 messages %.1f ms, "
+      "32,768 messages %.1f ms\n",
+      kCallersMessages, large_reading * 1e3, small_reading * 1e3);
+  std::printf("detailed scan, the same messages offered and passed over (N): %.1f ms, %.1f ms\n",
+              large_offering * 1e3, small_offering * 1e3);
+  std::printf(
+      "a message read: %.1f us at 65,535 messages, %.1f us at 32,768, ratio %.2f"
+      " (goal: the same, within 1.30): %s\n",
+      large_read * 1e6, small_read * 1e6, read_ratio, Verdict(read_ratio > 0 && read_ratio <= 1.3));
+  std::printf("growth of the detailed scan with reads 32,768 -> 65,535: %.2fx (goal <= 2.10): %s\n",
+              detailed_growth, Verdict(detailed_growth <= 2.1));
   std::printf("door peak memory during the quick scan of 65,535: %ld KiB (goal < %ld KiB): %s\n",
-              peak, peak_goal, Verdict(peak > 0 && peak < peak_goal));
-  const bool ok = ratio <= 1.3 && growth <= 2.1 && peak > 0 && peak < peak_goal;
+              quick_peak, peak_goal, Verdict(quick_peak > 0 && quick_peak < peak_goal));
+  std::printf(
+      "door peak memory during the detailed scan of 65,535 with %d reads: %ld KiB"
+      " (goal < %ld KiB): %s\n",
+      kCallersMessages, detailed_peak, peak_goal,
+      Verdict(detailed_peak > 0 && detailed_peak < peak_goal));
+  const bool ok = ratio <= 1.3 && growth <= 2.1 && read_ratio > 0 && read_ratio <= 1.3 &&
+                  detailed_growth <= 2.1 && quick_peak > 0 && quick_peak < peak_goal &&
+                  detailed_peak > 0 && detailed_peak < peak_goal;
   std::printf("%s\n", ok ? "all goals met" : "GOALS NOT MET");
   return ok ? 0 : 1;
 }

@@ -417,6 +417,107 @@ TEST_F(HudsonBaseTest, SeeksWalkTheIndexInChunksAndSkipDeletedMessages) {
   EXPECT_EQ(backward, want);
 }
 
+// A base of many messages for the seeks: three boards, numbers that jump
+// here and there, a run of deleted messages longer than two chunks and
+// others deleted on their own.
+struct SeekBase {
+  std::vector<HudsonMsg> msgs;
+  std::vector<int> numbers;  // of each record
+
+  explicit SeekBase(int count) : msgs(static_cast<size_t>(count)) {
+    int number = 0;
+    for (int i = 0; i < count; ++i) {
+      HudsonMsg& m = msgs[static_cast<size_t>(i)];
+      number += i % 97 == 0 ? 5 : 1;
+      m.number = static_cast<uint16_t>(number);
+      m.board = static_cast<uint8_t>(1 + (i * 7) % 3);
+      m.deleted = (i >= 1200 && i < 1900) || i % 13 == 0;
+      numbers.push_back(number);
+    }
+  }
+  // Record of the first message of `board` numbered `number` or above, as a
+  // walk from the first record finds it; -1 when there is none.
+  int First(int board, int number) const {
+    for (size_t i = 0; i < msgs.size(); ++i) {
+      if (!msgs[i].deleted && msgs[i].board == board && numbers[i] >= number) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+  // The next (step 1) or previous (step -1) message of its board; -1 for none.
+  int Step(int record, int step) const {
+    for (int i = record + step; i >= 0 && i < static_cast<int>(msgs.size()); i += step) {
+      const HudsonMsg& m = msgs[static_cast<size_t>(i)];
+      if (!m.deleted && m.board == msgs[static_cast<size_t>(record)].board) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(HudsonBaseTest, SeekFirstFindsWhatAWalkFromTheFirstRecordFinds) {
+  const SeekBase b(3000);
+  fixtures::WriteHudsonBase(dir_.path(), b.msgs);
+  for (int board = 1; board <= 3; ++board) {
+    auto base = Base(board);
+    ASSERT_EQ(base->OpenBase(), 0);
+    // Every number, a few beyond the last, and the ones below the first.
+    for (int number = -1; number <= b.numbers.back() + 2; number += board == 2 ? 1 : 7) {
+      const int want = b.First(board, number);
+      base->SeekFirst(number);
+      ASSERT_EQ(base->SeekFound(), want >= 0) << board << " " << number;
+      if (want < 0) {
+        // Stands past the last record, as after walking them all.
+        EXPECT_EQ(base->GetMsgLoc(), 3000) << number;
+        continue;
+      }
+      ASSERT_EQ(base->GetMsgLoc(), want) << board << " " << number;
+      base->ReadHeader();
+      EXPECT_EQ(base->GetMsgNum(), b.numbers[static_cast<size_t>(want)]);
+      // The seeks on from there, both ways.
+      const int next = b.Step(want, 1);
+      const int prior = b.Step(want, -1);
+      base->SeekNext();
+      ASSERT_EQ(base->SeekFound(), next >= 0) << board << " " << number;
+      if (next >= 0) {
+        EXPECT_EQ(base->GetMsgLoc(), next);
+      }
+      base->SeekFirst(number);
+      base->SeekPrior();
+      ASSERT_EQ(base->SeekFound(), prior >= 0) << board << " " << number;
+      if (prior >= 0) {
+        EXPECT_EQ(base->GetMsgLoc(), prior);
+      }
+    }
+    base->CloseBase();
+  }
+}
+
+TEST_F(HudsonBaseTest, SeekFirstReadsAFewChunksOfALargeIndex) {
+  const SeekBase b(20000);
+  fixtures::WriteHudsonBase(dir_.path(), b.msgs);
+  platform::FaultFileSystem faults(fs_);
+  HudsonMessageBase base(faults);
+  base.SetMsgPath("002" + dir_.path());
+  ASSERT_EQ(base.OpenBase(), 0);
+  for (int record : {19990, 10000, 1950, 400}) {
+    const int number = b.numbers[static_cast<size_t>(record)];
+    faults.ClearLog();
+    base.SeekFirst(number);
+    ASSERT_TRUE(base.SeekFound());
+    EXPECT_EQ(base.GetMsgLoc(), b.First(2, number));
+    size_t index_reads = 0;
+    for (const std::string& entry : faults.log()) {
+      if (entry.rfind("read ", 0) == 0 && entry.find("msgidx.bbs") != std::string::npos) {
+        ++index_reads;
+      }
+    }
+    // A walk from the first record reads 80 chunks for the last messages.
+    EXPECT_LE(index_reads, 12u) << record;
+  }
+  base.CloseBase();
+}
+
 TEST_F(HudsonBaseTest, SeekingByAddresseeInChunks) {
   std::vector<HudsonMsg> msgs(260);
   for (int i = 0; i < 260; ++i) msgs[i].to = "Somebody";
