@@ -452,17 +452,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fido_scan_bench [--full]\n");
     return 64;
   }
-  const int rounds = full ? 9 : 5;
-  const int pty_rounds = full ? 9 : 5;
+  const int rounds = full ? 21 : 11;
+  const int pty_rounds = full ? 21 : 11;
   const int menu_runs = full ? 41 : 21;
   const auto bench_start = Clock::now();
 
   Bbs bbs;
-  // Reading: every 50th message to the caller; the offers scan: every 5th.
+  // Reading: every 25th message to the caller; the offers scan: every 5th.
   const Area a10 = WriteArea(bbs.Path("a10"), 10000);
   const Area a20 = WriteArea(bbs.Path("a20"), 20000);
-  const Area r10 = WriteArea(bbs.Path("r10"), 10000, 50);
-  const Area r20 = WriteArea(bbs.Path("r20"), 20000, 50);
+  const Area r10 = WriteArea(bbs.Path("r10"), 10000, 25);
+  const Area r20 = WriteArea(bbs.Path("r20"), 20000, 25);
   const Area o2k = WriteArea(bbs.Path("o2k"), 10000, 5);
   Area a100;
   if (full) a100 = WriteArea(bbs.Path("a100"), 100000);
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
     const DoorRun w = RunDoor(bbs, true);
     if (w.ok) pty_walk10.Add(w.scan);
     pty_floor10.Add(Floor(a10));
-    if (i < (pty_rounds + 1) / 2) {
+    if (i % 2 == 0) {
       bbs.Select(o2k);
       const DoorRun o = RunDoor(bbs, true, Repeat("n", o2k.offers));
       if (o.ok) pty_offers.Add(o.scan);
@@ -512,16 +512,23 @@ int main(int argc, char** argv) {
   door.Scan(a10);  // warm the caches
   door.Scan(r10, Repeat("yc", r10.offers));
   Samples floor10, floor20, walk10, walk20, read10, read20, offers;
+  // One read's cost: the reading scan less the walk offering none, run one
+  // after the other; the median over the rounds.
+  std::vector<double> read_cost10, read_cost20;
   size_t writes_none = 0, writes_offers = 0, writes_read = 0;
   for (int i = 0; i < rounds; ++i) {
     floor10.Add(Floor(a10));
     const ScanRun w10 = door.Scan(a10);
     walk10.Add(w10.seconds);
-    floor20.Add(Floor(a20));
-    walk20.Add(door.Scan(a20).seconds);
     const ScanRun rd10 = door.Scan(r10, Repeat("yc", r10.offers));
     read10.Add(rd10.seconds);
-    read20.Add(door.Scan(r20, Repeat("yc", r20.offers)).seconds);
+    read_cost10.push_back((rd10.seconds - w10.seconds) / r10.offers);
+    floor20.Add(Floor(a20));
+    const ScanRun w20 = door.Scan(a20);
+    walk20.Add(w20.seconds);
+    const ScanRun rd20 = door.Scan(r20, Repeat("yc", r20.offers));
+    read20.Add(rd20.seconds);
+    read_cost20.push_back((rd20.seconds - w20.seconds) / r20.offers);
     const ScanRun o = door.Scan(o2k, Repeat("n", o2k.offers));
     offers.Add(o.seconds);
     writes_none = w10.writes;
@@ -567,11 +574,11 @@ int main(int argc, char** argv) {
       "%.1f ms vs %.1f ms, %.2fx (goal <= 2.10): %s\n",
       r20.offers, r10.offers, read20.best() * ms, read10.best() * ms, read_growth,
       Verdict(read_growth <= 2.1));
-  const double per_read10 = (read10.best() - walk10.best()) / r10.offers;
-  const double per_read20 = (read20.best() - walk20.best()) / r20.offers;
+  const double per_read10 = Median(read_cost10);
+  const double per_read20 = Median(read_cost20);
   const double per_read_ratio = per_read20 / per_read10;
   std::printf(
-      "one message read (beyond the walk offering none): 20,000 %.3f ms, 10,000 %.3f ms, %.2fx "
+      "one message read (the reading scan less the walk): 20,000 %.3f ms, 10,000 %.3f ms, %.2fx "
       "(goal: the same, <= 1.20x): %s\n",
       per_read20 * ms, per_read10 * ms, per_read_ratio, Verdict(per_read_ratio <= 1.2));
 
