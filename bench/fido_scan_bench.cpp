@@ -310,7 +310,8 @@ DoorRun RunDoor(const Bbs& bbs, bool scan, const std::string& offer_keys = {}) {
   const int code = door.Finish(&usage);
   r.peak_kib = usage.ru_maxrss;
   r.ok = code == 0;
-  if (!r.ok) std::fprintf(stderr, "the door ended with %d; its log:\n%s\n", code, bbs.Log().c_str());
+  if (!r.ok)
+    std::fprintf(stderr, "the door ended with %d; its log:\n%s\n", code, bbs.Log().c_str());
   return r;
 }
 
@@ -554,8 +555,7 @@ int main(int argc, char** argv) {
       "detailed walk, 10,000 messages, nothing offered, in process: %.1f ms, %.2fx the floor "
       "(goal <= 1.30): %s\n",
       walk10.best() * ms, walk_ratio, Verdict(walk_ratio <= 1.3));
-  const double pty_ratio =
-      pty_walk10.t.empty() ? 1e9 : pty_walk10.best() / pty_floor10.best();
+  const double pty_ratio = pty_walk10.t.empty() ? 1e9 : pty_walk10.best() / pty_floor10.best();
   std::printf(
       "detailed walk, 10,000 messages, nothing offered, real door on a pty: %.1f ms, %.2fx the "
       "floor (goal <= 1.30): %s\n",
@@ -588,9 +588,8 @@ int main(int argc, char** argv) {
       "none (goal <= 3.00): %s [%.2fx the floor]\n",
       o2k.offers, offers.best() * ms, offers_ratio, Verdict(offers_ratio <= 3.0),
       offers.best() / floor10.best());
-  const double pty_offers_ratio = pty_offers.t.empty() || pty_walk10.t.empty()
-                                      ? 1e9
-                                      : pty_offers.best() / pty_walk10.best();
+  const double pty_offers_ratio =
+      pty_offers.t.empty() || pty_walk10.t.empty() ? 1e9 : pty_offers.best() / pty_walk10.best();
   std::printf(
       "scan offering %zu of 10,000, each answered N, real door on a pty: %.1f ms, %.2fx the walk "
       "offering none (goal <= 3.00): %s [%.2fx the floor]\n",
@@ -627,9 +626,10 @@ int main(int argc, char** argv) {
     std::printf("start to main menu: no run reached the menu: %s\n", Verdict(false));
   } else {
     const double median = Median(to_menu);
-    std::printf("start to main menu, real door on a pty: median %.2f ms, best %.2f ms of %zu "
-                "(goal < 5 ms): %s\n",
-                median * ms, Best(to_menu) * ms, to_menu.size(), Verdict(median < 0.005));
+    std::printf(
+        "start to main menu, real door on a pty: median %.2f ms, best %.2f ms of %zu "
+        "(goal < 5 ms): %s\n",
+        median * ms, Best(to_menu) * ms, to_menu.size(), Verdict(median < 0.005));
   }
   if (!full) std::printf("(the 100,000-message area: fido_scan_bench --full)\n");
   std::printf("%s (%.0f s)\n", g_falls_short == 0 ? "all goals met" : "GOALS NOT MET",

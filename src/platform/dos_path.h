@@ -58,13 +58,16 @@ class DosPathResolver {
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
-    // The names as on disk, ordered by their lower-cased form and, among
-    // names that fold alike, by their bytes: the first of a run is the one a
-    // case-insensitive look-up takes.
-    std::vector<std::string> names;
+    // The names as on disk, each followed by a NUL, in one block; `starts`
+    // holds where each begins, ordered by the names' lower-cased form and,
+    // among names that fold alike, by their bytes: the first of a run is the
+    // one a case-insensitive look-up takes.
+    std::string names;
+    std::vector<uint32_t> starts;
+    std::string_view Name(uint32_t start) const { return std::string_view(names.data() + start); }
   };
 
-  const std::vector<std::string>* Listing(const std::string& dir, bool fresh);
+  const CachedListing* Listing(const std::string& dir, bool fresh);
   bool MatchComponent(const std::string& dir, std::string_view name, std::string* found);
   uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir, std::string_view* last,
                               bool* bare_root);

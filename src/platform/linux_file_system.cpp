@@ -283,6 +283,12 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
 uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kind,
                                       std::vector<DirEntry>* out, bool with_sizes) {
   out->clear();
+  return VisitEntries(dos_pattern, kind, with_sizes,
+                      [out](DirEntry& entry) { out->push_back(std::move(entry)); });
+}
+
+uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                       const std::function<void(DirEntry&)>& each) {
   std::string dir_text, pattern;
   SplitDosPath(dos_pattern, &dir_text, &pattern);
   std::string dir;
@@ -300,10 +306,11 @@ uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
   }
   std::string prefix = dir;
   if (prefix.back() != '/') prefix += '/';
+  DirEntry entry;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (!WildcardMatch(pattern, e->d_name)) continue;
-    DirEntry entry;
+    entry = DirEntry{};
     if (!with_sizes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
       entry.name = e->d_name;
       entry.is_regular = e->d_type == DT_REG;
@@ -313,7 +320,7 @@ uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
       FillEntry(prefix + e->d_name, e->d_name, &entry);
     }
     if (kind == ListKind::kPlainFiles && !entry.is_regular) continue;
-    out->push_back(std::move(entry));
+    each(entry);
   }
   closedir(d);
   return kDosOk;

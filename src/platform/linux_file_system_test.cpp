@@ -306,6 +306,32 @@ TEST_F(DosDirTest, MissingDirectoryIsThree) {
   EXPECT_EQ(fs_.FindEntries("Q:\\*.*", ListKind::kAnyEntry, &found), 3);
 }
 
+// Visiting gives the entries a listing gives, in its order, with its kinds,
+// sizes and code.
+TEST_F(DosDirTest, VisitingGivesWhatAListingGives) {
+  for (ListKind kind : {ListKind::kPlainFiles, ListKind::kAnyEntry}) {
+    for (bool sizes : {true, false}) {
+      std::vector<DirEntry> listed, visited;
+      ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", kind, &listed, sizes), 0);
+      ASSERT_EQ(fs_.VisitEntries(area_ + "*.MSG", kind, sizes,
+                                 [&](DirEntry& e) { visited.push_back(e); }),
+                0);
+      ASSERT_EQ(listed.size(), visited.size());
+      for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].name, visited[i].name);
+        EXPECT_EQ(listed[i].size, visited[i].size) << listed[i].name;
+        EXPECT_EQ(listed[i].is_regular, visited[i].is_regular) << listed[i].name;
+        EXPECT_EQ(listed[i].is_directory, visited[i].is_directory) << listed[i].name;
+      }
+    }
+  }
+  int calls = 0;
+  EXPECT_EQ(fs_.VisitEntries(area_ + "missing\\*.MSG", ListKind::kAnyEntry, false,
+                             [&](DirEntry&) { ++calls; }),
+            3);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(DosDirTest, ExistsSizeAndDelete) {
   EXPECT_TRUE(fs_.FileExists(area_ + "1.msg"));
   EXPECT_TRUE(fs_.FileExists(area_ + ".HIDDEN.MSG"));
