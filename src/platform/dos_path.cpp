@@ -56,15 +56,16 @@ bool ListNames(const std::string& dir, std::string* names, std::vector<uint32_t>
     names->push_back('\0');
   }
   closedir(d);
-  const char* base = names->data();
+  return true;
+}
+
+void SortNames(const std::string& names, std::vector<uint32_t>* starts) {
+  const char* base = names.data();
   std::sort(starts->begin(), starts->end(), [base](uint32_t a, uint32_t b) {
     const std::string_view x(base + a), y(base + b);
     const int folded = CompareFolded(x, y);
     return folded != 0 ? folded < 0 : x < y;
   });
-  names->shrink_to_fit();
-  starts->shrink_to_fit();
-  return true;
 }
 
 bool EntryExists(const std::string& path) {
@@ -141,29 +142,49 @@ const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
 const DosPathResolver::CachedListing* DosPathResolver::Listing(const std::string& dir, bool fresh) {
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
-  for (auto& slot : cache_) {
-    if (slot.path != dir) continue;
-    if (!fresh && slot.dev == st.st_dev && slot.ino == st.st_ino &&
-        SameTime(slot.mtime, st.st_mtim) && SameTime(slot.ctime, st.st_ctim)) {
-      return &slot;
+  CachedListing* slot = nullptr;
+  for (auto& kept : cache_) {
+    if (kept.path == dir) slot = &kept;
+  }
+  if (slot != nullptr && !fresh && slot->dev == st.st_dev && slot->ino == st.st_ino &&
+      SameTime(slot->mtime, st.st_mtim) && SameTime(slot->ctime, st.st_ctim)) {
+    if (!slot->sorted) {
+      SortNames(slot->names, &slot->starts);
+      slot->sorted = true;
     }
-    if (!ListNames(dir, &slot.names, &slot.starts)) return nullptr;
-    slot.dev = st.st_dev;
-    slot.ino = st.st_ino;
-    slot.mtime = st.st_mtim;
-    slot.ctime = st.st_ctim;
-    return &slot;
+    return slot;
+  }
+  std::string names;
+  std::vector<uint32_t> starts;
+  if (!ListNames(dir, &names, &starts)) return nullptr;
+  KeepListing(dir, st, std::move(names), std::move(starts));
+  slot = &cache_.back();
+  SortNames(slot->names, &slot->starts);
+  slot->sorted = true;
+  return slot;
+}
+
+void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st, std::string names,
+                                  std::vector<uint32_t> starts) {
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->path == dir) {
+      cache_.erase(it);
+      break;
+    }
   }
   if (cache_.size() >= kCacheSlots) cache_.erase(cache_.begin());
   CachedListing slot;
   slot.path = dir;
-  if (!ListNames(dir, &slot.names, &slot.starts)) return nullptr;
   slot.dev = st.st_dev;
   slot.ino = st.st_ino;
   slot.mtime = st.st_mtim;
   slot.ctime = st.st_ctim;
+  names.shrink_to_fit();
+  starts.shrink_to_fit();
+  slot.names = std::move(names);
+  slot.starts = std::move(starts);
+  slot.sorted = false;
   cache_.push_back(std::move(slot));
-  return &cache_.back();
 }
 
 // The spelling on disk of `name` inside `dir`: the exact spelling if it exists,

@@ -9,6 +9,7 @@
 // Blanks at the end of a component are ignored, as DOS ignores them.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -48,6 +49,13 @@ class DosPathResolver {
   // The directory of a drive letter: the entry "<letter>:" in dosdevices/.
   uint16_t DriveRoot(char letter, std::string* out);
 
+  // Keeps a listing of the Linux directory `dir` made elsewhere (every name in
+  // it, each followed by a NUL, and where each begins), as `st` gave the
+  // directory before it was read: a look-up in the unchanged directory then
+  // lists nothing. The names are sorted at the first look-up.
+  void KeepListing(const std::string& dir, const struct stat& st, std::string names,
+                   std::vector<uint32_t> starts);
+
  private:
   // The listing of a directory is kept while the directory is unchanged, so a
   // scan that resolves one name per message does not list the directory again
@@ -64,6 +72,7 @@ class DosPathResolver {
     // one a case-insensitive look-up takes.
     std::string names;
     std::vector<uint32_t> starts;
+    bool sorted = true;
     std::string_view Name(uint32_t start) const { return std::string_view(names.data() + start); }
   };
 

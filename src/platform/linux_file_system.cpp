@@ -306,9 +306,25 @@ uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind ki
   }
   std::string prefix = dir;
   if (prefix.back() != '/') prefix += '/';
+  // Every name goes by anyway: the resolver keeps them, so that a name looked
+  // up in this directory afterwards (an area's LastRead) lists nothing again.
+  struct stat dir_stat {};
+  bool keep = fstat(dirfd(d), &dir_stat) == 0;
+  std::string names;
+  std::vector<uint32_t> starts;
   DirEntry entry;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (keep && names.size() > UINT32_MAX - 512) {
+      keep = false;  // too many names to keep: the resolver lists on its own
+      names = std::string();
+      starts = std::vector<uint32_t>();
+    }
+    if (keep) {
+      starts.push_back(static_cast<uint32_t>(names.size()));
+      names.append(e->d_name);
+      names.push_back('\0');
+    }
     if (!WildcardMatch(pattern, e->d_name)) continue;
     entry = DirEntry{};
     if (!with_sizes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
@@ -323,6 +339,7 @@ uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind ki
     each(entry);
   }
   closedir(d);
+  if (keep) resolver_.KeepListing(dir, dir_stat, std::move(names), std::move(starts));
   return kDosOk;
 }
 

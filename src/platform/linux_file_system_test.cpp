@@ -1,6 +1,7 @@
 #include "platform/linux_file_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -330,6 +331,33 @@ TEST_F(DosDirTest, VisitingGivesWhatAListingGives) {
                              [&](DirEntry&) { ++calls; }),
             3);
   EXPECT_EQ(calls, 0);
+}
+
+// The names a listing went through serve the look-ups that follow in the
+// unchanged directory (an area's LastRead after its scan) without listing it
+// again, by the same rule: the exact spelling, else the first in byte order.
+TEST_F(DosDirTest, ALookUpAfterAListingUsesItsNames) {
+  WriteBytes(dir_ / "Area/LASTread", "other");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &found, false), 0);
+  const bool permissions_hold = geteuid() != 0;
+  // Unreadable now: a look-up can only come from the kept names.
+  if (permissions_hold) fs::permissions(dir_ / "Area", fs::perms::owner_exec);
+  std::string path;
+  EXPECT_EQ(fs_.Resolve(area_ + "LastRead", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/LASTread");
+  EXPECT_EQ(fs_.Resolve(area_ + "lastread", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/lastread");
+  EXPECT_EQ(fs_.Resolve(area_ + "2.MSG", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/2.msg");
+  fs::permissions(dir_ / "Area", fs::perms::owner_all);
+  // A change afterwards is seen.
+  fs::remove(dir_ / "Area/LASTread");
+  WriteBytes(dir_ / "Area/3.Msg", "three");
+  EXPECT_EQ(fs_.Resolve(area_ + "LastRead", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/lastread");
+  EXPECT_EQ(fs_.Resolve(area_ + "3.MSG", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/3.Msg");
 }
 
 TEST_F(DosDirTest, ExistsSizeAndDelete) {
