@@ -618,7 +618,6 @@ int main(int argc, char** argv) {
         "detailed walk, 100,000 vs 20,000, in process: %.1f ms vs %.1f ms, %.2fx (goal <= 5.30): "
         "%s\n",
         walk100.best() * ms, walk20_for100.best() * ms, growth100, Verdict(growth100 <= 5.3));
-    std::printf("detailed walk, 100,000, real door on a pty: %.1f ms\n", m100.scan * ms);
   }
   std::printf("(a bare /bin/true started from here peaks at %ld KiB)\n", bare_peak);
 
