@@ -143,31 +143,31 @@ std::string MsgFileName(std::string_view directory, int32_t number, std::string_
 }
 
 AreaListing ListArea(platform::FileSystem& fs, std::string_view directory) {
-  std::vector<platform::DirEntry> entries;
-  fs.FindEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
-                 &entries, /*with_sizes=*/false);
   AreaListing out;
   int32_t low = 32767;
   int32_t high = 0;
   uint32_t count = 0;
-  out.files.reserve(entries.size());
-  for (auto& e : entries) {
-    // The header: every entry, by the leading digits of its name; it shows
-    // 16-bit numbers, so larger ones count as 32767.
-    ++count;
-    int32_t lead = 0;
-    for (char c : e.name) {
-      if (c < '0' || c > '9') break;
-      lead = std::min<int32_t>(lead * 10 + (c - '0'), 32767);
-    }
-    if (lead > high) high = lead;
-    if (lead < low) low = lead;
-    // The messages: plain files whose names are valid numbers.
-    int32_t n = 0;
-    if (e.is_regular && ParseMsgNumber(e.name, &n) && n > 0) {
-      out.files.push_back(MsgFile{n, std::move(e.name)});
-    }
-  }
+  // Each entry is taken as the directory gives it: a large area is never held
+  // twice, once as entries and once as messages.
+  fs.VisitEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
+                  /*with_sizes=*/false, [&](platform::DirEntry& e) {
+                    // The header: every entry, by the leading digits of its
+                    // name; it shows 16-bit numbers, so larger ones count as
+                    // 32767.
+                    ++count;
+                    int32_t lead = 0;
+                    for (char c : e.name) {
+                      if (c < '0' || c > '9') break;
+                      lead = std::min<int32_t>(lead * 10 + (c - '0'), 32767);
+                    }
+                    if (lead > high) high = lead;
+                    if (lead < low) low = lead;
+                    // The messages: plain files whose names are valid numbers.
+                    int32_t n = 0;
+                    if (e.is_regular && ParseMsgNumber(e.name, &n) && n > 0) {
+                      out.files.push_back(MsgFile{n, std::move(e.name)});
+                    }
+                  });
   if (low == 32767 || count == 0) low = 0;
   out.numbers.low = static_cast<int16_t>(low);
   out.numbers.high = static_cast<int16_t>(high);

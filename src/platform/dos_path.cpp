@@ -41,22 +41,31 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Reads the names of a directory. False if it cannot be read.
-bool ListNames(const std::string& dir, std::vector<std::string>* names) {
+// Reads the names of a directory into one block, NUL after each, and their
+// starts in the listing's order. False if it cannot be read.
+bool ListNames(const std::string& dir, std::string* names, std::vector<uint32_t>* starts) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
   names->clear();
+  starts->clear();
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->emplace_back(e->d_name);
+    if (names->size() > UINT32_MAX - 512) break;  // 4 GiB of names: no more are kept
+    starts->push_back(static_cast<uint32_t>(names->size()));
+    names->append(e->d_name);
+    names->push_back('\0');
   }
   closedir(d);
-  std::sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
-    const int folded = CompareFolded(a, b);
-    return folded != 0 ? folded < 0 : a < b;
-  });
-  names->shrink_to_fit();
   return true;
+}
+
+void SortNames(const std::string& names, std::vector<uint32_t>* starts) {
+  const char* base = names.data();
+  std::sort(starts->begin(), starts->end(), [base](uint32_t a, uint32_t b) {
+    const std::string_view x(base + a), y(base + b);
+    const int folded = CompareFolded(x, y);
+    return folded != 0 ? folded < 0 : x < y;
+  });
 }
 
 bool EntryExists(const std::string& path) {
@@ -97,6 +106,23 @@ void Parse(std::string_view text, ParsedPath* p) {
   }
 }
 
+// A text the parser and the joining of its parts give back unchanged: no
+// drive, no "\", no repeated "/", no name part ending in a blank, not empty,
+// no separator at the end.
+bool IsPlainLinuxPath(std::string_view text) {
+  if (text.empty() || text.back() == '/' || text.back() == ' ') return false;
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') return false;
+    if (c == '/' && i > 0 && (text[i - 1] == '/' || text[i - 1] == ' ')) return false;
+  }
+  return true;
+}
+
 std::string CurrentDirectoryText() {
   std::vector<char> buf(4096);
   while (getcwd(buf.data(), buf.size()) == nullptr) {
@@ -113,32 +139,52 @@ DosPathResolver::DosPathResolver(std::string start_dir)
 
 const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
 
-const std::vector<std::string>* DosPathResolver::Listing(const std::string& dir, bool fresh) {
+const DosPathResolver::CachedListing* DosPathResolver::Listing(const std::string& dir, bool fresh) {
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
-  for (auto& slot : cache_) {
-    if (slot.path != dir) continue;
-    if (!fresh && slot.dev == st.st_dev && slot.ino == st.st_ino &&
-        SameTime(slot.mtime, st.st_mtim) && SameTime(slot.ctime, st.st_ctim)) {
-      return &slot.names;
+  CachedListing* slot = nullptr;
+  for (auto& kept : cache_) {
+    if (kept.path == dir) slot = &kept;
+  }
+  if (slot != nullptr && !fresh && slot->dev == st.st_dev && slot->ino == st.st_ino &&
+      SameTime(slot->mtime, st.st_mtim) && SameTime(slot->ctime, st.st_ctim)) {
+    if (!slot->sorted) {
+      SortNames(slot->names, &slot->starts);
+      slot->sorted = true;
     }
-    if (!ListNames(dir, &slot.names)) return nullptr;
-    slot.dev = st.st_dev;
-    slot.ino = st.st_ino;
-    slot.mtime = st.st_mtim;
-    slot.ctime = st.st_ctim;
-    return &slot.names;
+    return slot;
+  }
+  std::string names;
+  std::vector<uint32_t> starts;
+  if (!ListNames(dir, &names, &starts)) return nullptr;
+  KeepListing(dir, st, std::move(names), std::move(starts));
+  slot = &cache_.back();
+  SortNames(slot->names, &slot->starts);
+  slot->sorted = true;
+  return slot;
+}
+
+void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st, std::string names,
+                                  std::vector<uint32_t> starts) {
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->path == dir) {
+      cache_.erase(it);
+      break;
+    }
   }
   if (cache_.size() >= kCacheSlots) cache_.erase(cache_.begin());
   CachedListing slot;
   slot.path = dir;
-  if (!ListNames(dir, &slot.names)) return nullptr;
   slot.dev = st.st_dev;
   slot.ino = st.st_ino;
   slot.mtime = st.st_mtim;
   slot.ctime = st.st_ctim;
+  names.shrink_to_fit();
+  starts.shrink_to_fit();
+  slot.names = std::move(names);
+  slot.starts = std::move(starts);
+  slot.sorted = false;
   cache_.push_back(std::move(slot));
-  return &cache_.back().names;
 }
 
 // The spelling on disk of `name` inside `dir`: the exact spelling if it exists,
@@ -156,16 +202,17 @@ bool DosPathResolver::MatchComponent(const std::string& dir, std::string_view na
     return true;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto* names = Listing(dir, attempt == 1);
-    if (names == nullptr) return false;
-    auto it = std::lower_bound(names->begin(), names->end(), name,
-                               [](const std::string& entry, std::string_view wanted) {
-                                 return CompareFolded(entry, wanted) < 0;
+    const CachedListing* listing = Listing(dir, attempt == 1);
+    if (listing == nullptr) return false;
+    auto it = std::lower_bound(listing->starts.begin(), listing->starts.end(), name,
+                               [listing](uint32_t entry, std::string_view wanted) {
+                                 return CompareFolded(listing->Name(entry), wanted) < 0;
                                });
     // A kept listing may be older than the directory's last change within the
     // time stamps' resolution: a miss, or a hit that has gone, lists again.
-    if (it != names->end() && CompareFolded(*it, name) == 0 && EntryExists(Join(dir, *it))) {
-      *found = *it;
+    if (it != listing->starts.end() && CompareFolded(listing->Name(*it), name) == 0 &&
+        EntryExists(Join(dir, listing->Name(*it)))) {
+      *found = std::string(listing->Name(*it));
       return true;
     }
   }
@@ -218,6 +265,11 @@ uint16_t DosPathResolver::ResolveDirectories(std::string_view dos_path, std::str
 // component, for the common case of names asked for as they are on disk.
 bool DosPathResolver::ExactPathOf(std::string_view dos_path, std::string* out) {
   if (dos_path.find('\0') != std::string_view::npos || EndsWithSeparator(dos_path)) return false;
+  if (IsPlainLinuxPath(dos_path)) {
+    // Nothing to collapse, map or drop: the text is its own path.
+    out->assign(dos_path);
+    return true;
+  }
   ParsedPath p;
   Parse(dos_path, &p);
   if (p.parts.empty()) return false;

@@ -9,6 +9,7 @@
 // Blanks at the end of a component are ignored, as DOS ignores them.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -48,6 +49,13 @@ class DosPathResolver {
   // The directory of a drive letter: the entry "<letter>:" in dosdevices/.
   uint16_t DriveRoot(char letter, std::string* out);
 
+  // Keeps a listing of the Linux directory `dir` made elsewhere (every name in
+  // it, each followed by a NUL, and where each begins), as `st` gave the
+  // directory before it was read: a look-up in the unchanged directory then
+  // lists nothing. The names are sorted at the first look-up.
+  void KeepListing(const std::string& dir, const struct stat& st, std::string names,
+                   std::vector<uint32_t> starts);
+
  private:
   // The listing of a directory is kept while the directory is unchanged, so a
   // scan that resolves one name per message does not list the directory again
@@ -58,13 +66,17 @@ class DosPathResolver {
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
-    // The names as on disk, ordered by their lower-cased form and, among
-    // names that fold alike, by their bytes: the first of a run is the one a
-    // case-insensitive look-up takes.
-    std::vector<std::string> names;
+    // The names as on disk, each followed by a NUL, in one block; `starts`
+    // holds where each begins, ordered by the names' lower-cased form and,
+    // among names that fold alike, by their bytes: the first of a run is the
+    // one a case-insensitive look-up takes.
+    std::string names;
+    std::vector<uint32_t> starts;
+    bool sorted = true;
+    std::string_view Name(uint32_t start) const { return std::string_view(names.data() + start); }
   };
 
-  const std::vector<std::string>* Listing(const std::string& dir, bool fresh);
+  const CachedListing* Listing(const std::string& dir, bool fresh);
   bool MatchComponent(const std::string& dir, std::string_view name, std::string* found);
   uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir, std::string_view* last,
                               bool* bare_root);

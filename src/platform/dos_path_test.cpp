@@ -121,6 +121,31 @@ TEST_F(DosPathTest, OddNamesNeverMatchWrongly) {
   EXPECT_EQ(Existing(base + "*.txt"), "error 2");  // wildcards are not names here
 }
 
+// A text that is already a Linux path is its own exact path; any other is
+// parsed and joined.
+TEST_F(DosPathTest, ExactPathOfALinuxPathIsTheText) {
+  auto exact = [this](const std::string& text) {
+    std::string out;
+    return resolver_.ExactPathOf(text, &out) ? out : std::string("none");
+  };
+  EXPECT_EQ(exact("/srv/bbs/msgs/12.msg"), "/srv/bbs/msgs/12.msg");
+  EXPECT_EQ(exact("msgs/12.MSG"), "msgs/12.MSG");
+  EXPECT_EQ(exact("/srv/./bbs/../x"), "/srv/./bbs/../x");
+  EXPECT_EQ(exact(" a/b c"), " a/b c");
+  EXPECT_EQ(exact("/srv//bbs///12.msg"), "/srv/bbs/12.msg");
+  EXPECT_EQ(exact("//srv/12.msg"), "/srv/12.msg");
+  EXPECT_EQ(exact("/srv\\bbs\\12.msg"), "/srv/bbs/12.msg");
+  EXPECT_EQ(exact("/srv /bbs/12.msg  "), "/srv/bbs/12.msg");
+  EXPECT_EQ(exact("/srv/ /12.msg"), "/srv/12.msg");
+  EXPECT_EQ(exact("/srv/bbs/"), "none");
+  EXPECT_EQ(exact("/"), "none");
+  EXPECT_EQ(exact(""), "none");
+  fs::create_directories(dir_ / "dosdevices");
+  fs::create_directory_symlink(dir_.path(), dir_ / "dosdevices/c:");
+  EXPECT_EQ(exact("c:/msgs/1.msg"), dir_ / "dosdevices/c:/msgs/1.msg");
+  EXPECT_EQ(exact("x:/msgs/1.msg"), "none");  // an unmapped drive
+}
+
 TEST_F(DosPathTest, SeesEntriesMadeAndRemovedAfterAnEarlierLookUp) {
   std::string base = dir_.path() + "\\";
   WriteBytes(dir_ / "a.msg", "");

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,16 @@ class FileSystem {
   // kind the directory itself tells is not looked at further (size -1).
   virtual uint16_t FindEntries(std::string_view dos_pattern, ListKind kind,
                                std::vector<DirEntry>* out, bool with_sizes = true) = 0;
+  // The entries FindEntries gives, in its order and with its code, handed to
+  // `each` one by one as they are found: a large directory is gone through
+  // without a copy of all of it held at once.
+  virtual uint16_t VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                const std::function<void(DirEntry&)>& each) {
+    std::vector<DirEntry> all;
+    const uint16_t rc = FindEntries(dos_pattern, kind, &all, with_sizes);
+    for (DirEntry& e : all) each(e);
+    return rc;
+  }
   // A plain file matching the name exists (dot files count; directories do not).
   virtual bool FileExists(std::string_view dos_name) = 0;
   // Size of the first entry matching the name, of any kind; -1 if none.

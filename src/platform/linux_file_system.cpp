@@ -283,6 +283,12 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
 uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kind,
                                       std::vector<DirEntry>* out, bool with_sizes) {
   out->clear();
+  return VisitEntries(dos_pattern, kind, with_sizes,
+                      [out](DirEntry& entry) { out->push_back(std::move(entry)); });
+}
+
+uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                       const std::function<void(DirEntry&)>& each) {
   std::string dir_text, pattern;
   SplitDosPath(dos_pattern, &dir_text, &pattern);
   std::string dir;
@@ -300,10 +306,27 @@ uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
   }
   std::string prefix = dir;
   if (prefix.back() != '/') prefix += '/';
+  // Every name goes by anyway: the resolver keeps them, so that a name looked
+  // up in this directory afterwards (an area's LastRead) lists nothing again.
+  struct stat dir_stat {};
+  bool keep = fstat(dirfd(d), &dir_stat) == 0;
+  std::string names;
+  std::vector<uint32_t> starts;
+  DirEntry entry;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (keep && names.size() > UINT32_MAX - 512) {
+      keep = false;  // too many names to keep: the resolver lists on its own
+      names = std::string();
+      starts = std::vector<uint32_t>();
+    }
+    if (keep) {
+      starts.push_back(static_cast<uint32_t>(names.size()));
+      names.append(e->d_name);
+      names.push_back('\0');
+    }
     if (!WildcardMatch(pattern, e->d_name)) continue;
-    DirEntry entry;
+    entry = DirEntry{};
     if (!with_sizes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
       entry.name = e->d_name;
       entry.is_regular = e->d_type == DT_REG;
@@ -313,9 +336,10 @@ uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
       FillEntry(prefix + e->d_name, e->d_name, &entry);
     }
     if (kind == ListKind::kPlainFiles && !entry.is_regular) continue;
-    out->push_back(std::move(entry));
+    each(entry);
   }
   closedir(d);
+  if (keep) resolver_.KeepListing(dir, dir_stat, std::move(names), std::move(starts));
   return kDosOk;
 }
 

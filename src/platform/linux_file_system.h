@@ -26,6 +26,8 @@ class LinuxFileSystem : public FileSystem {
                       std::unique_ptr<File>* out) override;
   uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,
                        bool with_sizes = true) override;
+  uint16_t VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                        const std::function<void(DirEntry&)>& each) override;
   bool FileExists(std::string_view dos_name) override;
   int64_t EntrySize(std::string_view dos_name) override;
   uint16_t DeleteFile(std::string_view dos_name) override;

@@ -1,6 +1,7 @@
 #include "platform/linux_file_system.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -304,6 +305,59 @@ TEST_F(DosDirTest, MissingDirectoryIsThree) {
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(fs_.FindEntries(area_ + "1.MSG\\*.*", ListKind::kAnyEntry, &found), 3);
   EXPECT_EQ(fs_.FindEntries("Q:\\*.*", ListKind::kAnyEntry, &found), 3);
+}
+
+// Visiting gives the entries a listing gives, in its order, with its kinds,
+// sizes and code.
+TEST_F(DosDirTest, VisitingGivesWhatAListingGives) {
+  for (ListKind kind : {ListKind::kPlainFiles, ListKind::kAnyEntry}) {
+    for (bool sizes : {true, false}) {
+      std::vector<DirEntry> listed, visited;
+      ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", kind, &listed, sizes), 0);
+      ASSERT_EQ(fs_.VisitEntries(area_ + "*.MSG", kind, sizes,
+                                 [&](DirEntry& e) { visited.push_back(e); }),
+                0);
+      ASSERT_EQ(listed.size(), visited.size());
+      for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].name, visited[i].name);
+        EXPECT_EQ(listed[i].size, visited[i].size) << listed[i].name;
+        EXPECT_EQ(listed[i].is_regular, visited[i].is_regular) << listed[i].name;
+        EXPECT_EQ(listed[i].is_directory, visited[i].is_directory) << listed[i].name;
+      }
+    }
+  }
+  int calls = 0;
+  EXPECT_EQ(fs_.VisitEntries(area_ + "missing\\*.MSG", ListKind::kAnyEntry, false,
+                             [&](DirEntry&) { ++calls; }),
+            3);
+  EXPECT_EQ(calls, 0);
+}
+
+// The names a listing went through serve the look-ups that follow in the
+// unchanged directory (an area's LastRead after its scan) without listing it
+// again, by the same rule: the exact spelling, else the first in byte order.
+TEST_F(DosDirTest, ALookUpAfterAListingUsesItsNames) {
+  WriteBytes(dir_ / "Area/LASTread", "other");
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs_.FindEntries(area_ + "*.MSG", ListKind::kAnyEntry, &found, false), 0);
+  const bool permissions_hold = geteuid() != 0;
+  // Unreadable now: a look-up can only come from the kept names.
+  if (permissions_hold) fs::permissions(dir_ / "Area", fs::perms::owner_exec);
+  std::string path;
+  EXPECT_EQ(fs_.Resolve(area_ + "LastRead", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/LASTread");
+  EXPECT_EQ(fs_.Resolve(area_ + "lastread", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/lastread");
+  EXPECT_EQ(fs_.Resolve(area_ + "2.MSG", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/2.msg");
+  fs::permissions(dir_ / "Area", fs::perms::owner_all);
+  // A change afterwards is seen.
+  fs::remove(dir_ / "Area/LASTread");
+  WriteBytes(dir_ / "Area/3.Msg", "three");
+  EXPECT_EQ(fs_.Resolve(area_ + "LastRead", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/lastread");
+  EXPECT_EQ(fs_.Resolve(area_ + "3.MSG", &path), 0);
+  EXPECT_EQ(path, dir_ / "Area/3.Msg");
 }
 
 TEST_F(DosDirTest, ExistsSizeAndDelete) {
