@@ -102,6 +102,7 @@ void FidoMessageBase::SetNextReply(int32_t number) {
 }
 
 void FidoMessageBase::SetDate(std::string_view date) {
+  EnsureDate();  // the time text read from the header stays until set too
   dateText = std::string(date.substr(0, std::min<size_t>(date.size(), 8)));
   // Bytes 144-154: "DD Mon YY  " (blanks where the date text is short).
   std::string part = WrittenDatePart(dateText);
@@ -110,6 +111,7 @@ void FidoMessageBase::SetDate(std::string_view date) {
 }
 
 void FidoMessageBase::SetTime(std::string_view time) {
+  EnsureDate();
   timeText = std::string(time.substr(0, std::min<size_t>(time.size(), 5)));
   // Bytes 155-163: "HH:MM:SS" and a NUL.
   std::string part = WrittenTimePart(time);
@@ -187,6 +189,7 @@ uint16_t FidoMessageBase::WriteMsg() {
   std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
   int32_t number = HighestMsgNumber(fresh) + 1;
   EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
+  EnsureDate();
   EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
   size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
                                                               : static_cast<size_t>(textPos);
@@ -224,8 +227,23 @@ std::string FidoMessageBase::GetFrom() { return ReadHeaderString(kFromNameOffset
 std::string FidoMessageBase::GetTo() { return ReadHeaderString(kToNameOffset, 35); }
 std::string FidoMessageBase::GetSubj() { return ReadHeaderString(kSubjectOffset, 71); }
 uint16_t FidoMessageBase::GetCost() { return ReadHeaderWord(kCostOffset); }
-std::string FidoMessageBase::GetDate() { return dateText; }
-std::string FidoMessageBase::GetTime() { return timeText; }
+void FidoMessageBase::EnsureDate() {
+  if (!datePending_) return;
+  datePending_ = false;
+  if (!ParseDateField()) {
+    dateText = std::string(kPlaceholderDate);
+    timeText = std::string(kPlaceholderTime);
+  }
+}
+
+std::string FidoMessageBase::GetDate() {
+  EnsureDate();
+  return dateText;
+}
+std::string FidoMessageBase::GetTime() {
+  EnsureDate();
+  return timeText;
+}
 int32_t FidoMessageBase::GetReplyTo() { return ReadHeaderWord(kReplyToOffset); }
 int32_t FidoMessageBase::GetNextReply() { return ReadHeaderWord(kNextReplyOffset); }
 int32_t FidoMessageBase::GetMsgNum() { return currentNumber; }
@@ -324,12 +342,14 @@ void FidoMessageBase::ReadHeader() {
   dest.net = ReadHeaderWord(kDestNetOffset);
   dest.node = ReadHeaderWord(kDestNodeOffset);
   textPos = kMsgHeaderSize;
-  if (loadError != 0) return;
-
-  if (!ParseDateField()) {
-    dateText = std::string(kPlaceholderDate);
-    timeText = std::string(kPlaceholderTime);
+  if (loadError != 0) {
+    datePending_ = false;
+    return;
   }
+
+  // The date texts are read from the header when first asked for: a walk that
+  // only compares names never parses them.
+  datePending_ = true;
 
   // The text ends at its first NUL. Only lines that begin with Ctrl-A (after
   // the LF of a CR LF pair) are kludges: the address kludges are taken from
@@ -367,6 +387,7 @@ void FidoMessageBase::StartText() {
 }
 
 void FidoMessageBase::StartNewMessage() {
+  EnsureDate();  // the texts of the message read last stay until set
   ClearFrom(0);
   textPos = kMsgHeaderSize;
   textSize = kMsgHeaderSize;

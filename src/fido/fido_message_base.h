@@ -178,6 +178,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   size_t dirty_ = 0;
   bool listed_ = false;
   std::vector<MsgFile> files_;
+  // ReadHeader loaded a header whose DateTime is not parsed yet.
+  bool datePending_ = false;
+  void EnsureDate();
   // Tells when the directory changed since files_ was listed.
   std::unique_ptr<platform::DirectoryWatch> watch_;
   // Where the listed files are opened: the directory as it is spelled on disk
