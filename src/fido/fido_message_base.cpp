@@ -302,7 +302,9 @@ void FidoMessageBase::ReadHeader() {
     // whether it is still there, without a look-up first; a plain file smaller
     // than the buffer is read in one call.
     loadError = 0;
-    const uint16_t code = f.file.OpenListed(fs_, listedDir_ + listed->name);
+    // One path buffer for the whole walk: no allocation per message.
+    openPath_.assign(listedDir_).append(listed->name);
+    const uint16_t code = f.file.OpenListed(fs_, openPath_);
     if (code != 0) {
       loadError = code == platform::kDosFileNotFound || code == platform::kDosPathNotFound
                       ? kMissingMessage

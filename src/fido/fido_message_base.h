@@ -178,6 +178,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   size_t dirty_ = 0;
   bool listed_ = false;
   std::vector<MsgFile> files_;
+  // The path of the listed file being opened (kept for its capacity).
+  std::string openPath_;
   // ReadHeader loaded a header whose DateTime is not parsed yet.
   bool datePending_ = false;
   void EnsureDate();
