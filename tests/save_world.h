@@ -126,9 +126,9 @@ inline int Holding(const std::vector<std::string>& texts, const std::string& mar
 
 // The outcome of one reply save in process.
 struct Saved {
-  bool ended = false;      // the door ended (a run-time failure, say)
-  int code = -1;           // its exit code when it ended
-  bool told_saved = false; // "Your message is now saved"
+  bool ended = false;       // the door ended (a run-time failure, say)
+  int code = -1;            // its exit code when it ended
+  bool told_saved = false;  // "Your message is now saved"
   bool told_failed = false;
   std::string shown;
 };

@@ -33,8 +33,8 @@ using saveworld::World;
 struct Failure {
   const char* name;
   uint16_t code;
-  bool persists;        // every later call of the kind fails too
-  size_t partial = 0;   // writes: bytes that still reach the file
+  bool persists;       // every later call of the kind fails too
+  size_t partial = 0;  // writes: bytes that still reach the file
   bool locks_only = false;
   bool storage_only = false;  // only where bytes are stored (a full disk)
 };
@@ -47,15 +47,14 @@ const Failure kFailures[] = {
     {"lock held past the retries", platform::kDosLockViolation, true, 0, true},
 };
 
-const FsOp kOps[] = {FsOp::kOpen,   FsOp::kCreate, FsOp::kCreateNew, FsOp::kOpenAppend,
-                     FsOp::kRead,   FsOp::kWrite,  FsOp::kLock,      FsOp::kUnlock,
-                     FsOp::kCommit, FsOp::kClose,  FsOp::kRename,    FsOp::kDelete,
+const FsOp kOps[] = {FsOp::kOpen,    FsOp::kCreate, FsOp::kCreateNew, FsOp::kOpenAppend,
+                     FsOp::kRead,    FsOp::kWrite,  FsOp::kLock,      FsOp::kUnlock,
+                     FsOp::kCommit,  FsOp::kClose,  FsOp::kRename,    FsOp::kDelete,
                      FsOp::kTruncate};
 
 bool Stores(FsOp op) {
-  return op == FsOp::kWrite || op == FsOp::kCommit || op == FsOp::kClose ||
-         op == FsOp::kCreate || op == FsOp::kCreateNew || op == FsOp::kOpenAppend ||
-         op == FsOp::kTruncate;
+  return op == FsOp::kWrite || op == FsOp::kCommit || op == FsOp::kClose || op == FsOp::kCreate ||
+         op == FsOp::kCreateNew || op == FsOp::kOpenAppend || op == FsOp::kTruncate;
 }
 
 // The names the log gives for each kind of operation, in order.
@@ -79,9 +78,9 @@ bool Names(const std::string& name, const std::string& part) {
 
 // The case being run, for the messages of failed checks.
 struct Case {
-  std::string what;         // "write #3 (.../2.msg) EIO"
+  std::string what;           // "write #3 (.../2.msg) EIO"
   bool user_lst_hit = false;  // the failure reaches an operation on USER.LST
-  bool good_run = false;    // no failure at all
+  bool good_run = false;      // no failure at all
 };
 
 // A writer under test: lays its files out in a fresh World, runs, checks.
@@ -100,12 +99,12 @@ struct ReplySave {
     const int stored = w.Stored("My answer to you");
     EXPECT_LE(stored, 1) << c.what;
     if (c.good_run) {
- EXPECT_EQ(stored, 1) << saved.shown;
-}
+      EXPECT_EQ(stored, 1) << saved.shown;
+    }
     EXPECT_EQ(saved.told_saved, stored == 1) << c.what << "\n" << saved.shown;
     if (!saved.ended) {
- EXPECT_EQ(saved.told_failed, stored == 0) << c.what;
-}
+      EXPECT_EQ(saved.told_failed, stored == 0) << c.what;
+    }
     // Counted once for a stored reply, never for one that is not; only a
     // failure of USER.LST itself may leave a stored reply uncounted.
     const int counted = w.PublicPosts() - saveworld::kPostsBefore;
@@ -131,8 +130,8 @@ std::vector<Writer> Writers() {
   writers.push_back({"Fido LastRead", Board::kFido,
                      [](World& w) {
                        fixtures::WriteLastReadFile(w.Msgs(), {3, 4});
-                       auto base = bases::CreateMessageBase(w.h.fs, msgbase::BaseId::Fido(
-                                                                        w.Msgs() + "/"));
+                       auto base =
+                           bases::CreateMessageBase(w.h.fs, msgbase::BaseId::Fido(w.Msgs() + "/"));
                        base->SetMsgPath(w.Msgs() + "/");
                        base->SetLastRead(5, 2);
                      },
@@ -150,58 +149,57 @@ std::vector<Writer> Writers() {
                        const int entry = fixtures::ReadLastReadEntry(w.Msgs(), 5);
                        EXPECT_TRUE(entry == -1 || entry == 0 || entry == 2) << c.what;
                        if (c.good_run) {
- EXPECT_EQ(entry, 2);
-}
+                         EXPECT_EQ(entry, 2);
+                       }
                      }});
   // lastread.bbs of a Hudson base: board 1 of user 2, the file holding user 0.
-  writers.push_back(
-      {"Hudson lastread.bbs", Board::kHudson,
-       [](World& w) {
-         fixtures::WriteHudsonLastRead(w.Hmb(), {{7, 8}});
-         auto base =
-             bases::CreateMessageBase(w.h.fs, msgbase::BaseId::Hudson(1, w.Hmb() + "/"));
-         base->SetMsgPath(msgbase::BaseId::Hudson(1, w.Hmb() + "/").Location());
-         base->SetLastRead(2, 1);
-       },
-       [](World& w, const Case& c) {
-         const fixtures::Bytes b = fixtures::ReadFile(fixtures::FindNoCase(w.Hmb(), "lastread.bbs"));
-         // A full disk may leave the file part extended: a record past its
-         // end reads as zeros, the ones it held stay.
-         ASSERT_GE(b.size(), 400u) << c.what;
-         EXPECT_EQ(b[0] | b[1] << 8, 7) << c.what;
-         EXPECT_EQ(b[2] | b[3] << 8, 8) << c.what;
-         // Nothing else changed: only the low byte of user 2's board 1 may be set.
-         for (size_t i = 4; i < b.size(); ++i) {
-           if (i != 800) {
- EXPECT_EQ(b[i], 0) << c.what << " at " << i;
-}
-         }
-         if (c.good_run) {
-           ASSERT_EQ(b.size(), 1200u);
-           EXPECT_EQ(b[800], 1);
-         }
-       }});
-  // The posting counter alone.
-  writers.push_back({"posting counter", Board::kFido,
+  writers.push_back({"Hudson lastread.bbs", Board::kHudson,
                      [](World& w) {
-                       try {
-                         session::count_posted_reply(w.h.v);
-                       } catch (const platform::ProgramEnd&) {
-                       }
+                       fixtures::WriteHudsonLastRead(w.Hmb(), {{7, 8}});
+                       auto base = bases::CreateMessageBase(
+                           w.h.fs, msgbase::BaseId::Hudson(1, w.Hmb() + "/"));
+                       base->SetMsgPath(msgbase::BaseId::Hudson(1, w.Hmb() + "/").Location());
+                       base->SetLastRead(2, 1);
                      },
                      [](World& w, const Case& c) {
-                       const int counted = w.PublicPosts() - saveworld::kPostsBefore;
-                       EXPECT_TRUE(counted == 0 || counted == 1) << c.what;
+                       const fixtures::Bytes b =
+                           fixtures::ReadFile(fixtures::FindNoCase(w.Hmb(), "lastread.bbs"));
+                       // A full disk may leave the file part extended: a record past its
+                       // end reads as zeros, the ones it held stay.
+                       ASSERT_GE(b.size(), 400u) << c.what;
+                       EXPECT_EQ(b[0] | b[1] << 8, 7) << c.what;
+                       EXPECT_EQ(b[2] | b[3] << 8, 8) << c.what;
+                       // Nothing else changed: only the low byte of user 2's board 1 may be set.
+                       for (size_t i = 4; i < b.size(); ++i) {
+                         if (i != 800) {
+                           EXPECT_EQ(b[i], 0) << c.what << " at " << i;
+                         }
+                       }
                        if (c.good_run) {
- EXPECT_EQ(counted, 1);
-}
-                       EXPECT_EQ(w.PublicPosts(1), 0) << c.what;
-                       EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(w.Path("users"),
-                                                                         "user.lst"))
-                                     .size(),
-                                 2 * data::kUserRecordLength)
-                           << c.what;
+                         ASSERT_EQ(b.size(), 1200u);
+                         EXPECT_EQ(b[800], 1);
+                       }
                      }});
+  // The posting counter alone.
+  writers.push_back(
+      {"posting counter", Board::kFido,
+       [](World& w) {
+         try {
+           session::count_posted_reply(w.h.v);
+         } catch (const platform::ProgramEnd&) {
+         }
+       },
+       [](World& w, const Case& c) {
+         const int counted = w.PublicPosts() - saveworld::kPostsBefore;
+         EXPECT_TRUE(counted == 0 || counted == 1) << c.what;
+         if (c.good_run) {
+           EXPECT_EQ(counted, 1);
+         }
+         EXPECT_EQ(w.PublicPosts(1), 0) << c.what;
+         EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(w.Path("users"), "user.lst")).size(),
+                   2 * data::kUserRecordLength)
+             << c.what;
+       }});
   // zark's VELTOR.DAT: an old one of one area stands; the new one has three.
   writers.push_back({"zark VELTOR.DAT", Board::kFido,
                      [](World& w) {

@@ -701,6 +701,42 @@ bool HudsonMessageBase::Qualifies(size_t position) const {
   return !r.IsDeleted() && r.Board == board;
 }
 
+size_t HudsonMessageBase::WalkStart(uint16_t above) {
+  // Message numbers grow with the record number, deleted messages aside: the
+  // messages numbered `above` or below come first, those numbered higher
+  // after them. No message before record lo is numbered above `above`, and
+  // the walk need not start beyond record hi; a chunk between them is read to
+  // move one of them, until they are at most a chunk apart.
+  const int64_t records = WholeRecords(indexFile, MsgIndex::kEncodedLength);
+  if (above == 0 || records <= static_cast<int64_t>(kIndexChunk)) return 0;
+  size_t lo = 0;
+  size_t hi = static_cast<size_t>(records);
+  while (hi - lo > kIndexChunk) {
+    const size_t mid = lo + (hi - lo) / 2;
+    indexBase = mid;
+    ReadIndexChunk(std::min(kIndexChunk, hi - mid));
+    bool message_seen = false;
+    size_t first_above = indexCount;
+    for (size_t k = 0; k < indexCount; ++k) {
+      const MsgIndex r = MsgIndex::DecodeFrom(&indexBuffer[k * MsgIndex::kEncodedLength]);
+      if (r.IsDeleted()) continue;
+      message_seen = true;
+      if (r.Number > above) {
+        first_above = k;
+        break;
+      }
+    }
+    if (!message_seen) {
+      hi = mid;  // only deleted messages (or none read): the walk starts before them
+    } else if (first_above < indexCount) {
+      hi = mid + first_above;
+    } else {
+      lo = mid + indexCount;
+    }
+  }
+  return lo;
+}
+
 void HudsonMessageBase::SeekFirst(int32_t number) {
   indexBase = 0;
   indexCount = 0;
@@ -712,9 +748,14 @@ void HudsonMessageBase::SeekFirst(int32_t number) {
     msgLoc = 0;
     return;
   }
-  ReadIndexChunk(kIndexChunk);
   // Numbers start at 1: anything below asks for the first message.
   currentNumber = static_cast<uint16_t>(number <= 0 ? 0 : number - 1);
+  // The walk finds the first message of the board numbered above
+  // currentNumber; the records before WalkStart hold none, so it starts
+  // there: the cost of a seek does not grow with the base.
+  indexBase = WalkStart(currentNumber);
+  ReadIndexChunk(kIndexChunk);
+  indexPos = 0;
   SeekNext();
 }
 

@@ -197,6 +197,9 @@ class HudsonMessageBase : public msgbase::MessageBase {
   // with the file, which is closed and opened again.
   uint16_t ReleaseLock();
   void ReadIndexChunk(size_t count);
+  // The record SeekFirst's walk starts at for a message numbered above
+  // `above`: no record before it holds one.
+  size_t WalkStart(uint16_t above);
   bool Qualifies(size_t position) const;
   void MoveOn();
   bool Inside() const;
