@@ -33,10 +33,10 @@ using platform::FsOp;
 using saveworld::Board;
 using saveworld::World;
 
-const FsOp kEveryOp[] = {FsOp::kOpen,   FsOp::kCreate,   FsOp::kCreateNew, FsOp::kOpenAppend,
-                         FsOp::kRead,   FsOp::kWrite,    FsOp::kSeek,      FsOp::kLock,
-                         FsOp::kUnlock, FsOp::kCommit,   FsOp::kClose,     FsOp::kFind,
-                         FsOp::kExists, FsOp::kSize,     FsOp::kDelete,    FsOp::kRename,
+const FsOp kEveryOp[] = {FsOp::kOpen,      FsOp::kCreate,  FsOp::kCreateNew, FsOp::kOpenAppend,
+                         FsOp::kRead,      FsOp::kWrite,   FsOp::kSeek,      FsOp::kLock,
+                         FsOp::kUnlock,    FsOp::kCommit,  FsOp::kClose,     FsOp::kFind,
+                         FsOp::kExists,    FsOp::kSize,    FsOp::kDelete,    FsOp::kRename,
                          FsOp::kFreeSpace, FsOp::kTruncate};
 
 // Counts every file operation; at the n-th (from 1) the process is killed
@@ -60,7 +60,8 @@ std::string FreshCall(Board board) {
 fixtures::DoorResult RunFresh(World& w) {
   // Only the board under test is scanned.
   if (w.board == Board::kFido) {
-    fixtures::WriteVeltorCfg(w.h.dir.path(), {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
+    fixtures::WriteVeltorCfg(w.h.dir.path(),
+                             {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
   }
   fixtures::DoorRun run;
   run.cwd = w.h.dir.path();
@@ -120,7 +121,7 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
       const std::string shown = fixtures::StripEscapes(r.out);
       // Shown and erased again at once: in the bytes, not in the stripped text.
       EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos) << what << "\n"
-                                                                               << shown;
+                                                                            << shown;
       EXPECT_EQ(w.Stored("A fresh reply"), 1) << what;
       EXPECT_LE(w.Stored("My answer"), 1) << what;
       EXPECT_LE(killed_stored, 1) << what;
