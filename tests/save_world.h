@@ -133,6 +133,26 @@ struct Saved {
   std::string shown;
 };
 
+// The reply flow on any line and call: a text of one line, no quote, the
+// subject kept.
+inline Saved SaveReplyWith(fixtures::ScriptedLine& line, session::Veltor& v,
+                           const std::string& text) {
+  line.Keys("NN").Keys(text + "\r\rS").Keys(" ");
+  const size_t from = line.received().size();
+  Saved s;
+  try {
+    reply::compose_reply(v);
+  } catch (const platform::ProgramEnd& end) {
+    s.ended = true;
+    s.code = end.code;
+  }
+  const std::string sent = line.received().substr(from);
+  s.told_saved = sent.find("Your message is now saved") != std::string::npos;
+  s.told_failed = sent.find("Your message could not be saved.") != std::string::npos;
+  s.shown = fixtures::StripEscapes(sent);
+  return s;
+}
+
 // The BBS in a DoorHarness (the fake clock at 21 Dec 93, 14:05): the caller
 // is logged on, the reply's area and answered message are set up as a
 // reader leaves them.
@@ -167,21 +187,24 @@ struct World {
     hm.text = "Hello John,\rHow are you?\r";
     fixtures::WriteHudsonBase(Hmb(), {hm});
 
-    data::AreaRecord area;
-    area.Kind = 2;  // echomail: MSGID serials, tear and origin lines, export lists
-    area.Address = "2:250/10";
-    area.Origin = "Test BBS";
-    area.WriteLevel = 0;
-    if (board == Board::kFido) {
-      area.Name = "Fido echo";
-      area.BaseType = 1;
-      area.Path = Msgs();
-    } else {
-      area.Name = "Hudson echo";
-      area.BaseType = 2;
-      area.Board = kHudsonBoard;
-      area.Path = Hmb();
+    for (Board b : {Board::kFido, Board::kHudson}) {
+      data::AreaRecord& area = b == Board::kFido ? fido_area : hudson_area;
+      area.Kind = 2;  // echomail: MSGID serials, tear and origin lines, export lists
+      area.Address = "2:250/10";
+      area.Origin = "Test BBS";
+      area.WriteLevel = 0;
+      if (b == Board::kFido) {
+        area.Name = "Fido echo";
+        area.BaseType = 1;
+        area.Path = Msgs();
+      } else {
+        area.Name = "Hudson echo";
+        area.BaseType = 2;
+        area.Board = kHudsonBoard;
+        area.Path = Hmb();
+      }
     }
+    const data::AreaRecord& area = board == Board::kFido ? fido_area : hudson_area;
     fixtures::WriteVeltorDat(Path("data"), {area});
 
     session::Veltor& s = h.v;
@@ -198,27 +221,20 @@ struct World {
     h.dir.Write("work/msgtmp.1", "Hello John,\r\nHow are you?\r\n");
   }
 
+  // VELTOR.DAT with both areas.
+  void ListBothAreas() { fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area}); }
+  // Replies from now on go to the other area.
+  void UseArea(Board which) {
+    board = which;
+    h.v.area = which == Board::kFido ? fido_area : hudson_area;
+  }
+
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }
   std::string Msgs() const { return Path("msgs"); }
   std::string Hmb() const { return Path("hmb"); }
 
   // The reply flow with a text of one line; no quote, subject kept.
-  Saved SaveReply(const std::string& text) {
-    h.line.Keys("NN").Keys(text + "\r\rS").Keys(" ");
-    const size_t from = h.line.received().size();
-    Saved s;
-    try {
-      reply::compose_reply(h.v);
-    } catch (const platform::ProgramEnd& end) {
-      s.ended = true;
-      s.code = end.code;
-    }
-    const std::string sent = h.line.received().substr(from);
-    s.told_saved = sent.find("Your message is now saved") != std::string::npos;
-    s.told_failed = sent.find("Your message could not be saved.") != std::string::npos;
-    s.shown = fixtures::StripEscapes(sent);
-    return s;
-  }
+  Saved SaveReply(const std::string& text) { return SaveReplyWith(h.line, h.v, text); }
 
   // The replies holding `marker` in the board's area.
   int Stored(const std::string& marker) const {
@@ -238,6 +254,31 @@ struct World {
 
   fixtures::DoorHarness h{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
   Board board;
+  data::AreaRecord fido_area, hudson_area;
+};
+
+// Another node of the same BBS, for a forked process: the call of `w` on
+// the real disk and the real clock (waits for another node's lock take real
+// time), its own line and node number. The current directory is the BBS's.
+struct Node {
+  Node(const World& w, const std::string& number, const fixtures::DropFile& drop) {
+    w.h.dir.WriteDropFile(number, drop);
+    kit.door_init();
+    kit.state.node = number;
+    kit.state.log_node = number;
+    kit.door_read_drop_file(number, "");
+    kit.door_open_port();
+    v.start_dir = w.h.dir.path();
+    v.config = w.h.v.config;
+    v.user = w.h.v.user;
+    v.kept = w.h.v.kept;
+    v.area = w.h.v.area;
+  }
+  platform::FakeClock line_clock;  // for the scripted line only
+  platform::LinuxFileSystem fs;
+  fixtures::ScriptedLine line{line_clock};
+  doorio::DoorKit kit{line, fs};
+  session::Veltor v{kit};
 };
 
 }  // namespace saveworld

@@ -50,9 +50,7 @@ const Ending kEndings[] = {
      }},
     {"SIGHUP: carrier lost", 1, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGHUP); }},
     {"the time limit", 2,
-     [](World& w, fixtures::DoorRun&) {
-       Drop(w, [](fixtures::DropFile& d) { d.minutes = 0; });
-     }},
+     [](World& w, fixtures::DoorRun&) { Drop(w, [](fixtures::DropFile& d) { d.minutes = 0; }); }},
     {"no drop file", 4, [](World& w, fixtures::DoorRun&) { w.h.dir.Remove("dorinfo1.def"); }},
     {"SIGTERM: ended by the BBS", 8,
      [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGTERM); }},
