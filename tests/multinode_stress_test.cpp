@@ -96,8 +96,8 @@ int ScanPass(const World& w) {
          (at = text.find("Would you like to read this message?", at)) != std::string::npos; ++at) {
       ++offered;
     }
-    for (size_t at = 0;
-         (at = text.find(" * Origin: Test BBS (2:250/10)", at)) != std::string::npos; ++at) {
+    for (size_t at = 0; (at = text.find(" * Origin: Test BBS (2:250/10)", at)) != std::string::npos;
+         ++at) {
       ++whole;
     }
   }
@@ -216,8 +216,8 @@ TEST(MultiNodeStressTest, EightNodesAScannerAndATosserLoseNothing) {
   for (int node = 0; node < kNodes; ++node) {
     for (int r = 0; r < replies; ++r) {
       for (Board board : {Board::kFido, Board::kHudson}) {
-        const int n = saveworld::Holding(board == Board::kFido ? fido : hudson,
-                                         Marker(node, r, board));
+        const int n =
+            saveworld::Holding(board == Board::kFido ? fido : hudson, Marker(node, r, board));
         saved += n >= 1;
         lost += n == 0;
         twice += n > 1;
