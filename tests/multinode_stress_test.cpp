@@ -273,7 +273,8 @@ void RunStress(bool with_tosser) {
                 kTossed, tossed, kTossed - tossed, mixed,
                 torn ? "; the scanner met a reply being written over" : "");
   } else {
-    std::printf("crashmail not installed: no packet tossed\n");
+    std::printf(with_tosser ? "crashmail not installed: no packet tossed\n"
+                            : "no tosser in this run\n");
   }
   if (with_tosser && !toss) {
     GTEST_SKIP() << "crashmail (CrashMail II) is not installed: the tosser did not run";
