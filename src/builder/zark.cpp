@@ -199,7 +199,12 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     con.Write("- ");
     con.SetColour(11);
     con.Write(UpperAscii(board.Path) + "\n");
-    if (out.Write(record.data(), record.size()) != 0) platform::RunError(platform::kDiskWriteError);
+    if (out.Write(record.data(), record.size()) != 0) {
+      // A record cut short (a full disk) would make every door that reads
+      // the file stop at it: the file keeps the whole records before it.
+      out.Truncate(static_cast<int64_t>(counter) * data::AreaRecord::kEncodedLength);
+      platform::RunError(platform::kDiskWriteError);
+    }
     counter = static_cast<int16_t>(counter + 1);
   }
 

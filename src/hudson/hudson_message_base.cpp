@@ -129,10 +129,82 @@ int HudsonMessageBase::CheckBaseFilesLocked() {
   if (msgbase::ResetRetry(lock, MsgInfo::kEncodedLength) &&
       msgbase::LockRangeRetry(lock, kBaseLockStart, kBaseLockLength) == 0) {
     status = CheckBaseFiles();
+    if (status == 2 && CutUnfinishedAppend(-1)) status = CheckBaseFiles();
     msgbase::UnlockRegion(lock, kBaseLockStart, kBaseLockLength);
   }
   msgbase::CloseFile(lock);
   return status;
+}
+
+bool HudsonMessageBase::CutUnfinishedAppend(int64_t highest) {
+  if (msgbase::FileSizeOf(fs_, FileName(kInfoFileName)) != MsgInfo::kEncodedLength) return false;
+  struct Part {
+    std::string_view name;
+    size_t record_size;
+    platform::DosFile file;
+    int64_t size = 0;
+  } parts[] = {{kIndexFileName, MsgIndex::kEncodedLength, {}},
+               {kToIndexFileName, MsgToIndex::kEncodedLength, {}},
+               {kHeaderFileName, MsgHeader::kEncodedLength, {}},
+               {kTextFileName, kBlockSize, {}}};
+  int64_t records[3] = {0, 0, 0};  // MSGIDX.BBS, MSGTOIDX.BBS, MSGHDR.BBS
+  for (size_t i = 0; i < 4; ++i) {
+    Part& p = parts[i];
+    if (p.file.Open(fs_, FileName(p.name), platform::Access::kReadWrite) != 0) return false;
+    p.size = p.file.Size();
+    if (p.size < 0) return false;
+    if (i < 3) records[i] = p.size / static_cast<int64_t>(p.record_size);
+  }
+  // This writer appends the header, then the addressee, then the index
+  // record: it leaves at most one more header than index records, never
+  // the other way round. Any other mismatch is no unfinished append.
+  if (!(records[2] >= records[1] && records[1] >= records[0] && records[2] - records[0] <= 1)) {
+    return false;
+  }
+  int64_t keep = records[0];  // whole messages
+  // A whole message the counters do not count was never finished either.
+  while (highest >= 0 && keep > 0) {
+    uint8_t record[MsgIndex::kEncodedLength];
+    size_t got = 0;
+    if (parts[0].file.Seek((keep - 1) * static_cast<int64_t>(MsgIndex::kEncodedLength)) != 0 ||
+        parts[0].file.Read(record, sizeof record, &got) != 0 || got != sizeof record) {
+      return false;
+    }
+    const MsgIndex last = MsgIndex::DecodeFrom(record);
+    if (last.IsDeleted() || last.Number <= highest) break;
+    --keep;
+  }
+  bool cut = false;
+  for (Part& p : parts) {
+    // The text keeps its whole blocks: a cut message's blocks are left unused.
+    const int64_t want = p.name == kTextFileName
+                             ? p.size / static_cast<int64_t>(kBlockSize) * kBlockSize
+                             : keep * static_cast<int64_t>(p.record_size);
+    if (want == p.size) continue;
+    if (p.file.Truncate(want) != 0) return cut;
+    cut = true;
+  }
+  if (!cut) return false;
+  for (std::string_view name : {kEchoMailFileName, kNetMailFileName}) {
+    const std::string list_name = FileName(name);
+    if (!msgbase::FileExists(fs_, list_name)) continue;
+    platform::DosFile list;
+    if (list.Open(fs_, list_name, platform::Access::kReadWrite) != 0) continue;
+    int64_t entries = list.Size() / static_cast<int64_t>(ExportEntry::kEncodedLength);
+    // Entries are appended with their messages: those of cut ones are last.
+    while (entries > 0) {
+      uint8_t entry[ExportEntry::kEncodedLength];
+      size_t got = 0;
+      if (list.Seek((entries - 1) * static_cast<int64_t>(ExportEntry::kEncodedLength)) != 0 ||
+          list.Read(entry, sizeof entry, &got) != 0 || got != sizeof entry ||
+          ExportEntry::DecodeFrom(entry).HeaderRecord < keep) {
+        break;
+      }
+      --entries;
+    }
+    list.Truncate(entries * static_cast<int64_t>(ExportEntry::kEncodedLength));
+  }
+  return true;
 }
 
 uint16_t HudsonMessageBase::OpenBase() {
@@ -403,6 +475,8 @@ uint16_t HudsonMessageBase::SeekAllToRecord(uint16_t record) {
 }
 
 uint16_t HudsonMessageBase::AppendRecords(AppendUndo* undo) {
+  // What a writer ended half way left goes first.
+  CutUnfinishedAppend(info.HighestNumber);
   uint16_t result = SeekAllToEnd();
   if (result != 0) return result;
   const int64_t blocks = WholeRecords(textFile, kBlockSize);

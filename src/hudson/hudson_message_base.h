@@ -178,8 +178,15 @@ class HudsonMessageBase : public msgbase::MessageBase {
 
   std::string FileName(std::string_view name) const;
   bool BeingCreated();
-  // CheckBaseFiles again while holding the lock.
+  // CheckBaseFiles again while holding the lock (and mending what a writer
+  // that was ended half way left).
   int CheckBaseFilesLocked();
+  // Under the lock: a writer ended half way through an append (its process
+  // killed) leaves records that do not make a whole message, or a whole one
+  // the counters do not know (its number above `highest`; -1: not checked).
+  // They are cut off, with the export entries that name them; true when
+  // anything was cut.
+  bool CutUnfinishedAppend(int64_t highest);
   // CheckBaseFiles, past another node's creation or append under way.
   int SettledStatus();
   void SetAttribute(uint8_t bit, bool on);

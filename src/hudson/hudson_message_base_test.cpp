@@ -592,6 +592,59 @@ TEST_F(HudsonBaseTest, DeletingTwiceCountsOnce) {
   EXPECT_EQ(Base(4)->CountMsgs(), 2);
 }
 
+// A writer killed half way through an append leaves part of a message, or a
+// whole one the counters do not count; the next writer, under the lock, cuts
+// it off (with its export entry) and stores its own message after the last
+// whole one.
+TEST_F(HudsonBaseTest, AnAppendLeftHalfWayIsCutOffByTheNextWriter) {
+  const fixtures::HudsonFiles sound = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(2));
+  // The third message of a base of three, as far as a killed writer got.
+  std::vector<HudsonMsg> three(3);
+  const fixtures::HudsonFiles whole = fixtures::HudsonBaseBytes(three);
+  struct Case {
+    const char* what;
+    size_t txt, hdr, toidx, idx;  // bytes of the third message written
+    bool export_entry;
+  } cases[] = {
+      {"text blocks only", 256, 0, 0, 0, false},
+      {"a block cut short", 100, 0, 0, 0, false},
+      {"the header cut short", 256, 90, 0, 0, false},
+      {"header, no addressee", 256, 187, 0, 0, false},
+      {"addressee, no index", 256, 187, 36, 0, false},
+      {"the index cut short", 256, 187, 36, 2, false},
+      {"all records, counters not raised", 256, 187, 36, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir dir;
+    fixtures::HudsonFiles files = sound;
+    auto add = [](fixtures::Bytes& to, const fixtures::Bytes& from, size_t at, size_t n) {
+      to.insert(to.end(), from.begin() + static_cast<long>(at),
+                from.begin() + static_cast<long>(at + n));
+    };
+    add(files.txt, whole.txt, sound.txt.size(), c.txt);
+    add(files.hdr, whole.hdr, sound.hdr.size(), c.hdr);
+    add(files.toidx, whole.toidx, sound.toidx.size(), c.toidx);
+    add(files.idx, whole.idx, sound.idx.size(), c.idx);
+    fixtures::WriteHudsonFiles(dir.path(), files);
+    fixtures::WriteHudsonExportList(
+        dir.path(), "ECHOMAIL.BBS",
+        c.export_entry ? std::vector<uint16_t>{0, 2} : std::vector<uint16_t>{0});
+    HudsonMessageBase base(fs_);
+    base.SetMsgPath("001" + dir.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    base.StartNewMessage();
+    base.SetTo("Next Writer");
+    base.WriteLine("Stored after the cut");
+    ASSERT_EQ(base.WriteMsg(), 0);
+    EXPECT_EQ(base.GetMsgNum(), 3);
+    base.CloseBase();
+    EXPECT_EQ(Problems(dir.path()), "");
+    EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(dir.path(), "msghdr.bbs")).size(), 3u * 187);
+    EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(dir.path(), "echomail.bbs")).size(), 2u);
+  }
+}
+
 TEST_F(HudsonBaseTest, InconsistentBasesAreRefusedAndLeftAlone) {
   const fixtures::HudsonFiles sound = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(3));
   struct Case {
@@ -603,7 +656,9 @@ TEST_F(HudsonBaseTest, InconsistentBasesAreRefusedAndLeftAlone) {
       {"MSGINFO.BBS missing", [](fixtures::HudsonFiles&) {}, "MSGINFO.BBS"},
       {"MSGINFO.BBS of 405 bytes", [](fixtures::HudsonFiles& f) { f.info.resize(405); }, nullptr},
       {"MSGINFO.BBS of 407 bytes", [](fixtures::HudsonFiles& f) { f.info.resize(407); }, nullptr},
-      {"MSGIDX.BBS a record short", [](fixtures::HudsonFiles& f) { f.idx.resize(6); }, nullptr},
+      // One index record short is what a writer ended before its last step
+      // leaves (it is mended under the lock); two are not.
+      {"MSGIDX.BBS two records short", [](fixtures::HudsonFiles& f) { f.idx.resize(3); }, nullptr},
       {"MSGTOIDX.BBS a record long",
        [](fixtures::HudsonFiles& f) { f.toidx.resize(f.toidx.size() + 36); }, nullptr},
   };

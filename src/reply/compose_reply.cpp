@@ -138,10 +138,11 @@ void compose_reply(session::Veltor& v) {
                                    ? msgbase::BaseId::Hudson(v.kept.hudson_board, dir)
                                    : msgbase::BaseId::Fido(dir);
     if (post_reply(v, text, id)) {
-      session::count_posted_reply(v);
+      // Told first: the reply is stored whatever becomes of the count.
       print_text(kit, 15, "Your message is now saved");
       erase(kit, 25);
       kit.door_newline();
+      session::count_posted_reply(v);
     } else {
       // Nothing was stored: the caller must not be told otherwise, and the
       // reply does not count as posted.

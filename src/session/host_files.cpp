@@ -143,10 +143,27 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
                  " was not counted.");
     return;
   }
+  // Whatever goes wrong from here, the record's lock and the file go first.
+  auto let_go = [&] {
+    msgbase::UnlockRegion(users, start, data::kUserRecordLength);
+    msgbase::CloseFile(users);
+  };
+  // A reply already stored stays stored: a record that cannot be read or
+  // written leaves it uncounted, with a line in the log.
+  auto not_counted = [&](std::string_view what) {
+    const uint16_t code = msgbase::LastFileError(users);
+    let_go();
+    kit.door_log(setup.config.user_dir + "User.Lst could not be " + std::string(what) + ": " +
+                 platform::DosErrorText(code) + ": the reply was not counted.");
+  };
   std::vector<uint8_t> raw(data::kUserRecordLength);
   size_t got = 0;
-  if (!msgbase::SeekRecord(users, number) || !msgbase::ReadBlockRetry(users, raw.data(), 1, &got) ||
-      got != 1) {
+  if (!msgbase::SeekRecord(users, number) || !msgbase::ReadBlockRetry(users, raw.data(), 1, &got)) {
+    not_counted("read");
+    return;
+  }
+  if (got != 1) {
+    let_go();
     platform::RunError(platform::kReadPastEnd);
   }
   if (!IsCallersRecord(data::UserRecord::DecodeFrom(raw.data()), kit.state.caller_name)) {
@@ -161,10 +178,10 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
   const uint16_t posts = static_cast<uint16_t>(data::UserRecord::PublicPostsIn(raw.data()) + 1);
   data::UserRecord::StorePublicPosts(raw.data(), posts);
   if (!msgbase::SeekRecord(users, number) || !msgbase::WriteBlockRetry(users, raw.data(), 1)) {
-    platform::RunError(platform::kDiskWriteError);
+    not_counted("written");
+    return;
   }
-  msgbase::UnlockRegion(users, start, data::kUserRecordLength);
-  msgbase::CloseFile(users);
+  let_go();
 }
 
 std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,

@@ -239,6 +239,24 @@ TEST_F(HostFilesTest, CountingIntoAFileThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(h_.Log().find("not found"), std::string::npos);
 }
 
+// A record that cannot be read or written back leaves the reply uncounted
+// and the door going, the record's lock given back.
+TEST_F(HostFilesTest, CountingARecordThatCannotBeReadOrWrittenOnlyLogs) {
+  for (platform::FsOp op : {platform::FsOp::kRead, platform::FsOp::kWrite}) {
+    const std::string path = fixtures::WriteUserLst(
+        Users(), std::vector<data::UserRecord>{User("Johnny", "John Doe", 0)});
+    h_.kit.state.caller_name = "Johnny";
+    h_.v.user.UserNumber = 0;
+    h_.fs.ClearFaults();
+    h_.fs.FailErrno(op, EIO).Matching("user.lst");
+    fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+    EXPECT_FALSE(out.ended) << platform::FsOpName(op);
+    EXPECT_EQ(fixtures::ReadFile(path)[468], 41) << platform::FsOpName(op);
+    EXPECT_NE(h_.Log().find("the reply was not counted."), std::string::npos) << h_.Log();
+    EXPECT_TRUE(h_.fs.HeldLocks().empty()) << platform::FsOpName(op);
+  }
+}
+
 TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
   fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
   EXPECT_FALSE(out.ended);

@@ -1,0 +1,148 @@
+// A door killed (SIGKILL) at every file operation of a reply save, then a
+// fresh veltor on the same files: it starts, scans, and saves a reply of its
+// own, and the files stay usable.
+//
+// The save runs in process in a forked child whose file system kills it at
+// the chosen operation; the fresh run is the real binary. What a kill may
+// leave behind:
+// - Fido: the new *.MSG is created and then written in one piece; a kill in
+//   between leaves that one file empty or cut short. Its number is taken: the
+//   next reply gets the one after it, and the scans read such a file as an
+//   empty message. No other file is touched.
+// - Hudson: a message half appended (text blocks, or some of the header,
+//   addressee and index records) under the base lock, with the counters not
+//   yet raised. The lock goes with the killed process; the next writer,
+//   under the lock, drops the records that do not make a whole message
+//   before it appends its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixtures/door_runner.h"
+#include "platform/fault_file_system.h"
+#include "save_world.h"
+
+namespace {
+
+using platform::FsOp;
+using saveworld::Board;
+using saveworld::World;
+
+const FsOp kEveryOp[] = {FsOp::kOpen,      FsOp::kCreate,  FsOp::kCreateNew, FsOp::kOpenAppend,
+                         FsOp::kRead,      FsOp::kWrite,   FsOp::kSeek,      FsOp::kLock,
+                         FsOp::kUnlock,    FsOp::kCommit,  FsOp::kClose,     FsOp::kFind,
+                         FsOp::kExists,    FsOp::kSize,    FsOp::kDelete,    FsOp::kRename,
+                         FsOp::kFreeSpace, FsOp::kTruncate};
+
+// Counts every file operation; at the n-th (from 1) the process is killed
+// before it runs. n = 0: never.
+void KillAt(platform::FaultFileSystem& fs, int n, int* seen) {
+  for (FsOp op : kEveryOp) {
+    fs.When(op, [n, seen] {
+      if (++*seen == n) raise(SIGKILL);
+    });
+  }
+}
+
+// The keys of a whole call of the fresh door: a detailed scan, the one
+// message to the caller read and answered, the door left.
+std::string FreshCall(Board board) {
+  const std::string reply = "NNA fresh reply\r\rS ";  // subject kept, no quote, saved
+  // The Hudson scan then offers to move the last-read pointer: yes.
+  return "DYR" + reply + (board == Board::kHudson ? "Y" : "") + " Q";
+}
+
+fixtures::DoorResult RunFresh(World& w) {
+  // Only the board under test is scanned.
+  if (w.board == Board::kFido) {
+    fixtures::WriteVeltorCfg(w.h.dir.path(),
+                             {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
+  }
+  fixtures::DoorRun run;
+  run.cwd = w.h.dir.path();
+  run.args = {"1"};
+  run.input = FreshCall(w.board);
+  run.timeout_ms = 10000;
+  return fixtures::RunVeltor(run);
+}
+
+// Fido files a killed writer may leave: the empty or cut short file of the
+// number it took.
+std::vector<std::string> FidoProblemsBesides(const std::string& folder, int allowed) {
+  std::vector<std::string> left;
+  for (const std::string& p : saveworld::FidoProblems(folder)) {
+    if (allowed-- <= 0) left.push_back(p);
+  }
+  return left;
+}
+
+TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
+  int cases = 0;
+  for (Board board : {Board::kFido, Board::kHudson}) {
+    const char* name = board == Board::kFido ? "Fido" : "Hudson";
+    SCOPED_TRACE(name);
+    // The operations of a whole save.
+    int total = 0;
+    {
+      World w(board);
+      KillAt(w.h.fs, 0, &total);
+      saveworld::Saved s = w.SaveReply("My answer");
+      ASSERT_TRUE(s.told_saved) << s.shown;
+    }
+    const int failures_before =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    for (int n = 1; n <= total; ++n) {
+      const std::string what = std::string(name) + " killed at operation " + std::to_string(n) +
+                               " of " + std::to_string(total);
+      World w(board);
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int seen = 0;
+        KillAt(w.h.fs, n, &seen);
+        w.SaveReply("My answer");
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+      const int killed_stored = w.Stored("My answer");
+      const int killed_counted = w.PublicPosts() - saveworld::kPostsBefore;
+      const fixtures::DoorResult r = RunFresh(w);
+      ++cases;
+      EXPECT_FALSE(r.timed_out) << what;
+      EXPECT_EQ(r.exit_code, 0) << what << "\n" << r.err;
+      const std::string shown = fixtures::StripEscapes(r.out);
+      // Shown and erased again at once: in the bytes, not in the stripped text.
+      EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos) << what << "\n"
+                                                                            << shown;
+      EXPECT_EQ(w.Stored("A fresh reply"), 1) << what;
+      EXPECT_LE(w.Stored("My answer"), 1) << what;
+      EXPECT_LE(killed_stored, 1) << what;
+      EXPECT_TRUE(killed_counted == 0 || killed_counted == killed_stored) << what;
+      EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + killed_counted + 1) << what;
+      if (board == Board::kFido) {
+        for (const std::string& p : FidoProblemsBesides(w.Msgs(), 1)) ADD_FAILURE() << what << p;
+      } else {
+        for (const std::string& p : saveworld::HudsonProblems(w.Hmb())) {
+          ADD_FAILURE() << what << ": " << p;
+        }
+      }
+      if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
+          failures_before) {
+        break;
+      }
+    }
+    std::printf("%s: killed at each of %d file operations\n", name, total);
+  }
+  std::printf("kill cases run: %d\n", cases);
+  ::testing::Test::RecordProperty("kill_cases", cases);
+}
+
+}  // namespace
