@@ -14,6 +14,8 @@
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/scripted_line.h"
+#include "hudson/base_check.h"
+#include "hudson/hudson_files.h"
 #include "platform/linux_file_system.h"
 
 namespace {
@@ -218,6 +220,60 @@ TEST_F(HudsonDoorTest, YesStoresTheHighestNumberOfEachBase) {
       " q");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Offered(fixtures::StripEscapes(r.out)), "");
+}
+
+// A reply to a Hudson message from the reader is appended to the message's
+// board of its base, with the attributes and export-list entry of the area's
+// kind, and the base stays sound.
+TEST_F(HudsonDoorTest, AReplyIsStoredOnTheBoardOfTheAnsweredMessage) {
+  std::vector<data::AreaRecord> areas(2);
+  areas[0].Name = "Hudson one";
+  areas[0].BaseType = 2;
+  areas[0].Kind = 2;  // echomail
+  areas[0].Board = 1;
+  areas[0].Path = dir_.Path("hud1");
+  areas[0].Origin = "The Test BBS";
+  areas[0].Address = "2:250/10";
+  areas[1] = areas[0];
+  areas[1].Name = "Hudson closed";
+  areas[1].Board = 2;
+  areas[1].ReadLevel = 255;
+  fixtures::WriteVeltorDat(dir_.Path("data"), areas);
+  fixtures::WriteVeltorCfg(dir_.path(),
+                           {"WORK", dir_.Path("users"), "data", "1", dir_.Path("hud1")});
+  // D; read message 1, reply without a new subject or quote, one line, save;
+  // pass message 4 and the last-read question; the Fido offer; the end.
+  fixtures::DoorResult r = Door(
+      "d"
+      "yrnn"
+      "Thanks for it.\r\rs "
+      "nn"
+      "n"
+      " q");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = fixtures::StripEscapes(r.out);
+  EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos) << text;
+
+  EXPECT_EQ(hudson::CheckBase(hudson::ReadBaseBytes(dir_.Path("hud1"))),
+            std::vector<std::string>{});
+  const fixtures::Bytes hdr =
+      fixtures::ReadFile(fixtures::FindNoCase(dir_.Path("hud1"), "msghdr.bbs"));
+  ASSERT_EQ(hdr.size(), 5 * hudson::MsgHeader::kEncodedLength);
+  const hudson::MsgHeader reply = hudson::MsgHeader::DecodeFrom(&hdr[4 * 187]);
+  EXPECT_EQ(reply.Board, 1);
+  EXPECT_EQ(reply.Number, 5);
+  EXPECT_EQ(reply.FromName, "John Doe");
+  EXPECT_TRUE(reply.Has(hudson::kAttrEchoExportPending));
+  EXPECT_TRUE(reply.Has(hudson::kAttrLocal));
+  EXPECT_FALSE(reply.Has(hudson::kAttrNetmail));
+  const fixtures::Bytes echo =
+      fixtures::ReadFile(fixtures::FindNoCase(dir_.Path("hud1"), "echomail.bbs"));
+  EXPECT_EQ(echo, (fixtures::Bytes{4, 0}));  // the reply's header record
+  const fixtures::Bytes txt =
+      fixtures::ReadFile(fixtures::FindNoCase(dir_.Path("hud1"), "msgtxt.bbs"));
+  const std::string blocks(txt.begin(), txt.end());
+  EXPECT_NE(blocks.find("Thanks for it.\r"), std::string::npos);
+  EXPECT_NE(blocks.find(" * Origin: The Test BBS (2:250/10)"), std::string::npos);
 }
 
 }  // namespace
