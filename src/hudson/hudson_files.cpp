@@ -13,7 +13,7 @@ using msgbase::EncodeFixed16;
 using msgbase::EncodePString;
 
 static_assert(MsgInfo::kEncodedLength == 6 + 2 * kBoardCount);
-static_assert(kLockByteOffset == MsgInfo::kEncodedLength);
+static_assert(kBaseLockStart == MsgInfo::kEncodedLength);
 static_assert(MsgToIndex::kEncodedLength == 35 + 1);
 static_assert(MsgHeader::kEncodedLength == 114 + 72 + 1);
 static_assert(MsgTextBlock::kEncodedLength == 1 + kBlockTextLength);

@@ -40,10 +40,12 @@ inline constexpr std::string_view kIndexFileMixedName = "MsgIdx.Bbs";
 
 constexpr int kBoardCount = 200;  // boards 1..200
 
-// Writers that change the counters hold a region lock on this one byte, just
-// past the counters record; it need not exist in the file.
-constexpr uint32_t kLockByteOffset = 406;
-constexpr uint32_t kLockByteLength = 1;
+// Writers that change the counters hold a region lock just past the counters
+// record (it need not exist in the file): the base's lock byte 406, and 407,
+// the byte other programs that share Hudson bases lock, so that every writer
+// waits for every other.
+constexpr uint32_t kBaseLockStart = 406;
+constexpr uint32_t kBaseLockLength = 2;
 
 // MSGIDX.BBS number of a deleted message (-1 as a signed word).
 constexpr uint16_t kDeletedNumber = 0xFFFF;

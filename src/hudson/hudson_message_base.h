@@ -30,10 +30,6 @@
 
 namespace hudson {
 
-// The region of MSGINFO.BBS that writers lock.
-constexpr uint32_t kBaseLockStart = 406;
-constexpr uint32_t kBaseLockLength = 2;
-
 // Error codes of the base object beside the DOS codes of its file steps.
 constexpr uint16_t kCountersUnreadable = 1;  // OpenBase could not read MSGINFO.BBS
 constexpr uint16_t kLockFailed = 5;          // locking or unlocking the base failed
