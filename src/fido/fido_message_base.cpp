@@ -376,16 +376,14 @@ void FidoMessageBase::ReadHeader() {
   textSize = static_cast<uint16_t>(textEnd);
   textPos = kMsgHeaderSize;
   atEnd = false;
-  lineWrapped = false;
-  afterCr = false;
+  RestartLines();
 }
 
 void FidoMessageBase::StartText() {
   textStart = kMsgHeaderSize;
   textPos = textStart;
   atEnd = false;
-  lineWrapped = false;
-  afterCr = false;
+  RestartLines();
 }
 
 void FidoMessageBase::StartNewMessage() {

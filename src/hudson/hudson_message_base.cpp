@@ -736,7 +736,7 @@ void HudsonMessageBase::ReadHeader() {
 }
 
 void HudsonMessageBase::StartText() {
-  lineWrapped = false;
+  RestartLines();
   const size_t n = std::min<size_t>(header.BlockCount, kTextBufferBlocks);
   size_t got = 0;
   if (n > 0 && msgbase::SeekRecord(textFile, header.StartBlock)) {

@@ -342,6 +342,31 @@ TEST_F(HudsonBaseTest, ReadingLinesAcrossBlocks) {
   EXPECT_EQ(base->GetChar(), 0);
 }
 
+TEST_F(HudsonBaseTest, ALineFeedStartingTheNextMessageIsALineOfItsOwn) {
+  // The first message ends at a CR; the LF that starts the second one is not
+  // the rest of that line end.
+  Post first;
+  first.text = "one\r";
+  Post second;
+  second.text = "\ntwo\r";
+  ASSERT_EQ(WriteOne(first), 0);
+  ASSERT_EQ(WriteOne(second), 0);
+  auto base = Base();
+  ASSERT_EQ(base->OpenBase(), 0);
+  base->SeekFirst(1);
+  ASSERT_TRUE(base->SeekFound());
+  base->ReadHeader();
+  base->StartText();
+  EXPECT_EQ(base->GetString(79), "one");  // left at its CR
+  base->SeekNext();
+  ASSERT_TRUE(base->SeekFound());
+  base->ReadHeader();
+  std::vector<std::string> lines = Lines(*base);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "two");
+}
+
 TEST_F(HudsonBaseTest, TheSeekExamples) {
   std::vector<HudsonMsg> msgs(3);
   msgs[0].board = 1;

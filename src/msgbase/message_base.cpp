@@ -12,6 +12,11 @@ bool MessageBase::CheckBase() { return true; }
 bool MessageBase::LockBase() { return true; }
 bool MessageBase::UnlockBase() { return true; }
 bool MessageBase::LineWrapped() { return lineWrapped; }
+
+void MessageBase::RestartLines() {
+  lineWrapped = false;
+  afterCr = false;
+}
 void MessageBase::SetExportPending(bool /*on*/) {}
 int32_t MessageBase::GetMsgDisplayNum() { return GetMsgNum(); }
 

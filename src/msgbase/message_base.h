@@ -110,6 +110,8 @@ class MessageBase {
   // The word-wrap shared by both implementations, over GetChar, GetTextPos and
   // SetTextPos. Implementations' GetString calls it.
   std::string WrapString(int width);
+  // The text starts again: no line is continued and no CR waits for its LF.
+  void RestartLines();
 
   bool lineWrapped = false;
   // The last GetString ended at a CR: a LF right after it belongs to that line
