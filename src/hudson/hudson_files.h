@@ -58,7 +58,6 @@ inline constexpr std::string_view kBlankText = "* Blank *";
 
 // Text bytes in one MSGTXT.BBS block; block numbers are words.
 constexpr size_t kBlockTextLength = 255;
-constexpr uint32_t kMaxTextBlocks = 65535;
 
 // A name beginning with "@" is anonymous.
 inline bool IsAnonymousName(std::string_view name) { return !name.empty() && name[0] == '@'; }

@@ -15,7 +15,6 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr char kSoftCR = static_cast<char>(0x8D);
-constexpr uint16_t kDosFileExists = 80;
 constexpr size_t kBlockSize = MsgTextBlock::kEncodedLength;
 
 // A file the base creates gets a lower-case name, as the other programs that
@@ -32,8 +31,6 @@ int64_t WholeRecords(msgbase::FileVar& f, size_t record_size) {
   int64_t size = f.file.Size();
   return size < 0 ? -1 : size / static_cast<int64_t>(record_size);
 }
-
-void Release(msgbase::FileVar& f) { msgbase::CloseFile(f); }
 
 bool ValidBoard(uint16_t board) { return board >= 1 && board <= kBoardCount; }
 
@@ -91,11 +88,11 @@ int HudsonMessageBase::CheckBaseFiles() {
 }
 
 void HudsonMessageBase::CloseAll() {
-  Release(indexFile);
-  Release(toIndexFile);
-  Release(textFile);
-  Release(headerFile);
-  Release(infoFile);
+  msgbase::CloseFile(indexFile);
+  msgbase::CloseFile(toIndexFile);
+  msgbase::CloseFile(textFile);
+  msgbase::CloseFile(headerFile);
+  msgbase::CloseFile(infoFile);
 }
 
 bool HudsonMessageBase::BeingCreated() {
@@ -215,7 +212,7 @@ uint16_t HudsonMessageBase::OpenBase() {
       result = CreateBase(100, 100);
       if (result == 0) {
         status = 0;
-      } else if (result == kDosFileExists) {
+      } else if (result == platform::kDosFileExists) {
         // Another node began creating it first.
         status = SettledStatus();
         if (status != 1) result = 0;
@@ -273,10 +270,11 @@ uint16_t HudsonMessageBase::CreateBase(uint16_t, uint16_t) {
   size_t made = 0;
   for (size_t i = 0; i < 5 && result == 0; ++i) {
     msgbase::AssignChecked(*creates[i], FileName(names[i]));
-    creates[i]->access = platform::Access::kReadWrite;
-    result = creates[i]->file.CreateNew(fs_, creates[i]->name);
-    creates[i]->last_error = result;
-    if (result == 0) ++made;
+    if (msgbase::CreateNewChecked(*creates[i], 1)) {
+      ++made;
+    } else {
+      result = msgbase::LastFileError(*creates[i]);
+    }
   }
   if (result == 0) {
     info = MsgInfo::Fresh();
@@ -548,10 +546,8 @@ uint16_t HudsonMessageBase::AppendExportEntry(std::string_view name, uint16_t he
   msgbase::AssignChecked(list, FileName(name));
   bool opened = false;
   if (!msgbase::FileExists(fs_, list.name)) {
-    list.record_size = ExportEntry::kEncodedLength;
-    list.last_error = list.file.CreateNew(fs_, list.name);
-    opened = list.last_error == 0;
-    if (list.last_error != kDosFileExists && !opened) return list.last_error;
+    opened = msgbase::CreateNewChecked(list, ExportEntry::kEncodedLength);
+    if (list.last_error != platform::kDosFileExists && !opened) return list.last_error;
   }
   if (!opened && !msgbase::ResetRetry(list, ExportEntry::kEncodedLength)) {
     return msgbase::LastFileError(list);
@@ -570,11 +566,6 @@ uint16_t HudsonMessageBase::AppendExportEntry(std::string_view name, uint16_t he
   if (result == 0) result = list.file.Commit();
   const uint16_t closed = list.file.Close();
   return result != 0 ? result : closed;
-}
-
-uint16_t HudsonMessageBase::AppendExportList(std::string_view name, uint16_t header_record) {
-  AppendUndo undo;
-  return AppendExportEntry(name, header_record, &undo);
 }
 
 bool HudsonMessageBase::RollBack(const AppendUndo& undo) {
@@ -1055,15 +1046,10 @@ bool LastReadOffset(int32_t user_number, int32_t* offset) {
 }  // namespace
 
 int32_t HudsonMessageBase::GetLastRead(int32_t user_number) {
-  int32_t offset = 0;
-  if (!ValidBoard(board) || !LastReadOffset(user_number, &offset)) return 0;
-  const std::string name = directory + std::string(kLastReadFileName);
-  if (msgbase::FileSizeOf(fs_, name) <
-      offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
-    return 0;
-  uint8_t record[LastReadRecord::kEncodedLength] = {};
-  if (msgbase::ReadFileAt(fs_, name, record, sizeof record, offset) != 0) return 0;
-  return LastReadRecord::DecodeFrom(record).BoardLastRead[board - 1];
+  if (!ValidBoard(board)) return 0;
+  LastReadRecord record;
+  ReadLastReadRecord(user_number, &record);
+  return record.BoardLastRead[board - 1];
 }
 
 void HudsonMessageBase::SetLastRead(int32_t user_number, int32_t number) {
@@ -1099,8 +1085,9 @@ void HudsonMessageBase::SetTextPos(int32_t position) {
 
 uint16_t HudsonMessageBase::IndexRecordCount() {
   if (directory.empty()) return 0;
-  int64_t records = indexFile.file.is_open() ? WholeRecords(indexFile, MsgIndex::kEncodedLength)
-                                             : msgbase::FileSizeOf(fs_, indexFile.name) / 3;
+  int64_t records = indexFile.file.is_open()
+                        ? WholeRecords(indexFile, MsgIndex::kEncodedLength)
+                        : msgbase::FileSizeOf(fs_, indexFile.name) / MsgIndex::kEncodedLength;
   if (records < 0) return 0;
   return static_cast<uint16_t>(std::min<int64_t>(records, 0xFFFF));
 }
@@ -1118,8 +1105,9 @@ void HudsonMessageBase::ReadLastReadRecord(int32_t user_number, LastReadRecord* 
       offset + static_cast<int32_t>(LastReadRecord::kEncodedLength))
     return;
   uint8_t bytes[LastReadRecord::kEncodedLength] = {};
-  msgbase::ReadFileAt(fs_, name, bytes, sizeof bytes, offset);
-  *record = LastReadRecord::DecodeFrom(bytes);
+  if (msgbase::ReadFileAt(fs_, name, bytes, sizeof bytes, offset) == 0) {
+    *record = LastReadRecord::DecodeFrom(bytes);
+  }
 }
 
 void HudsonMessageBase::GetBoardHighNums(std::array<uint16_t, kBoardCount>* highs) {

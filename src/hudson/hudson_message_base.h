@@ -143,9 +143,6 @@ class HudsonMessageBase : public msgbase::MessageBase {
   // 0: all five base files exist with matching sizes; 1: none exists;
   // 2: some do, or their sizes do not match (an inconsistent base).
   virtual int CheckBaseFiles();
-  // Appends a header record number to an export list of the base directory
-  // ("ECHOMAIL.BBS", "NETMAIL.BBS"), creating a missing list.
-  virtual uint16_t AppendExportList(std::string_view name, uint16_t header_record);
   // Whole records of MSGIDX.BBS; 0 while no directory is set.
   virtual uint16_t IndexRecordCount();
   virtual uint16_t GetActiveCount();
@@ -161,7 +158,6 @@ class HudsonMessageBase : public msgbase::MessageBase {
   uint16_t Board() const { return board; }
   // The header of the current (or new) message and the counters in memory.
   const MsgHeader& Header() const { return header; }
-  const MsgInfo& Info() const { return info; }
 
  private:
   // Where each file stood before a message was appended, to cut it back.

@@ -538,6 +538,7 @@ TEST_F(HudsonBaseTest, SeekFirstReadsAFewChunksOfALargeIndex) {
       }
     }
     // A walk from the first record reads 80 chunks for the last messages.
+    EXPECT_GE(index_reads, 1u) << record;
     EXPECT_LE(index_reads, 12u) << record;
   }
   base.CloseBase();
