@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/run_error.h"
 
 namespace msgbase {
 
@@ -38,26 +39,30 @@ bool ResetRetry(FileVar& f, size_t record_size) {
   return rc == platform::kDosOk;
 }
 
-bool RewriteChecked(FileVar& f, size_t record_size) {
+namespace {
+
+// Makes the file with `make` (DosFile::Create or CreateNew), retried while
+// another program holds it.
+bool MakeChecked(FileVar& f, size_t record_size,
+                 uint16_t (platform::DosFile::*make)(platform::FileSystem&, std::string_view)) {
   f.record_size = record_size == 0 ? 1 : record_size;
   f.access = platform::Access::kReadWrite;
   uint16_t rc = platform::kDosAccessDenied;
   for (int attempt = 0; attempt < kRetryCount && rc == platform::kDosAccessDenied; ++attempt) {
-    rc = f.file.Create(*f.fs, f.name);
+    rc = (f.file.*make)(*f.fs, f.name);
   }
   f.last_error = rc;
   return rc == platform::kDosOk;
 }
 
+}  // namespace
+
+bool RewriteChecked(FileVar& f, size_t record_size) {
+  return MakeChecked(f, record_size, &platform::DosFile::Create);
+}
+
 bool CreateNewChecked(FileVar& f, size_t record_size) {
-  f.record_size = record_size == 0 ? 1 : record_size;
-  f.access = platform::Access::kReadWrite;
-  uint16_t rc = platform::kDosAccessDenied;
-  for (int attempt = 0; attempt < kRetryCount && rc == platform::kDosAccessDenied; ++attempt) {
-    rc = f.file.CreateNew(*f.fs, f.name);
-  }
-  f.last_error = rc;
-  return rc == platform::kDosOk;
+  return MakeChecked(f, record_size, &platform::DosFile::CreateNew);
 }
 
 bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
@@ -83,7 +88,7 @@ bool ReadBlockRetry(FileVar& f, void* buffer, size_t count, size_t* read) {
   } else if (records < count) {
     // Without a place for the count, fewer records than asked is a read past
     // the end of the file.
-    f.last_error = 100;
+    f.last_error = platform::kReadPastEnd;
     return false;
   }
   return true;

@@ -259,18 +259,7 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
 // VELTOR.CFG again: the directories and the count replace the menu's, and the
 // listed base lines come back.
 std::vector<std::string> read_config_again(session::Veltor& v) {
-  doorio::DoorKit& kit = v.kit;
-  std::string text;
-  if (platform::ReadWholeFile(kit.fs(), data::WithTrailingBackslash(v.start_dir) + "veltor.cfg",
-                              &text) != 0) {
-    kit.door_log("VELTOR.CFG not found.");
-    platform::EndProgram(doorio::kExitNormal);
-  }
-  data::ConfigText cfg = data::ParseConfig(text);
-  if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
-  v.config = cfg.paths;
-  v.hudson_base_count = cfg.hudson_base_count;
-  return std::move(cfg.hudson_bases);
+  return std::move(session::load_config(v.kit, v).hudson_bases);
 }
 
 void hudson_scan(session::Veltor& v, ScanKind kind) {

@@ -53,17 +53,22 @@ void NotInUserFile(doorio::DoorKit& kit) {
 
 }  // namespace
 
-void read_config(doorio::DoorKit& kit, Setup& setup) {
+data::ConfigText load_config(doorio::DoorKit& kit, Setup& setup) {
   std::string text;
   if (platform::ReadWholeFile(kit.fs(), data::WithTrailingBackslash(setup.start_dir) + "veltor.cfg",
                               &text) != 0) {
     kit.door_log("VELTOR.CFG not found.");
     platform::EndProgram(doorio::kExitNormal);
   }
-  const data::ConfigText cfg = data::ParseConfig(text);
+  data::ConfigText cfg = data::ParseConfig(text);
   if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
   setup.config = cfg.paths;
   setup.hudson_base_count = cfg.hudson_base_count;
+  return cfg;
+}
+
+void read_config(doorio::DoorKit& kit, Setup& setup) {
+  load_config(kit, setup);
   // An unmapped drive is logged once a call: the file steps that fail for it
   // say only what they could not find.
   for (const std::string* dir :
@@ -167,8 +172,7 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
     platform::RunError(platform::kReadPastEnd);
   }
   if (!IsCallersRecord(data::UserRecord::DecodeFrom(raw.data()), kit.state.caller_name)) {
-    msgbase::UnlockRegion(users, start, data::kUserRecordLength);
-    msgbase::CloseFile(users);
+    let_go();
     NotInUserFile(kit);
     return;
   }

@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "data/config.h"
 #include "doorio/door_kit.h"
 #include "session/veltor.h"
 
 namespace session {
 
-// Reads VELTOR.CFG from the start directory (lines 1 to 4). Not openable: logs
-// and ends with code 0; line 4 not a number: run-time failure 106.
+// Reads VELTOR.CFG from the start directory into the set-up's directories and
+// base count, and gives the whole file back. Not openable: logs and ends with
+// code 0; line 4 not a number: run-time failure 106.
+data::ConfigText load_config(doorio::DoorKit& kit, Setup& setup);
+// load_config, then a log line for each unmapped drive the directories name.
 void read_config(doorio::DoorKit& kit, Setup& setup);
 // Finds the caller of the drop file in USER.LST, or ends the door.
 void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
