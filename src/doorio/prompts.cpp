@@ -67,10 +67,7 @@ void print_coded(DoorKit& kit, const ColourTable& colours, std::string_view text
 
 char ask_choice(DoorKit& kit, std::string_view allowed) {
   for (;;) {
-    kit.state.awaiting_input = true;
-    char key = kit.door_read_key();
-    kit.state.awaiting_input = false;
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    const char key = read_answer_key(kit);
     if (key != 0 && allowed.find(key) != std::string_view::npos) return key;
   }
 }
@@ -86,11 +83,7 @@ void press_any_key(DoorKit& kit) {
   kit.door_newline();
 }
 
-std::string three_digits(int number) {
-  std::string text = std::to_string(number);
-  while (text.size() < 3) text.insert(text.begin(), '0');
-  return text;
-}
+std::string three_digits(int number) { return platform::ThreeDigits(number); }
 
 std::string two_digits(int number) { return platform::TwoDigits(number); }
 

@@ -1,16 +1,8 @@
 #include "msgbase/base_id.h"
 
+#include "platform/text.h"
+
 namespace msgbase {
-
-namespace {
-
-std::string ThreeDigits(int n) {
-  std::string text = std::to_string(n);
-  while (text.size() < 3) text.insert(text.begin(), '0');
-  return text;
-}
-
-}  // namespace
 
 BaseId BaseId::Fido(std::string_view directory) {
   BaseId id;
@@ -49,7 +41,7 @@ bool BaseId::Parse(std::string_view text, BaseId* out) {
 }
 
 std::string BaseId::Location() const {
-  if (kind == Kind::kHudson) return ThreeDigits(board) + directory;
+  if (kind == Kind::kHudson) return platform::ThreeDigits(board) + directory;
   return directory;
 }
 

@@ -15,4 +15,10 @@ std::string LastTwoDigits(int number) {
   return TwoDigits(n);
 }
 
+std::string ThreeDigits(int number) {
+  std::string text = std::to_string(number);
+  while (text.size() < 3) text.insert(text.begin(), '0');
+  return text;
+}
+
 }  // namespace platform

@@ -14,4 +14,7 @@ std::string TwoDigits(int number);
 // "93").
 std::string LastTwoDigits(int number);
 
+// A number of three digits or more, padded with leading zeros ("007").
+std::string ThreeDigits(int number);
+
 }  // namespace platform
