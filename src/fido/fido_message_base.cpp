@@ -429,12 +429,7 @@ void FidoMessageBase::ForgetListing() {
 }
 
 void FidoMessageBase::EnsureListed() {
-  if (!listed_) {
-    watch_ = fs_.WatchDirectory(directory);
-    files_ = ListMsgFiles(fs_, directory);
-    listed_ = true;
-    ResolveListedDirectory();
-  }
+  if (!listed_) ListForScan();
 }
 
 void FidoMessageBase::SeekFirst(int32_t number) {
