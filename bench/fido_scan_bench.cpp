@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,6 @@
 #include <vector>
 
 #include "doorio/door_kit.h"
-#include "doorio/line.h"
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
@@ -55,6 +55,19 @@ std::string Repeat(std::string_view keys, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += keys;
   return all;
+}
+
+// Runs where the door or a scan misbehaved (ended early, offered the wrong
+// number of messages, left keys unused); any of them makes the run fall short.
+int g_bad_runs = 0;
+
+// Says what went wrong with a run on stderr and counts it.
+__attribute__((format(printf, 1, 2))) void BadRun(const char* format, ...) {
+  ++g_bad_runs;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
 }
 
 size_t Occurrences(std::string_view text, std::string_view what) {
@@ -330,29 +343,8 @@ long BareExecPeakKiB() {
 }
 
 // ---------------------------------------------------------------------------
-// The door in process: the detailed scan function with a scripted caller
-// behind a line that counts its Write calls.
-
-class CountingLine : public doorio::Line {
- public:
-  explicit CountingLine(fixtures::ScriptedLine& inner) : inner_(inner) {}
-  bool Open() override { return inner_.Open(); }
-  void Close() override { inner_.Close(); }
-  doorio::LineEvent ReadByte(int timeout_ms, unsigned char* byte) override {
-    return inner_.ReadByte(timeout_ms, byte);
-  }
-  bool Write(const char* data, size_t size) override {
-    ++writes_;
-    return inner_.Write(data, size);
-  }
-  doorio::LineEvent PendingSignal() override { return inner_.PendingSignal(); }
-  void SetLocalMode(bool local) override { inner_.SetLocalMode(local); }
-  size_t writes() const { return writes_; }
-
- private:
-  fixtures::ScriptedLine& inner_;
-  size_t writes_ = 0;
-};
+// The door in process: the detailed scan function with a scripted caller,
+// whose line counts its Write calls.
 
 // Counts the "Msg #" marks the scan puts on the local console for each offer.
 class MarkCounter : public doorio::LocalConsole {
@@ -394,20 +386,19 @@ class InProcessDoor {
     script_.clear_received();
     script_.Keys(keys);
     console_.marks = 0;
-    const size_t writes = line_.writes();
+    const size_t writes = static_cast<size_t>(script_.writes());
     ScanRun r;
     const auto start = Clock::now();
     try {
       readers::fido_detailed_scan(v_);
     } catch (const platform::ProgramEnd& end) {
-      std::fprintf(stderr, "the scan ended the door (code %d)\n", end.code);
+      BadRun("the scan ended the door (code %d)\n", end.code);
     }
     r.seconds = Seconds(start);
-    r.writes = line_.writes() - writes;
+    r.writes = static_cast<size_t>(script_.writes()) - writes;
     r.offers = console_.marks;
     if (!script_.exhausted() || r.offers != area.offers) {
-      std::fprintf(stderr, "the scan of %s offered %d, not %d\n", area.dir.c_str(), r.offers,
-                   area.offers);
+      BadRun("the scan of %s offered %d, not %d\n", area.dir.c_str(), r.offers, area.offers);
     }
     return r;
   }
@@ -417,9 +408,8 @@ class InProcessDoor {
   platform::FakeClock clock_;
   platform::LinuxFileSystem disk_;
   fixtures::ScriptedLine script_{clock_};
-  CountingLine line_{script_};
   MarkCounter console_;
-  doorio::DoorKit kit_{line_, disk_, &console_};
+  doorio::DoorKit kit_{script_, disk_, &console_};
   session::Veltor v_{kit_};
 };
 
@@ -488,7 +478,10 @@ int main(int argc, char** argv) {
   std::vector<double> to_menu;
   for (int i = 0; i < menu_runs; ++i) {
     const DoorRun r = RunDoor(bbs, false);
-    if (r.ok) to_menu.push_back(r.to_menu);
+    if (r.ok)
+      to_menu.push_back(r.to_menu);
+    else
+      BadRun("a run to the menu failed\n");
   }
 
   // Over the pseudo-terminal: the walk offering none, and the 2,000 offers.
@@ -497,12 +490,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < pty_rounds; ++i) {
     bbs.Select(a10);
     const DoorRun w = RunDoor(bbs, true);
-    if (w.ok) pty_walk10.Add(w.scan);
+    if (w.ok && w.offers == 0)
+      pty_walk10.Add(w.scan);
+    else
+      BadRun("the walk on the pty offered %zu, not 0%s\n", w.offers,
+             w.ok ? "" : " (the door failed)");
     pty_floor10.Add(Floor(a10));
     if (i % 2 == 0) {
       bbs.Select(o2k);
       const DoorRun o = RunDoor(bbs, true, Repeat("n", o2k.offers));
-      if (o.ok) pty_offers.Add(o.scan);
+      if (o.ok && o.offers == static_cast<size_t>(o2k.offers))
+        pty_offers.Add(o.scan);
+      else
+        BadRun("the offers scan on the pty offered %zu, not %d%s\n", o.offers, o2k.offers,
+               o.ok ? "" : " (the door failed)");
       pty_offers_seen = o.offers;
     }
   }
@@ -594,7 +595,7 @@ int main(int argc, char** argv) {
       "scan offering %zu of 10,000, each answered N, real door on a pty: %.1f ms, %.2fx the walk "
       "offering none (goal <= 3.00): %s [%.2fx the floor]\n",
       pty_offers_seen, pty_offers.t.empty() ? 0 : pty_offers.best() * ms, pty_offers_ratio,
-      Verdict(pty_offers_ratio <= 3.0),
+      Verdict(pty_offers_ratio <= 3.0 && pty_offers_seen == static_cast<size_t>(o2k.offers)),
       pty_offers.t.empty() ? 0 : pty_offers.best() / pty_floor10.best());
 
   const double writes_per_offer =
@@ -612,7 +613,8 @@ int main(int argc, char** argv) {
       Verdict(m20.ok && m20.offers == m20_offers && m20.peak_kib < 6 * kib));
   if (full) {
     std::printf("door peak memory, 100,000 messages, detailed walk: %ld KiB (goal < %ld KiB): %s\n",
-                m100.peak_kib, 12 * kib, Verdict(m100.ok && m100.peak_kib < 12 * kib));
+                m100.peak_kib, 12 * kib,
+                Verdict(m100.ok && m100.offers == 0 && m100.peak_kib < 12 * kib));
     const double growth100 = walk100.best() / walk20_for100.best();
     std::printf(
         "detailed walk, 100,000 vs 20,000, in process: %.1f ms vs %.1f ms, %.2fx (goal <= 5.30): "
@@ -630,6 +632,8 @@ int main(int argc, char** argv) {
         "(goal < 5 ms): %s\n",
         median * ms, Best(to_menu) * ms, to_menu.size(), Verdict(median < 0.005));
   }
+  std::printf("runs where the door or a scan misbehaved: %d (goal 0): %s\n", g_bad_runs,
+              Verdict(g_bad_runs == 0));
   if (!full) std::printf("(the 100,000-message area: fido_scan_bench --full)\n");
   std::printf("%s (%.0f s)\n", g_falls_short == 0 ? "all goals met" : "GOALS NOT MET",
               Seconds(bench_start));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs where a scan misbehaved (ended the door, offered the wrong number of
+// messages, left keys unused) or the plain loop found the caller; any of them
+// makes the run fall short.
+int g_bad_runs = 0;
+
+// Says what went wrong with a run on stderr and counts it.
+__attribute__((format(printf, 1, 2))) void BadRun(const char* format, ...) {
+  ++g_bad_runs;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
@@ -167,13 +182,13 @@ class BaseTiming {
     auto out = h_.Run([&] { readers::hudson_quick_scan(h_.v); });
     const double t = Seconds(start);
     if (out.ended || !h_.line.exhausted())
-      std::fprintf(stderr, "the scan did not end normally (code %d)\n", out.code);
+      BadRun("the scan did not end normally (code %d)\n", out.code);
     return t;
   }
   double Loop() {
     int matches = 0;
     const double t = PlainLoop(base_ + "/MSGTOIDX.BBS", &matches);
-    if (matches != 0) std::fprintf(stderr, "the plain loop found %d matches\n", matches);
+    if (matches != 0) BadRun("the plain loop found %d matches\n", matches);
     return t;
   }
 
@@ -219,8 +234,7 @@ class DetailedTiming {
     });
     const size_t offered = Occurrences(out.received, kReadQuestion);
     if (out.ended || !h_.line.exhausted() || offered != kCallersMessages) {
-      std::fprintf(stderr, "the detailed scan did not end normally (code %d, %zu offered)\n",
-                   out.code, offered);
+      BadRun("the detailed scan did not end normally (code %d, %zu offered)\n", out.code, offered);
     }
     return t;
   }
@@ -296,7 +310,12 @@ long DoorPeakKiB(const std::string& keys, int to_caller, const char* logged, siz
   return usage.ru_maxrss;
 }
 
-const char* Verdict(bool met) { return met ? "pass" : "falls short"; }
+int g_falls_short = 0;
+
+const char* Verdict(bool met) {
+  if (!met) ++g_falls_short;
+  return met ? "pass" : "falls short";
+}
 
 }  // namespace
 
@@ -374,9 +393,8 @@ int main() {
       " (goal < %ld KiB): %s\n",
       kCallersMessages, detailed_peak, peak_goal,
       Verdict(detailed_peak > 0 && detailed_peak < peak_goal));
-  const bool ok = ratio <= 1.3 && growth <= 2.1 && read_ratio > 0 && read_ratio <= 1.3 &&
-                  detailed_growth <= 2.1 && quick_peak > 0 && quick_peak < peak_goal &&
-                  detailed_peak > 0 && detailed_peak < peak_goal;
-  std::printf("%s\n", ok ? "all goals met" : "GOALS NOT MET");
-  return ok ? 0 : 1;
+  std::printf("runs where a scan misbehaved: %d (goal 0): %s\n", g_bad_runs,
+              Verdict(g_bad_runs == 0));
+  std::printf("%s\n", g_falls_short == 0 ? "all goals met" : "GOALS NOT MET");
+  return g_falls_short == 0 ? 0 : 1;
 }
