@@ -13,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/bbs_dir.h"
@@ -47,6 +48,18 @@ const char kScanAndReply[] = "DYRNNFine, thanks.\r\rS  Q";
 
 std::string StoredReply(const BbsDir& dir) { return dir.Read("msgs/3.msg"); }
 
+// A run of the door in the BBS's folder with these arguments (node 1 unless
+// given); each test sets what else it needs.
+DoorRun In(const BbsDir& dir, std::vector<std::string> args = {"1"}) {
+  DoorRun run;
+  run.cwd = dir.path();
+  run.args = std::move(args);
+  return run;
+}
+
+// The environment of a UTF-8 terminal.
+const std::vector<std::string> kUtf8Terminal = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+
 struct Host {
   const char* name;
   const char* drop_name;  // in the node's folder
@@ -70,13 +83,11 @@ TEST_P(HostLayoutTest, ScanAndReplyOnOneTerminalForAllDescriptors) {
   } else {
     dir.Write(std::string("temp/node3/") + host.drop_name, fixtures::DropFileText({}));
   }
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"3", host.give_file ? node_dir + "/" + host.drop_name : node_dir};
+  DoorRun run = In(dir, {"3", host.give_file ? node_dir + "/" + host.drop_name : node_dir});
   run.input = kScanAndReply;
   run.pty = true;
   run.pty_stderr = true;
-  run.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  run.env = kUtf8Terminal;
   run.timeout_ms = 15000;
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_FALSE(r.timed_out);
@@ -114,13 +125,11 @@ TEST(LineEndE2eTest, OneTerminalForAllDescriptorsGetsNoLiveView) {
   BbsDir dir;
   LayBbs(dir);
   dir.WriteDropFile(1);
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"1"};
+  DoorRun run = In(dir);
   run.input = "Q";
   run.pty = true;
   run.pty_stderr = true;
-  run.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  run.env = kUtf8Terminal;
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(fixtures::StripEscapes(r.out).find("Now back to"), std::string::npos);
@@ -171,9 +180,7 @@ TEST(LineEndE2eTest, GoodbyeLeavesBeforeTheTerminalIsRestored) {
   BbsDir dir;
   LayBbs(dir);
   dir.WriteDropFile(1);
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"1"};
+  DoorRun run = In(dir);
   run.input = "Q";
   run.pty = true;
   run.env = {"LC_ALL=C"};
@@ -191,9 +198,7 @@ TEST(LineEndE2eTest, AttributesResetBeforeTheFirstClear) {
   BbsDir dir;
   LayBbs(dir);
   dir.WriteDropFile(1);
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"1"};
+  DoorRun run = In(dir);
   run.input = "Q";
   run.pty = true;
   DoorResult r = fixtures::RunVeltor(run);
@@ -209,9 +214,7 @@ TEST(LineEndE2eTest, InterruptsEndThroughTheExitProcedure) {
     BbsDir dir;
     LayBbs(dir);
     dir.WriteDropFile(1);
-    DoorRun run;
-    run.cwd = dir.path();
-    run.args = {"1"};
+    DoorRun run = In(dir);
     run.pty = true;
     run.signal = sig;
     run.signal_after_ms = 1000;  // waiting at the menu by then
@@ -233,9 +236,7 @@ TEST(LineEndE2eTest, ConsoleLinesEndOnAPipe) {
   BbsDir dir;
   LayBbs(dir);
   dir.WriteDropFile(1);
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"1"};
+  DoorRun run = In(dir);
   run.input = "DY";  // the line ends while the message is shown
   run.env = {"LC_ALL=C"};
   DoorResult r = fixtures::RunVeltor(run);
@@ -251,12 +252,10 @@ TEST(LineEndE2eTest, Utf8TypedLocallyIsStoredAsCodePage437) {
   fixtures::DropFile drop;
   drop.com_port = 0;
   dir.WriteDropFile(1, drop);
-  DoorRun run;
-  run.cwd = dir.path();
-  run.args = {"1"};
+  DoorRun run = In(dir);
   run.input = "DYRNNCaf\xc3\xa9 \xe2\x82\xac\r\rS  Q";
   run.pty = true;
-  run.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  run.env = kUtf8Terminal;
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_EQ(r.exit_code, 0);
   const std::string stored = StoredReply(dir);
@@ -290,10 +289,8 @@ TEST(CommandLineE2eTest, HelpVersionAndUnknownOptions) {
     dir.Write("MBOARDS.DAT", "");
     const std::set<std::string> before = Listing(dir.path());
     const std::string dat_before = dir.Read("data/veltor.dat");
-    DoorRun run;
+    DoorRun run = In(dir, c.args);
     run.binary = c.binary;
-    run.cwd = dir.path();
-    run.args = c.args;
     run.timeout_ms = 5000;
     DoorResult r = fixtures::RunDoor(run);
     EXPECT_EQ(r.exit_code, c.code);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bases/base_factory.h"
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
 #include "fixtures/fido_files.h"
@@ -16,7 +15,6 @@
 #include "fixtures/scripted_line.h"
 #include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
-#include "platform/linux_file_system.h"
 
 namespace {
 
@@ -195,9 +193,6 @@ TEST_F(HudsonDoorTest, NameAndSubjectScansAtSysopLevel) {
 }
 
 TEST_F(HudsonDoorTest, YesStoresTheHighestNumberOfEachBase) {
-  platform::LinuxFileSystem fs;
-  if (!bases::CreateMessageBase(fs, msgbase::BaseId::Hudson(1, "x")))
-    GTEST_SKIP() << "no Hudson base object in this build";
   fixtures::DoorResult r = Door(
       "a"
       "ny"

@@ -105,8 +105,9 @@ int ScanPass(const World& w) {
   return whole == offered ? offered : -1;
 }
 
-// The run; with_tosser: CrashMail II tosses meanwhile (when installed).
-void RunStress(bool with_tosser) {
+// The run; toss: CrashMail II tosses meanwhile (the caller checks that it is
+// installed).
+void RunStress(bool toss) {
   const int replies = RepliesPerNode();
   World w(Board::kFido);
   w.ListBothAreas();
@@ -121,7 +122,6 @@ void RunStress(bool with_tosser) {
                                                                         }()});
 
   // The tosser's set-up: its own folders, the Fido area as echo VELTOR.TEST.
-  const bool toss = with_tosser && CrashmailInstalled();
   // CrashMail II creates each *.MSG it tosses with O_CREAT|O_TRUNC, at the
   // numbers after the highest it saw when it began the area, without
   // looking again: a file a node created at such a number meanwhile is
@@ -273,16 +273,17 @@ void RunStress(bool with_tosser) {
                 kTossed, tossed, kTossed - tossed, mixed,
                 torn ? "; the scanner met a reply being written over" : "");
   } else {
-    std::printf(with_tosser ? "crashmail not installed: no packet tossed\n"
-                            : "no tosser in this run\n");
-  }
-  if (with_tosser && !toss) {
-    GTEST_SKIP() << "crashmail (CrashMail II) is not installed: the tosser did not run";
+    std::printf("no tosser in this run\n");
   }
 }
 
 TEST(MultiNodeStressTest, EightNodesAndAScannerLoseNothing) { RunStress(false); }
 
-TEST(MultiNodeStressTest, CrashMailTossingMeanwhile) { RunStress(true); }
+TEST(MultiNodeStressTest, CrashMailTossingMeanwhile) {
+  if (!CrashmailInstalled()) {
+    GTEST_SKIP() << "crashmail (CrashMail II) is not installed: the tosser did not run";
+  }
+  RunStress(true);
+}
 
 }  // namespace

@@ -321,6 +321,7 @@ TEST(WriteFaultsTest, EveryWriteStepFailedInTurnLeavesSoundFiles) {
     }
     std::printf("%s: %zu operations in a good run, %d fault cases\n", writer.name, log.size(),
                 writer_cases);
+    EXPECT_GT(writer_cases, 0) << writer.name << ": no fault case ran";
     cases += writer_cases;
   }
   std::printf("fault cases run: %d\n", cases);

@@ -274,7 +274,6 @@ std::string Shown(const std::string& screen) {
 }
 
 TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
-  SKIP_WITHOUT_HUDSON_BASE(h_.fs);
   struct Case {
     int lines;
     std::string keys;
@@ -304,7 +303,6 @@ TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
 }
 
 TEST_F(HudsonReaderTest, TextFromRowSeven) {
-  SKIP_WITHOUT_HUDSON_BASE(h_.fs);
   HudsonMsg m = Message();
   m.text = "First line\rSecond line\r";
   auto out = Read("y", 100, m);

@@ -253,7 +253,6 @@ TEST_F(HudsonScanTest, AFolderWithoutABaseHasNoMessagesToSearch) {
 }
 
 TEST_F(HudsonScanTest, QuickScanOfAFolderWithoutABaseCreatesOneAndAsks) {
-  SKIP_WITHOUT_HUDSON_BASE(h_.fs);
   Start();
   h_.dir.MakeDir("empty");
   ListBase("empty");
@@ -265,7 +264,6 @@ TEST_F(HudsonScanTest, QuickScanOfAFolderWithoutABaseCreatesOneAndAsks) {
 }
 
 TEST_F(HudsonScanTest, QuickScanStartsAtTheLastReadPointer) {
-  SKIP_WITHOUT_HUDSON_BASE(h_.fs);
   struct Case {
     uint16_t pointer;
     const char* offered;
@@ -295,7 +293,6 @@ TEST_F(HudsonScanTest, QuickScanStartsAtTheLastReadPointer) {
 }
 
 TEST_F(HudsonScanTest, YesSetsBoardOneToTheHighestNumber) {
-  SKIP_WITHOUT_HUDSON_BASE(h_.fs);
   Start();
   HudsonMsg last = To("Other", 2);
   last.number = 40;
