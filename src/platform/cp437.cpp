@@ -38,6 +38,19 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// The code page 437 byte of a character typed on a UTF-8 terminal: ASCII as
+// it is, the characters of the upper half as their bytes, "?" for any other.
+unsigned char Cp437FromCodePoint(char32_t cp) {
+  if (cp < 128) return static_cast<unsigned char>(cp);
+  // Byte 127 (the house glyph) stays out: typed, 127 is an erase key.
+  // A no-break space is a blank: its byte 255 would read as a telnet command.
+  if (cp == 0xA0) return ' ';
+  for (int c = 128; c < 255; ++c) {
+    if (kCp437High[c - 127] == cp) return static_cast<unsigned char>(c);
+  }
+  return '?';
+}
+
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view bytes) {
@@ -52,17 +65,6 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-unsigned char Cp437FromCodePoint(char32_t cp) {
-  if (cp < 128) return static_cast<unsigned char>(cp);
-  // Byte 127 (the house glyph) stays out: typed, 127 is an erase key.
-  // A no-break space is a blank: its byte 255 would read as a telnet command.
-  if (cp == 0xA0) return ' ';
-  for (int c = 128; c < 255; ++c) {
-    if (kCp437High[c - 127] == cp) return static_cast<unsigned char>(c);
-  }
-  return '?';
 }
 
 std::string Utf8ToCp437(std::string_view text) {

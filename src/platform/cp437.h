@@ -10,9 +10,6 @@ namespace platform {
 // Bytes below 128 stay as they are (control bytes keep their terminal meaning
 // in a stream); 128 to 255 become their UTF-8 characters.
 std::string Cp437ToUtf8(std::string_view bytes);
-// The code page 437 byte of a character typed on a UTF-8 terminal: ASCII as
-// it is, the characters of the upper half as their bytes, "?" for any other.
-unsigned char Cp437FromCodePoint(char32_t cp);
 // Decodes UTF-8 text into code page 437 (the inverse of Cp437ToUtf8); a
 // malformed sequence is one "?".
 std::string Utf8ToCp437(std::string_view text);
