@@ -3,13 +3,9 @@
 
 #include <vector>
 
+#include "platform/name_parts.h"
+
 namespace platform {
-
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   // Dynamic programming from the back: next[j] tells whether the pattern from

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/dos_error.h"
+#include "platform/name_parts.h"
 
 namespace platform {
 
@@ -19,17 +19,11 @@ constexpr size_t kCacheSlots = 8;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string Join(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '/') out += '/';
   out.append(name);
   return out;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 int CompareFolded(std::string_view a, std::string_view b) {
@@ -49,11 +43,8 @@ bool ListNames(const std::string& dir, std::string* names, std::vector<uint32_t>
   names->clear();
   starts->clear();
   while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (names->size() > UINT32_MAX - 512) break;  // 4 GiB of names: no more are kept
-    starts->push_back(static_cast<uint32_t>(names->size()));
-    names->append(e->d_name);
-    names->push_back('\0');
+    if (IsDotEntry(e->d_name)) continue;
+    if (!AddListedName(e->d_name, names, starts)) break;  // 4 GiB of names: no more are kept
   }
   closedir(d);
   return true;
@@ -87,8 +78,7 @@ struct ParsedPath {
 
 void Parse(std::string_view text, ParsedPath* p) {
   size_t i = 0;
-  if (text.size() >= 2 && text[1] == ':' &&
-      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+  if (StartsWithDrive(text)) {
     p->has_drive = true;
     p->drive = LowerAscii(text[0]);
     i = 2;
@@ -111,10 +101,7 @@ void Parse(std::string_view text, ParsedPath* p) {
 // no separator at the end.
 bool IsPlainLinuxPath(std::string_view text) {
   if (text.empty() || text.back() == '/' || text.back() == ' ') return false;
-  if (text.size() >= 2 && text[1] == ':' &&
-      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
-    return false;
-  }
+  if (StartsWithDrive(text)) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\\') return false;
@@ -372,10 +359,7 @@ uint16_t DosPathResolver::ResolveForCreate(std::string_view dos_path, std::strin
   }
   if (last.find('\0') != std::string_view::npos) return kDosPathNotFound;
   std::string found;
-  if (!MatchComponent(dir, last, &found)) {
-    found.assign(last);
-    for (char& c : found) c = LowerAscii(c);
-  }
+  if (!MatchComponent(dir, last, &found)) found = LowerAsciiCopy(last);
   *out = dir.empty() ? found : Join(dir, found);
   return kDosOk;
 }
@@ -391,11 +375,9 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
 }
 
 char DriveLetterOf(std::string_view dos_path) {
-  if (dos_path.size() < 2 || dos_path[1] != ':') return 0;
+  if (!StartsWithDrive(dos_path)) return 0;
   const char c = dos_path[0];
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return c;
-  return 0;
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dos_error.h"
+#include "platform/name_parts.h"
 
 namespace platform {
 
@@ -160,13 +161,7 @@ uint16_t FaultFileSystem::Check(FsOp op, std::string_view name, size_t* partial)
     if (!r.name_part.empty()) {
       // Names are matched without regard to case, as the program spells them
       // in several ways.
-      auto lower = [](std::string_view s) {
-        std::string t(s);
-        for (char& c : t)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return t;
-      };
-      if (lower(name).find(lower(r.name_part)) == std::string::npos) continue;
+      if (LowerAsciiCopy(name).find(LowerAsciiCopy(r.name_part)) == std::string::npos) continue;
     }
     const int index = r.seen++;
     if (index < r.after) continue;

@@ -9,10 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
+#include "platform/name_parts.h"
 
 namespace platform {
 
@@ -314,16 +314,11 @@ uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind ki
   std::vector<uint32_t> starts;
   DirEntry entry;
   while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (keep && names.size() > UINT32_MAX - 512) {
+    if (IsDotEntry(e->d_name)) continue;
+    if (keep && !AddListedName(e->d_name, &names, &starts)) {
       keep = false;  // too many names to keep: the resolver lists on its own
       names = std::string();
       starts = std::vector<uint32_t>();
-    }
-    if (keep) {
-      starts.push_back(static_cast<uint32_t>(names.size()));
-      names.append(e->d_name);
-      names.push_back('\0');
     }
     if (!WildcardMatch(pattern, e->d_name)) continue;
     entry = DirEntry{};
@@ -420,16 +415,13 @@ class LinuxDirectoryWatch : public DirectoryWatch {
     // A directory that cannot be asked any more has changed as far as anyone
     // can tell.
     if (!Stamp(&m, &c)) return true;
-    if (Same(m, mtime_) && Same(c, ctime_)) return false;
+    if (SameTime(m, mtime_) && SameTime(c, ctime_)) return false;
     mtime_ = m;
     ctime_ = c;
     return true;
   }
 
  private:
-  static bool Same(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  }
   bool Stamp(timespec* m, timespec* c) const {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return false;
