@@ -128,6 +128,28 @@ TEST_F(DosFileTest, OpenFindsTheSameFileWhateverTheSpelling) {
   }
 }
 
+// A symbolic link that leads nowhere is an entry all the same: spelled as on
+// disk it is what the name finds (and opening it finds no file), not a file
+// whose name differs in case only.
+TEST_F(DosFileTest, ALinkToNothingSpelledAsOnDiskIsNotPassedOver) {
+  fs::create_directory(dir_ / "msgs");
+  WriteBytes(dir_ / "msgs/LASTREAD", "file");
+  fs::create_symlink("nowhere", dir_ / "msgs/lastread");
+  for (const char* name : {"msgs\\lastread", "MSGS\\lastread"}) {
+    DosFile f;
+    EXPECT_EQ(f.Open(fs_, Dos(name), Access::kReadOnly), 2) << name;
+    std::unique_ptr<File> listed;
+    EXPECT_EQ(fs_.OpenListed(Dos(name), &listed), 2) << name;
+    EXPECT_EQ(listed, nullptr) << name;
+  }
+  DosFile f;
+  ASSERT_EQ(f.Open(fs_, Dos("msgs\\Lastread"), Access::kReadOnly), 0);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "file");
+}
+
 TEST_F(DosFileTest, OpenAppendCreatesOnceThenAppends) {
   bool created = false;
   {
