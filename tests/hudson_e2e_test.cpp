@@ -164,6 +164,34 @@ TEST_F(HudsonDoorTest, DetailedScanAlsoOffersDeletedAndReceived) {
   EXPECT_NE(text.find("Detailed New Message Scan now completed."), std::string::npos);
 }
 
+// The caller's deleted message is offered by the detailed scan; reading it
+// shows an empty page, never the text of the board's next message (private
+// to someone else).
+TEST_F(HudsonDoorTest, ADeletedMessageShowsNoOtherMessagesText) {
+  fixtures::HudsonMsg own = To("John Doe", 1, true);
+  own.text = "His own words\r";
+  fixtures::HudsonMsg other = To("Someone Else");
+  other.attributes = hudson::kAttrPrivate;
+  other.text = "SECRET FOR OTHER\r";
+  fixtures::WriteHudsonBase(dir_.Path("hud1"), {own, other});
+  fixtures::WriteVeltorCfg(dir_.path(),
+                           {"WORK", dir_.Path("users"), "data", "1", dir_.Path("hud1")});
+  // D; message 1 read and left; the last-read question; the Fido offer; the end.
+  fixtures::DoorResult r = Door(
+      "d"
+      "ycn"
+      "n"
+      " q");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = fixtures::StripEscapes(r.out);
+  EXPECT_EQ(Offered(text), "Hudson one:1 ");
+  EXPECT_NE(text.find("(C)ontinue scan,"), std::string::npos) << text;
+  EXPECT_EQ(r.out.find("SECRET FOR OTHER"), std::string::npos) << text;
+  EXPECT_EQ(r.out.find("His own words"), std::string::npos);
+  EXPECT_NE(text.find("Detailed New Message Scan now completed."), std::string::npos);
+  EXPECT_EQ(dir_.Read("vltr1.log").find("Error"), std::string::npos);
+}
+
 TEST_F(HudsonDoorTest, NameAndSubjectScansAtSysopLevel) {
   // The sysop's header block shows "< RA Msg#n>" instead of "Msg # : n".
   fixtures::DoorResult r = Door(

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fixtures/hudson_bbs.h"
+#include "hudson/hudson_files.h"
 
 namespace readers {
 namespace {
@@ -138,6 +139,26 @@ TEST_F(HudsonScanTest, ACallerNamedLikeAMarkerMatchesIt) {
   AddArea("b", 1);
   auto out = Scan(hudson_quick_scan, "nn");
   EXPECT_EQ(Offered(out.text), "1");
+}
+
+// The detailed scan offers the caller's deleted message; its text is gone, and
+// the page stays empty rather than showing the board's next message.
+TEST_F(HudsonScanTest, ADeletedMessageShowsNoOtherMessagesText) {
+  Start();
+  HudsonMsg own = To("John Doe");
+  own.deleted = true;
+  own.text = "his own text\r";
+  HudsonMsg other = To("Someone Else");
+  other.attributes = hudson::kAttrPrivate;
+  other.text = "SECRET FOR OTHER\r";
+  AddBase("b", {own, other});
+  AddArea("b", 1);
+  auto out = Scan(hudson_detailed_scan, "ycn");
+  EXPECT_EQ(out.code, -1);
+  EXPECT_EQ(Offered(out.text), "1");
+  EXPECT_NE(out.text.find("(C)ontinue"), std::string::npos);
+  EXPECT_EQ(out.text.find("SECRET FOR OTHER"), std::string::npos);
+  EXPECT_TRUE(h_.line.exhausted());
 }
 
 TEST_F(HudsonScanTest, ReadLevelAndFlagDecideWhatIsOffered) {

@@ -34,9 +34,19 @@ void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::B
     return;
   }
 
-  base->SeekFirst(number);
-  if (base->SeekFound()) {
-    base->ReadHeader();
+  // Only the message of the number asked for is copied. A seek for a number
+  // that is gone (a deleted message, say) lands on the next message of the
+  // area, and 0 on its first one: that text may be another caller's private
+  // mail, so MSGTMP then stays empty.
+  bool found = false;
+  if (number > 0) {
+    base->SeekFirst(number);
+    if (base->SeekFound()) {
+      base->ReadHeader();
+      found = base->GetMsgNum() == number;
+    }
+  }
+  if (found) {
     base->StartText();
     std::string text;
     while (!base->EndOfText()) {

@@ -14,7 +14,8 @@ namespace reply {
 
 // Copies the body of message `number` of the base `id` into MSGTMP,
 // word-wrapped at 72, without kludge lines. (The number is taken whole: a Fido
-// area may hold numbers above 32767.)
+// area may hold numbers above 32767.) A number the base does not hold (or 0)
+// leaves MSGTMP empty: no other message's text is copied in its place.
 void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id);
 // MSGTMP's lines as a text file (CR LF, a lone CR or a lone LF ends a line),
 // each cut to 255 characters; every byte of a line is kept. False when MSGTMP

@@ -43,11 +43,40 @@ TEST_F(MsgTmpTest, BodyLinesWithoutKludgesEachEndedByCrLf) {
   EXPECT_EQ(Log().find("Error"), std::string::npos);
 }
 
-TEST_F(MsgTmpTest, AGoneNumberCopiesTheNextMessageOrNothing) {
+// A number that is gone (or 0) copies nothing: the next message of the area
+// may be another caller's private mail.
+TEST_F(MsgTmpTest, OnlyTheMessageOfTheNumberAskedForIsCopied) {
   Msg(5, "five");
-  EXPECT_EQ(Copy(3, FidoId()), "five\r\n");
-  EXPECT_EQ(Copy(6, FidoId()), "");
+  std::vector<fixtures::HudsonMsg> msgs(2);
+  msgs[0].to = "John Doe";
+  msgs[0].deleted = true;
+  msgs[0].text = "his own, deleted\r";
+  msgs[1].to = "Someone Else";
+  msgs[1].attributes = 0x08;  // private
+  msgs[1].text = "SECRET FOR OTHER\r";
+  fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
+  const msgbase::BaseId hudson = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
+  struct Case {
+    int number;
+    bool fido;
+    const char* copied;
+  } cases[] = {
+      {5, true, "five\r\n"},
+      {3, true, ""},
+      {6, true, ""},
+      {0, true, ""},
+      {2, false, "SECRET FOR OTHER\r\n\r\n"},
+      {1, false, ""},  // deleted: SeekFirst(1) lands on message 2
+      {0, false, ""},  // SeekFirst(0) finds the board's first message
+      {-1, false, ""},
+  };
+  for (const Case& c : cases) {
+    h_.dir.Write("work/msgtmp.1", "stale");
+    EXPECT_EQ(Copy(c.number, c.fido ? FidoId() : hudson), c.copied)
+        << (c.fido ? "Fido " : "Hudson ") << c.number;
+  }
   EXPECT_EQ(Log().find("Invalid"), std::string::npos);
+  EXPECT_EQ(Log().find("Error"), std::string::npos);
 }
 
 TEST_F(MsgTmpTest, AHudsonMessageIsCopiedFromItsBoard) {
@@ -63,9 +92,10 @@ TEST_F(MsgTmpTest, AHudsonMessageIsCopiedFromItsBoard) {
   msgs[2].text += '\0';
   fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
   const msgbase::BaseId id = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
-  EXPECT_EQ(Copy(2, id),
+  EXPECT_EQ(Copy(3, id),
             "Hello\r\n" + std::string(72, 'w') + "\r\n" + std::string(8, 'w') + " tail\r\n\r\n");
   EXPECT_EQ(Copy(1, id), "first\r\n\r\n");
+  EXPECT_EQ(Copy(2, id), "");  // on board 2
   EXPECT_EQ(Copy(4, id), "");
   EXPECT_EQ(Log().find("Error"), std::string::npos);
 
