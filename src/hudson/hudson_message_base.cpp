@@ -95,46 +95,73 @@ void HudsonMessageBase::CloseAll() {
   msgbase::CloseFile(infoFile);
 }
 
-bool HudsonMessageBase::BeingCreated() {
+bool HudsonMessageBase::CreationUnderWay() {
   // What another node's CreateBase leaves until it has written the counters:
-  // some of the five files, the four besides MSGINFO.BBS empty (the counters
-  // may be under way).
-  for (std::string_view name : {kIndexFileName, kToIndexFileName, kHeaderFileName, kTextFileName}) {
-    if (msgbase::FileSizeOf(fs_, FileName(name)) > 0) return false;
+  // the files it made so far, a leading run of the order it makes them in
+  // (MSGINFO.BBS last), the others not yet there; all of them empty but
+  // MSGINFO.BBS, which may hold part of the counters. Any other missing file
+  // is no creation under way, and an answer at once. The files are looked at
+  // from the last made to the first: one made while they are looked at
+  // cannot seem to leave a gap before it.
+  const std::string_view order[] = {kInfoFileName, kTextFileName, kHeaderFileName, kToIndexFileName,
+                                    kIndexFileName};
+  bool any = false;
+  for (std::string_view name : order) {
+    if (!msgbase::FileExists(fs_, FileName(name))) {
+      if (any) return false;
+      continue;
+    }
+    any = true;
+    const int32_t size = msgbase::FileSizeOf(fs_, FileName(name));
+    if (name == kInfoFileName ? size >= static_cast<int32_t>(MsgInfo::kEncodedLength) : size != 0) {
+      return false;
+    }
   }
-  return true;
+  return any;
+}
+
+bool HudsonMessageBase::AppendUnderWay() {
+  for (std::string_view name :
+       {kInfoFileName, kHeaderFileName, kTextFileName, kIndexFileName, kToIndexFileName}) {
+    if (!msgbase::FileExists(fs_, FileName(name))) return false;
+  }
+  if (msgbase::FileSizeOf(fs_, FileName(kInfoFileName)) != MsgInfo::kEncodedLength) return false;
+  const int64_t headers =
+      msgbase::FileSizeOf(fs_, FileName(kHeaderFileName)) / MsgHeader::kEncodedLength;
+  const int64_t to_index =
+      msgbase::FileSizeOf(fs_, FileName(kToIndexFileName)) / MsgToIndex::kEncodedLength;
+  const int64_t index =
+      msgbase::FileSizeOf(fs_, FileName(kIndexFileName)) / MsgIndex::kEncodedLength;
+  return AppendShape(headers, to_index, index);
+}
+
+bool HudsonMessageBase::AppendShape(int64_t headers, int64_t to_index, int64_t index) {
+  // A writer appends the header, then the addressee, then the index record:
+  // it leaves at most one more header than index records, never the other
+  // way round.
+  return headers >= to_index && to_index >= index && headers - index <= 1;
 }
 
 int HudsonMessageBase::SettledStatus() {
   int status = CheckBaseFiles();
   // Another node creating the base this moment: wait until it is whole.
-  for (int attempt = 0; attempt < msgbase::kRetryCount && status == 2 && BeingCreated();
+  for (int attempt = 0; attempt < msgbase::kRetryCount && status == 2 && CreationUnderWay();
        ++attempt) {
     fs_.clock().SleepMs(msgbase::kRetryPauseMs);
     status = CheckBaseFiles();
   }
-  return status == 2 ? CheckBaseFilesLocked() : status;
-}
-
-int HudsonMessageBase::CheckBaseFilesLocked() {
-  // Sizes that do not match may be a message another node is appending this
-  // moment; writers append only under the lock, so under it they are final.
-  msgbase::FileVar lock(fs_);
-  lock.access = platform::Access::kReadWrite;
-  msgbase::AssignChecked(lock, FileName(kInfoFileName));
-  int status = 2;
-  if (msgbase::ResetRetry(lock, MsgInfo::kEncodedLength) &&
-      msgbase::LockRangeRetry(lock, kBaseLockStart, kBaseLockLength) == 0) {
-    status = CheckBaseFiles();
-    if (status == 2 && CutUnfinishedAppend(-1)) status = CheckBaseFiles();
-    msgbase::UnlockRegion(lock, kBaseLockStart, kBaseLockLength);
-  }
-  msgbase::CloseFile(lock);
+  // The creation may have ended between the last check and the last look.
+  if (status == 2) status = CheckBaseFiles();
+  // Counts that differ only by a message being appended (or left half way by
+  // a writer that was killed): the whole messages before it are the base.
+  // Readers take no lock and change nothing; the next writer, under the
+  // lock, cuts the rest off.
+  if (status == 2 && AppendUnderWay()) status = 0;
   return status;
 }
 
-bool HudsonMessageBase::CutUnfinishedAppend(int64_t highest) {
-  if (msgbase::FileSizeOf(fs_, FileName(kInfoFileName)) != MsgInfo::kEncodedLength) return false;
+void HudsonMessageBase::MendUnfinishedAppend() {
+  if (msgbase::FileSizeOf(fs_, FileName(kInfoFileName)) != MsgInfo::kEncodedLength) return;
   struct Part {
     std::string_view name;
     size_t record_size;
@@ -147,61 +174,68 @@ bool HudsonMessageBase::CutUnfinishedAppend(int64_t highest) {
   int64_t records[3] = {0, 0, 0};  // MSGIDX.BBS, MSGTOIDX.BBS, MSGHDR.BBS
   for (size_t i = 0; i < 4; ++i) {
     Part& p = parts[i];
-    if (p.file.Open(fs_, FileName(p.name), platform::Access::kReadWrite) != 0) return false;
+    if (p.file.Open(fs_, FileName(p.name), platform::Access::kReadWrite) != 0) return;
     p.size = p.file.Size();
-    if (p.size < 0) return false;
+    if (p.size < 0) return;
     if (i < 3) records[i] = p.size / static_cast<int64_t>(p.record_size);
   }
-  // This writer appends the header, then the addressee, then the index
-  // record: it leaves at most one more header than index records, never
-  // the other way round. Any other mismatch is no unfinished append.
-  if (!(records[2] >= records[1] && records[1] >= records[0] && records[2] - records[0] <= 1)) {
-    return false;
-  }
-  int64_t keep = records[0];  // whole messages
-  // A whole message the counters do not count was never finished either.
-  while (highest >= 0 && keep > 0) {
+  // Any other mismatch is no unfinished append: the write is refused.
+  if (!AppendShape(records[2], records[1], records[0])) return;
+  const int64_t whole = records[0];  // messages with all three records
+
+  // Whole messages numbered above the counters were appended by a writer
+  // that had not raised them yet; readers see them already. They are
+  // counted, never cut: their numbers are taken.
+  for (int64_t r = whole - 1; r >= 0; --r) {
     uint8_t record[MsgIndex::kEncodedLength];
     size_t got = 0;
-    if (parts[0].file.Seek((keep - 1) * static_cast<int64_t>(MsgIndex::kEncodedLength)) != 0 ||
+    if (parts[0].file.Seek(r * static_cast<int64_t>(MsgIndex::kEncodedLength)) != 0 ||
         parts[0].file.Read(record, sizeof record, &got) != 0 || got != sizeof record) {
-      return false;
+      break;
     }
     const MsgIndex last = MsgIndex::DecodeFrom(record);
-    if (last.IsDeleted() || last.Number <= highest) break;
-    --keep;
+    if (last.IsDeleted() || last.Number <= info.HighestNumber) break;
+    info.HighestNumber = last.Number;
+    info.ActiveCount = static_cast<uint16_t>(info.ActiveCount + 1);
+    if (ValidBoard(last.Board)) {
+      info.BoardActive[last.Board - 1] =
+          static_cast<uint16_t>(info.BoardActive[last.Board - 1] + 1);
+    }
   }
-  bool cut = false;
-  for (Part& p : parts) {
-    // The text keeps its whole blocks: a cut message's blocks are left unused.
-    const int64_t want = p.name == kTextFileName
-                             ? p.size / static_cast<int64_t>(kBlockSize) * kBlockSize
-                             : keep * static_cast<int64_t>(p.record_size);
-    if (want == p.size) continue;
-    if (p.file.Truncate(want) != 0) return cut;
-    cut = true;
-  }
-  if (!cut) return false;
+
+  // Export entries naming header records beyond the whole messages go first,
+  // whether or not the base files need a cut: a writer ended after it cut
+  // its records back but before its entry leaves such an entry, and the
+  // next message would take that header record and be exported twice.
   for (std::string_view name : {kEchoMailFileName, kNetMailFileName}) {
     const std::string list_name = FileName(name);
     if (!msgbase::FileExists(fs_, list_name)) continue;
     platform::DosFile list;
     if (list.Open(fs_, list_name, platform::Access::kReadWrite) != 0) continue;
-    int64_t entries = list.Size() / static_cast<int64_t>(ExportEntry::kEncodedLength);
-    // Entries are appended with their messages: those of cut ones are last.
+    const int64_t size = list.Size();
+    int64_t entries = size / static_cast<int64_t>(ExportEntry::kEncodedLength);
+    // Entries are appended with their messages: stale ones are last.
     while (entries > 0) {
       uint8_t entry[ExportEntry::kEncodedLength];
       size_t got = 0;
       if (list.Seek((entries - 1) * static_cast<int64_t>(ExportEntry::kEncodedLength)) != 0 ||
           list.Read(entry, sizeof entry, &got) != 0 || got != sizeof entry ||
-          ExportEntry::DecodeFrom(entry).HeaderRecord < keep) {
+          ExportEntry::DecodeFrom(entry).HeaderRecord < whole) {
         break;
       }
       --entries;
     }
-    list.Truncate(entries * static_cast<int64_t>(ExportEntry::kEncodedLength));
+    const int64_t want = entries * static_cast<int64_t>(ExportEntry::kEncodedLength);
+    if (want != size) list.Truncate(want);
   }
-  return true;
+
+  for (Part& p : parts) {
+    // The text keeps its whole blocks: a cut message's blocks are left unused.
+    const int64_t want = p.name == kTextFileName
+                             ? p.size / static_cast<int64_t>(kBlockSize) * kBlockSize
+                             : whole * static_cast<int64_t>(p.record_size);
+    if (want != p.size && p.file.Truncate(want) != 0) return;
+  }
 }
 
 uint16_t HudsonMessageBase::OpenBase() {
@@ -474,7 +508,7 @@ uint16_t HudsonMessageBase::SeekAllToRecord(uint16_t record) {
 
 uint16_t HudsonMessageBase::AppendRecords(AppendUndo* undo) {
   // What a writer ended half way left goes first.
-  CutUnfinishedAppend(info.HighestNumber);
+  MendUnfinishedAppend();
   uint16_t result = SeekAllToEnd();
   if (result != 0) return result;
   const int64_t blocks = WholeRecords(textFile, kBlockSize);

@@ -11,10 +11,14 @@
 // counters stay as they were, the lock is released and the failing step's code
 // is returned.
 //
-// Readers take no lock: a partial last record (another node half way through
-// an append) is the end of the file for them, and text blocks beyond the end
-// of MSGTXT.BBS read as empty. NUL bytes in a text (other programs close texts
-// with one) are never given out.
+// Readers take no lock and change no file (OpenBase included): a partial
+// last record, or a header and addressee without their index record (another
+// node half way through an append), is the end of the data for them, and
+// text blocks beyond the end of MSGTXT.BBS read as empty. The next writer,
+// under the lock, cuts off what a writer killed half way left, and counts a
+// whole message the counters do not know yet. A base with a file missing is
+// refused at once. NUL bytes in a text (other programs close texts with one)
+// are never given out.
 #pragma once
 
 #include <array>
@@ -169,18 +173,21 @@ class HudsonMessageBase : public msgbase::MessageBase {
   };
 
   std::string FileName(std::string_view name) const;
-  bool BeingCreated();
-  // CheckBaseFiles again while holding the lock (and mending what a writer
-  // that was ended half way left).
-  int CheckBaseFilesLocked();
-  // Under the lock: a writer ended half way through an append (its process
-  // killed) leaves records that do not make a whole message, or a whole one
-  // the counters do not know (its number above `highest`; -1: not checked).
-  // They are cut off, with the export entries that name them; true when
-  // anything was cut.
-  bool CutUnfinishedAppend(int64_t highest);
-  // CheckBaseFiles, past another node's creation or append under way.
+  // The files another node's CreateBase has made so far, the rest missing.
+  bool CreationUnderWay();
+  // All five files there, their counts different only as a message being
+  // appended leaves them.
+  bool AppendUnderWay();
+  static bool AppendShape(int64_t headers, int64_t to_index, int64_t index);
+  // CheckBaseFiles, past another node's creation under way; a base with a
+  // message being appended counts as whole (0). Takes no lock, writes
+  // nothing.
   int SettledStatus();
+  // Under the lock, before an append: the records a writer ended half way
+  // (its process killed) left that do not make a whole message are cut off;
+  // whole messages numbered above the counters are counted into `info`;
+  // export entries naming header records beyond the whole messages go.
+  void MendUnfinishedAppend();
   void SetAttribute(uint8_t bit, bool on);
   void SetNetAttribute(uint8_t bit, bool on);
   uint8_t* Block(size_t block);

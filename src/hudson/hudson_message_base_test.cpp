@@ -618,10 +618,9 @@ TEST_F(HudsonBaseTest, DeletingTwiceCountsOnce) {
   EXPECT_EQ(Base(4)->CountMsgs(), 2);
 }
 
-// A writer killed half way through an append leaves part of a message, or a
-// whole one the counters do not count; the next writer, under the lock, cuts
-// it off (with its export entry) and stores its own message after the last
-// whole one.
+// A writer killed half way through an append leaves part of a message; the
+// next writer, under the lock, cuts it off and stores its own message after
+// the last whole one.
 TEST_F(HudsonBaseTest, AnAppendLeftHalfWayIsCutOffByTheNextWriter) {
   const fixtures::HudsonFiles sound = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(2));
   // The third message of a base of three, as far as a killed writer got.
@@ -638,7 +637,6 @@ TEST_F(HudsonBaseTest, AnAppendLeftHalfWayIsCutOffByTheNextWriter) {
       {"header, no addressee", 256, 187, 0, 0, false},
       {"addressee, no index", 256, 187, 36, 0, false},
       {"the index cut short", 256, 187, 36, 2, false},
-      {"all records, counters not raised", 256, 187, 36, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -669,6 +667,197 @@ TEST_F(HudsonBaseTest, AnAppendLeftHalfWayIsCutOffByTheNextWriter) {
     EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(dir.path(), "msghdr.bbs")).size(), 3u * 187);
     EXPECT_EQ(fixtures::ReadFile(fixtures::FindNoCase(dir.path(), "echomail.bbs")).size(), 2u);
   }
+}
+
+// The files of a folder: name, size and a hash of the bytes of each.
+std::vector<std::string> Snapshot(const fixtures::BbsDir& dir) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string bytes = dir.Read(e.path().filename().string());
+    files.push_back(e.path().filename().string() + " " + std::to_string(bytes.size()) + " " +
+                    std::to_string(std::hash<std::string>{}(bytes)));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// What a reader does with a base changes none of its files and takes no lock,
+// whatever another writer is appending this moment (or a killed one left):
+// the records that do not make a whole message are the end of the data.
+TEST_F(HudsonBaseTest, ReadingABaseTakesNoLockAndChangesNothing) {
+  const fixtures::HudsonFiles three = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(3));
+  const fixtures::HudsonFiles two = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(2));
+  struct Case {
+    const char* what;
+    size_t hdr, toidx, idx;  // bytes of the third message there
+    int messages;            // seen by the seeks
+  } cases[] = {
+      {"the third whole, not counted yet", 187, 36, 3, 3},
+      {"the header cut short", 90, 0, 0, 2},
+      {"header, no addressee", 187, 0, 0, 2},
+      {"addressee, no index", 187, 36, 0, 2},
+      {"the index cut short", 187, 36, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir dir;
+    fixtures::HudsonFiles files = three;
+    files.info = two.info;
+    files.hdr.resize(2 * 187 + c.hdr);
+    files.toidx.resize(2 * 36 + c.toidx);
+    files.idx.resize(2 * 3 + c.idx);
+    fixtures::WriteHudsonFiles(dir.path(), files, true);
+    fixtures::WriteHudsonLastRead(dir.path(), {{4}});
+    const auto before = Snapshot(dir);
+
+    platform::FaultFileSystem faults(fs_);
+    HudsonMessageBase base(faults);
+    base.SetMsgPath("001" + dir.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    int seen = 0;
+    for (base.SeekFirst(1); base.SeekFound(); base.SeekNext()) {
+      base.ReadHeader();
+      Lines(base);
+      ++seen;
+    }
+    EXPECT_EQ(seen, c.messages);
+    EXPECT_EQ(base.GetLastRead(0), 4);
+    base.CountMsgs();
+    std::array<uint16_t, kBoardCount> highs{};
+    base.GetBoardHighNums(&highs);
+    EXPECT_EQ(base.CloseBase(), 0);
+
+    EXPECT_EQ(Snapshot(dir), before);
+    for (const std::string& entry : faults.log()) {
+      for (const char* op : {"lock ", "write ", "truncate ", "create", "delete "}) {
+        EXPECT_NE(entry.rfind(op, 0), 0u) << entry;
+      }
+    }
+  }
+}
+
+// A whole message another program appended before it raised the counters is
+// already there for every reader: the next writer counts it and stores its
+// own after it, under the next number.
+TEST_F(HudsonBaseTest, AWholeMessageBeyondTheCountersIsCountedNotCut) {
+  std::vector<HudsonMsg> msgs(3);
+  msgs[2].board = 7;
+  msgs[2].text = "appended by another program\r";
+  fixtures::HudsonFiles files = fixtures::HudsonBaseBytes(msgs);
+  files.info = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(2)).info;
+  fixtures::WriteHudsonFiles(dir_.path(), files, true);
+  fixtures::WriteHudsonExportList(dir_.path(), "echomail.bbs", {0, 2});
+
+  auto base = Base(1);
+  ASSERT_EQ(base->OpenBase(), 0);
+  Post post;
+  post.set_export = true;
+  post.export_pending = true;
+  ASSERT_EQ(Write(*base, post), 0);
+  EXPECT_EQ(base->GetMsgNum(), 4);
+  EXPECT_EQ(base->GetMsgLoc(), 3);
+  base->CloseBase();
+  EXPECT_EQ(Problems(dir_.path()), "");
+  EXPECT_EQ(File("msghdr.bbs").size(), 4u * 187);
+  EXPECT_EQ(File("msgidx.bbs").substr(6), std::string("\x03\x00\x07\x04\x00\x01", 6));
+  const std::string info = File("msginfo.bbs");
+  EXPECT_EQ(Word(info, 2), 4);          // HighestNumber
+  EXPECT_EQ(Word(info, 4), 4);          // ActiveCount
+  EXPECT_EQ(Word(info, 6), 3);          // board 1
+  EXPECT_EQ(Word(info, 6 + 2 * 6), 1);  // board 7
+  EXPECT_EQ(File("echomail.bbs"), std::string("\0\0\2\0\3\0", 6));
+  base = Base(7);
+  ASSERT_EQ(base->OpenBase(), 0);
+  base->SeekFirst(3);
+  ASSERT_TRUE(base->SeekFound());
+  base->ReadHeader();
+  EXPECT_EQ(Lines(*base), (std::vector<std::string>{"appended by another program", ""}));
+}
+
+// Export entries for header records the base does not hold (a save killed
+// after it cut its records back, before it cut its entry) go before the
+// record is given out again: the new message is listed once, in its own list.
+TEST_F(HudsonBaseTest, AStaleExportEntryIsCutBeforeItsRecordIsReused) {
+  fixtures::WriteHudsonBase(dir_.path(), std::vector<HudsonMsg>(2), true);
+  fixtures::WriteHudsonExportList(dir_.path(), "echomail.bbs", {0, 1, 2});
+  fixtures::WriteHudsonExportList(dir_.path(), "netmail.bbs", {1, 2, 3});
+  Post post;
+  post.set_export = true;
+  post.export_pending = true;
+  ASSERT_EQ(WriteOne(post), 0);
+  EXPECT_EQ(File("echomail.bbs"), std::string("\0\0\1\0\2\0", 6));
+  EXPECT_EQ(File("netmail.bbs"), std::string("\1\0", 2));
+  EXPECT_EQ(Problems(dir_.path()), "");
+}
+
+// A clock whose pauses pass at once and can act at a chosen one.
+class ActingClock : public platform::FakeClock {
+ public:
+  void SleepMs(int ms) override {
+    FakeClock::SleepMs(ms);
+    if (++sleeps == at && action) action();
+  }
+  int sleeps = 0;
+  int at = 0;
+  std::function<void()> action;
+};
+
+// A base with a file missing is refused at once, without a pause and without
+// the lock; only another node's creation under way (the files it has made so
+// far, all empty, MSGINFO.BBS not yet among them) is waited for.
+TEST_F(HudsonBaseTest, AMissingFileIsAnAnswerAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;  // of an empty base
+    bool with_messages;
+  } cases[] = {
+      {"only MSGINFO.BBS", {"msginfo.bbs"}, false},
+      {"an empty base without MSGHDR.BBS",
+       {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs"},
+       false},
+      {"an empty base without MSGTXT.BBS",
+       {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs"},
+       false},
+      {"a base of messages without MSGHDR.BBS", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir dir;
+    if (c.with_messages) {
+      fixtures::WriteHudsonBase(dir.path(), std::vector<HudsonMsg>(3), true);
+      fs::remove(dir.Path("msghdr.bbs"));
+    } else {
+      const fixtures::HudsonFiles empty = fixtures::HudsonBaseBytes({});
+      for (const char* name : c.files) {
+        fixtures::WriteFile(dir.path(), name,
+                            std::string(name) == "msginfo.bbs" ? empty.info : fixtures::Bytes{});
+      }
+    }
+    const auto before = Snapshot(dir);
+    ActingClock clock;
+    platform::LinuxFileSystem real("", clock);
+    platform::FaultFileSystem faults(real);
+    HudsonMessageBase base(faults);
+    base.SetMsgPath("001" + dir.path());
+    EXPECT_EQ(base.OpenBase(), kInconsistentBase);
+    EXPECT_EQ(clock.MonotonicMs(), 0);
+    for (const std::string& entry : faults.log()) EXPECT_NE(entry.rfind("lock ", 0), 0u) << entry;
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+
+  // Another node has made the first two files of a new base; it makes the
+  // rest during the third pause.
+  fixtures::BbsDir dir;
+  fixtures::WriteFile(dir.path(), "msgidx.bbs", fixtures::Bytes{});
+  fixtures::WriteFile(dir.path(), "msgtoidx.bbs", fixtures::Bytes{});
+  ActingClock clock;
+  clock.at = 3;
+  clock.action = [&] { fixtures::WriteHudsonBase(dir.path(), {}, true); };
+  platform::LinuxFileSystem real("", clock);
+  HudsonMessageBase base(real);
+  base.SetMsgPath("001" + dir.path());
+  EXPECT_EQ(base.OpenBase(), 0);
+  EXPECT_EQ(clock.sleeps, 3);
 }
 
 TEST_F(HudsonBaseTest, InconsistentBasesAreRefusedAndLeftAlone) {

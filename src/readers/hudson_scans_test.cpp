@@ -378,6 +378,62 @@ TEST_F(HudsonScanTest, APartialLastRecordIsTheEndOfTheFile) {
   }
 }
 
+// The scans read a base as it is: a message another node is appending (its
+// header and addressee there, its index record not yet) is not cut off and no
+// lock is taken; a base with a file missing is passed over at once.
+TEST_F(HudsonScanTest, TheScansChangeNoFileTakeNoLockAndWaitForNothing) {
+  struct Case {
+    const char* what;
+    void (*scan)(session::Veltor&);
+    bool only_info;  // the folder holds MSGINFO.BBS alone
+    const char* keys;
+    const char* offered;
+  } cases[] = {
+      {"quick, an append under way", hudson_quick_scan, false, "nnn", "1 2"},
+      {"detailed, an append under way", hudson_detailed_scan, false, "nnn", "1 2"},
+      {"quick, only MSGINFO.BBS", hudson_quick_scan, true, "", ""},
+      {"detailed, only MSGINFO.BBS", hudson_detailed_scan, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanBbs t;
+    t.Start();
+    fixtures::HudsonFiles files =
+        fixtures::HudsonBaseBytes({To("John Doe"), To("John Doe"), To("John Doe")});
+    files.info = fixtures::HudsonBaseBytes({To("John Doe"), To("John Doe")}).info;
+    files.idx.resize(2 * hudson::MsgIndex::kEncodedLength);
+    t.h_.dir.MakeDir("b");
+    if (c.only_info) {
+      fixtures::WriteFile(t.BaseDir("b"), "MSGINFO.BBS", files.info);
+    } else {
+      fixtures::WriteHudsonFiles(t.BaseDir("b"), files);
+    }
+    fixtures::WriteHudsonLastRead(t.BaseDir("b"),
+                                  std::vector<std::vector<uint16_t>>(kHudsonUser + 1));
+    t.ListBase("b");
+    t.AddArea("b", 1);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(t.BaseDir("b"))) {
+      before.push_back(e.path().filename().string() + " " +
+                       t.h_.dir.Read("b/" + e.path().filename().string()));
+    }
+    const int64_t start = t.h_.clock.MonotonicMs();
+    auto out = t.Scan(c.scan, c.keys);
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(Offered(out.text), c.offered);
+    EXPECT_EQ(out.text.find(kNoMessages) != std::string::npos, c.only_info);
+    EXPECT_TRUE(t.h_.line.exhausted());
+    EXPECT_LT(t.h_.clock.MonotonicMs() - start, 1000);
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(t.BaseDir("b"))) {
+      after.push_back(e.path().filename().string() + " " +
+                      t.h_.dir.Read("b/" + e.path().filename().string()));
+    }
+    EXPECT_TRUE(after == before);
+    for (const std::string& entry : t.h_.fs.log()) EXPECT_NE(entry.rfind("lock ", 0), 0u) << entry;
+  }
+}
+
 TEST_F(HudsonScanTest, TheWalkedFileGoneAfterAMatchIsLogged) {
   for (auto scan : {hudson_quick_scan, hudson_detailed_scan}) {
     ScanBbs t;
