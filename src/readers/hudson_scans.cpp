@@ -20,6 +20,7 @@
 #include "doorio/prompts.h"
 #include "hudson/hudson_files.h"
 #include "msgbase/base_id.h"
+#include "msgbase/coding.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
 #include "readers/hudson_reader.h"
@@ -140,14 +141,33 @@ void progress_mark(doorio::DoorKit& kit, int64_t i) {
 }
 
 // Board 1 of the base, opened, for the last-read pointer; nullptr when this
-// build has no object for Hudson bases.
-std::unique_ptr<msgbase::MessageBase> board_one(session::Veltor& v, const std::string& base_dir) {
+// build has no object for Hudson bases. `opened` gets OpenBase's result.
+std::unique_ptr<msgbase::MessageBase> board_one(session::Veltor& v, const std::string& base_dir,
+                                                uint16_t* opened = nullptr) {
   const msgbase::BaseId id = msgbase::BaseId::Hudson(1, base_dir);
   std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(v.kit.fs(), id);
   if (!base) return nullptr;
   base->SetMsgPath(id.Location());
-  base->OpenBase();  // the pointer is read whatever this gives
+  const uint16_t rc = base->OpenBase();  // the pointer is read whatever this gives
+  if (opened != nullptr) *opened = rc;
   return base;
+}
+
+// The highest message number in the headers of records start..end-1 (those
+// a walk went through); 0 when there is none.
+int32_t highest_number_walked(doorio::DoorKit& kit, const std::string& base_dir, int64_t start,
+                              int64_t end) {
+  RecordWalk headers(kit.fs(), file_in(base_dir, hudson::kHeaderFileName),
+                     hudson::MsgHeader::kEncodedLength);
+  if (headers.Open() != 0) return 0;
+  int32_t highest = 0;
+  for (int64_t i = start; i < end; ++i) {
+    const uint8_t* record = headers.At(i);
+    if (record == nullptr) break;
+    highest = std::max<int32_t>(highest, msgbase::DecodeFixed16(record));  // Number
+  }
+  headers.Close();
+  return highest;
 }
 
 int32_t callers_last_read(session::Veltor& v, const std::string& base_dir) {
@@ -158,12 +178,21 @@ int32_t callers_last_read(session::Veltor& v, const std::string& base_dir) {
   return last_read;
 }
 
-void last_read_question(session::Veltor& v, const std::string& base_dir) {
+// The question after a walk through records start..end-1. "Y" stores the
+// highest number among them: a message that arrived while the caller read
+// was not walked and stays new. A walk through no record, or a base that
+// cannot be opened, leaves the pointer as it was.
+void last_read_question(session::Veltor& v, const std::string& base_dir, int64_t start,
+                        int64_t end) {
   print_text(v.kit, doorio::kLabelColour, "Update your lastread pointers for this area? (YN) : ");
   if (ask_choice_echo(v.kit, "YN") != 'Y') return;
-  std::unique_ptr<msgbase::MessageBase> base = board_one(v, base_dir);
+  uint16_t opened = 0;
+  std::unique_ptr<msgbase::MessageBase> base = board_one(v, base_dir, &opened);
   if (!base) return;
-  base->SetLastRead(v.user.UserNumber, base->GetHighMsgNum());
+  if (opened == 0) {
+    const int32_t highest = highest_number_walked(v.kit, base_dir, start, end);
+    if (highest > 0) base->SetLastRead(v.user.UserNumber, highest);
+  }
   base->CloseBase();
 }
 
@@ -211,25 +240,31 @@ TestResult record_test(session::Veltor& v, int64_t i, const std::string& base_di
 
 enum class WalkEnd { kDone, kQuit, kLost };
 
+struct Walked {
+  WalkEnd end;
+  int64_t reached;  // the walk went through the records before this one
+};
+
 // Walks records start.. of the opened file, handing each to `matches`; a
 // match gets the record test with `test_dir`. Ends at the quit flag, at the
 // end of the file, or when the file cannot be opened again after a match.
 template <typename Matches>
-WalkEnd walk(session::Veltor& v, RecordWalk& file, int64_t start, const std::string& test_dir,
-             Matches matches) {
+Walked walk(session::Veltor& v, RecordWalk& file, int64_t start, const std::string& test_dir,
+            Matches matches) {
   doorio::DoorKit& kit = v.kit;
   for (int64_t i = start; i < file.count(); ++i) {
-    if (v.quit_flag) return WalkEnd::kQuit;
+    if (v.quit_flag) return {WalkEnd::kQuit, i};
     const uint8_t* record = file.At(i);
-    if (record == nullptr) return WalkEnd::kDone;
+    if (record == nullptr) return {WalkEnd::kDone, i};
     progress_mark(kit, i);
     if (!matches(record)) continue;
     const TestResult result = record_test(v, i, test_dir);
-    if (result == TestResult::kQuit) return WalkEnd::kQuit;
-    if (result == TestResult::kIndexEnded) return WalkEnd::kDone;
-    if (file.Reopen() != 0) return WalkEnd::kLost;
+    if (result == TestResult::kQuit) return {WalkEnd::kQuit, i + 1};
+    // A message not all there yet is not gone through.
+    if (result == TestResult::kIndexEnded) return {WalkEnd::kDone, i};
+    if (file.Reopen() != 0) return {WalkEnd::kLost, i + 1};
   }
-  return WalkEnd::kDone;
+  return {WalkEnd::kDone, std::max(start, file.count())};
 }
 
 enum class ScanKind { kQuick, kDetailed, kName, kSubject };
@@ -247,13 +282,15 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
   const bool subject = kind == ScanKind::kSubject;
   const std::string test_dir =
       kind == ScanKind::kDetailed ? base_dir : doorio::door_add_backslash(base_dir);
-  const WalkEnd end = walk(v, headers, 0, test_dir, [&](const uint8_t* record) {
+  const Walked walked = walk(v, headers, 0, test_dir, [&](const uint8_t* record) {
     const hudson::MsgHeader h = hudson::MsgHeader::DecodeFrom(record);
     return test.Matches(subject ? h.Subject : h.ToName);
   });
   headers.Close();
-  if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGHDR.BBS not found.");
-  if (end == WalkEnd::kDone && kind == ScanKind::kDetailed) last_read_question(v, base_dir);
+  if (walked.end == WalkEnd::kLost) kit.door_log(base_dir + "MSGHDR.BBS not found.");
+  if (walked.end == WalkEnd::kDone && kind == ScanKind::kDetailed) {
+    last_read_question(v, base_dir, 0, walked.reached);
+  }
 }
 
 // VELTOR.CFG again: the directories and the count replace the menu's, and the
@@ -351,12 +388,12 @@ void quick_scan_base(session::Veltor& v, const std::string& base_dir) {
   const NameTest test = callers_names(v);
   // A record marked "* Received *" or "* Deleted *" is tested as it reads, so
   // only a name that occurs in the marker matches it.
-  const WalkEnd end = walk(v, addressees, start, base_dir, [&](const uint8_t* record) {
+  const Walked walked = walk(v, addressees, start, base_dir, [&](const uint8_t* record) {
     return test.Matches(hudson::MsgToIndex::DecodeFrom(record).ToName);
   });
   addressees.Close();
-  if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGTOIDX.BBS not found.");
-  if (end == WalkEnd::kDone) last_read_question(v, base_dir);
+  if (walked.end == WalkEnd::kLost) kit.door_log(base_dir + "MSGTOIDX.BBS not found.");
+  if (walked.end == WalkEnd::kDone) last_read_question(v, base_dir, start, walked.reached);
 }
 
 void detailed_scan_base(session::Veltor& v, const std::string& base_dir) {

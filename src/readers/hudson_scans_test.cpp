@@ -329,6 +329,64 @@ TEST_F(HudsonScanTest, YesSetsBoardOneToTheHighestNumber) {
   }
 }
 
+// "Y" stores the highest number among the records the walk went through: a
+// message that arrives while the caller reads is met by the next scan.
+TEST_F(HudsonScanTest, YesStoresTheHighestNumberTheWalkWentThrough) {
+  for (auto scan : {hudson_quick_scan, hudson_detailed_scan}) {
+    ScanBbs t;
+    t.Start();
+    t.AddBase("b", {To("John Doe")});
+    t.AddArea("b", 1);
+    // Message 2 arrives while the caller reads message 1.
+    t.h_.fs
+        .When(platform::FsOp::kCreateNew,
+              [&] {
+                fixtures::WriteHudsonBase(t.BaseDir("b"), {To("John Doe"), To("John Doe")});
+              })
+        .Matching("MSGTMP")
+        .Times(1);
+    auto out = t.Scan(scan, "ycy");
+    EXPECT_EQ(Offered(out.text), "1");
+    EXPECT_EQ(t.LastRead("b"), 1);
+    out = t.Scan(hudson_quick_scan, "nn");
+    EXPECT_EQ(Offered(out.text), "2");
+  }
+}
+
+// A walk that went through no record leaves the pointer as it was, and so
+// does a base that cannot be opened.
+TEST_F(HudsonScanTest, YesLeavesThePointerWhenNothingWasWalkedOrTheBaseIsRefused) {
+  struct Case {
+    const char* what;
+    void (*scan)(session::Veltor&);
+    uint16_t pointer;
+    bool short_counters;  // MSGINFO.BBS of 405 bytes: OpenBase refuses it
+  } cases[] = {
+      {"quick, nothing new", hudson_quick_scan, 3, false},
+      {"quick, the base refused", hudson_quick_scan, 2, true},
+      {"detailed, the base refused", hudson_detailed_scan, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanBbs t;
+    t.Start();
+    HudsonMsg last = To("Other");
+    last.number = 40;
+    fixtures::HudsonFiles files = fixtures::HudsonBaseBytes({To("Other"), To("Other"), last});
+    if (c.short_counters) files.info.resize(405);
+    t.h_.dir.MakeDir("b");
+    fixtures::WriteHudsonFiles(t.BaseDir("b"), files);
+    t.ListBase("b");
+    t.AddArea("b", 1);
+    std::vector<std::vector<uint16_t>> users(kHudsonUser + 1);
+    users[kHudsonUser] = {c.pointer};
+    fixtures::WriteHudsonLastRead(t.BaseDir("b"), users);
+    auto out = t.Scan(c.scan, "y");
+    EXPECT_NE(out.text.find(kLastReadQuestion + std::string("Y\n")), std::string::npos);
+    EXPECT_EQ(t.LastRead("b"), c.pointer);
+  }
+}
+
 TEST_F(HudsonScanTest, AnswersAreUpperCasedAndOthersIgnored) {
   Start();
   AddBase("b", {To("Other")});
