@@ -780,8 +780,8 @@ void HudsonMessageBase::StartNewMessage() {
   header = MsgHeader::Fresh();
   origPoint = 0;
   destPoint = 0;
-  // Netmail is written to be sent unless the caller says otherwise.
-  exportPending = mailType == msgbase::kMailNet;
+  // Waiting for export only when the writer says so (SetExportPending).
+  exportPending = false;
   lastWasCR = true;
 }
 
@@ -960,10 +960,7 @@ bool HudsonMessageBase::SeekToFound() { return toSearch.found; }
 
 int32_t HudsonMessageBase::GetHighMsgNum() { return info.HighestNumber; }
 
-void HudsonMessageBase::SetMailType(int kind) {
-  mailType = kind;
-  if (kind == msgbase::kMailNet) exportPending = true;
-}
+void HudsonMessageBase::SetMailType(int kind) { mailType = kind; }
 
 uint16_t HudsonMessageBase::GetBoard() { return header.Board; }
 

@@ -125,8 +125,8 @@ class HudsonMessageBase : public msgbase::MessageBase {
   void SeekNextTo() override;
   bool SeekToFound() override;
   int32_t GetHighMsgNum() override;
-  // 0 local, 1 echomail (what a new object starts with), 2 netmail. Netmail
-  // is written waiting for export unless SetExportPending(false) says not.
+  // 0 local, 1 echomail (what a new object starts with), 2 netmail. A
+  // message waits for export only after SetExportPending(true).
   void SetMailType(int kind) override;
   uint16_t GetBoard() override;
   void RewriteHeader() override;

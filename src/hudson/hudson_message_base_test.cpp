@@ -171,7 +171,9 @@ TEST_F(HudsonBaseTest, EchomailWaitingForExportByteForByte) {
   EXPECT_EQ(Problems(dir_.path()), "");
 }
 
-TEST_F(HudsonBaseTest, NetmailIsMarkedAndListedForExport) {
+// Netmail waits for export only when the writer says so: neither the mail
+// type nor a new message marks it by itself.
+TEST_F(HudsonBaseTest, NetmailIsListedForExportOnlyWhenAsked) {
   auto base = Base(3);
   ASSERT_EQ(base->OpenBase(), 0);
   base->SetMailType(2);
@@ -179,37 +181,38 @@ TEST_F(HudsonBaseTest, NetmailIsMarkedAndListedForExport) {
   base->SetDest({2, 250, 10, 4});
   base->SetOrig({1, 234, 56, 0});
   base->SetTo("Jane Roe");
-  base->WriteLine("Ping");
+  base->WriteLine("Quiet");
   ASSERT_EQ(base->WriteMsg(), 0);
 
   std::string hdr = File("msghdr.bbs");
-  EXPECT_EQ(static_cast<uint8_t>(hdr[24]), kAttrNetmail | kAttrNetExportPending);
+  EXPECT_EQ(static_cast<uint8_t>(hdr[24]), kAttrNetmail);
   EXPECT_EQ(Word(hdr, 12), 250);  // DestNet
   EXPECT_EQ(Word(hdr, 14), 10);   // DestNode
   EXPECT_EQ(Word(hdr, 16), 234);  // OrigNet
   EXPECT_EQ(Word(hdr, 18), 56);   // OrigNode
   EXPECT_EQ(hdr[20], 2);          // DestZone
   EXPECT_EQ(hdr[21], 1);          // OrigZone
-  EXPECT_EQ(File("msgtxt.bbs").substr(0, 14), std::string("\x0d\x01TOPT 4\rPing\r"));
-  EXPECT_EQ(File("netmail.bbs"), std::string("\0\0", 2));
+  EXPECT_EQ(File("msgtxt.bbs").substr(0, 15), std::string("\x0e\x01TOPT 4\rQuiet\r"));
+  EXPECT_FALSE(dir_.Exists("netmail.bbs"));
   EXPECT_FALSE(dir_.Exists("echomail.bbs"));
 
-  // Told not to export: netmail bit only, the list untouched.
+  // Asked for: the pending bit and an entry.
   base->StartNewMessage();
-  base->SetExportPending(false);
-  base->WriteLine("Quiet");
+  base->SetExportPending(true);
+  base->WriteLine("Ping");
   ASSERT_EQ(base->WriteMsg(), 0);
   hdr = File("msghdr.bbs");
-  EXPECT_EQ(static_cast<uint8_t>(hdr[187 + 24]), kAttrNetmail);
-  EXPECT_EQ(File("netmail.bbs"), std::string("\0\0", 2));
+  EXPECT_EQ(static_cast<uint8_t>(hdr[187 + 24]), kAttrNetmail | kAttrNetExportPending);
+  EXPECT_EQ(File("netmail.bbs"), std::string("\1\0", 2));
 
-  // Mail type set after StartNewMessage marks it too.
+  // The mail type set after StartNewMessage marks nothing either.
   base->SetMailType(0);
   base->StartNewMessage();
   base->SetMailType(2);
   base->WriteLine("Later");
   ASSERT_EQ(base->WriteMsg(), 0);
-  EXPECT_EQ(File("netmail.bbs"), std::string("\0\0\2\0", 4));
+  EXPECT_EQ(static_cast<uint8_t>(File("msghdr.bbs")[2 * 187 + 24]), kAttrNetmail);
+  EXPECT_EQ(File("netmail.bbs"), std::string("\1\0", 2));
   base->CloseBase();
   EXPECT_EQ(Problems(dir_.path()), "");
 }
