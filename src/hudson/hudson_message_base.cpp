@@ -852,10 +852,21 @@ void HudsonMessageBase::SeekFirst(int32_t number) {
   // The walk finds the first message of the board numbered above
   // currentNumber; the records before WalkStart hold none, so it starts
   // there: the cost of a seek does not grow with the base.
-  indexBase = WalkStart(currentNumber);
+  const size_t probed = WalkStart(currentNumber);
+  indexBase = probed;
   ReadIndexChunk(kIndexChunk);
   indexPos = 0;
   SeekNext();
+  if (seekFailed && probed > 0) {
+    // Numbers that do not grow with the record order (a base another
+    // program renumbered) can put the message before the probed start: the
+    // whole index is walked.
+    indexBase = 0;
+    ReadIndexChunk(kIndexChunk);
+    indexPos = 0;
+    seekFailed = false;
+    SeekNext();
+  }
 }
 
 void HudsonMessageBase::SeekNext() {

@@ -547,6 +547,27 @@ TEST_F(HudsonBaseTest, SeekFirstReadsAFewChunksOfALargeIndex) {
   base.CloseBase();
 }
 
+// Numbers that do not grow with the record order (a base renumbered by
+// another program): a seek whose probed start finds nothing walks the whole
+// index.
+TEST_F(HudsonBaseTest, SeekFirstFindsAMessageBeforeLowerNumbers) {
+  std::vector<HudsonMsg> msgs(600);
+  msgs[0].number = 1000;
+  for (int i = 1; i < 600; ++i) msgs[i].number = static_cast<uint16_t>(i);
+  fixtures::WriteHudsonBase(dir_.path(), msgs);
+  auto base = Base();
+  ASSERT_EQ(base->OpenBase(), 0);
+  for (int number : {1000, 700}) {
+    base->SeekFirst(number);
+    ASSERT_TRUE(base->SeekFound()) << number;
+    EXPECT_EQ(base->GetMsgLoc(), 0) << number;
+    base->ReadHeader();
+    EXPECT_EQ(base->GetMsgNum(), 1000) << number;
+  }
+  base->SeekFirst(1001);
+  EXPECT_FALSE(base->SeekFound());
+}
+
 TEST_F(HudsonBaseTest, SeekingByAddresseeInChunks) {
   std::vector<HudsonMsg> msgs(260);
   for (int i = 0; i < 260; ++i) msgs[i].to = "Somebody";
