@@ -711,7 +711,10 @@ char HudsonMessageBase::GetChar() {
 
 bool HudsonMessageBase::EndOfText() { return atEnd; }
 
-std::string HudsonMessageBase::GetString(int width) { return WrapString(width); }
+// LF is no line end in a Hudson text: CR ends lines, LF and 0x8D are skipped.
+std::string HudsonMessageBase::GetString(int width) {
+  return WrapString(width, /*lone_lf_ends_line=*/false);
+}
 
 std::string HudsonMessageBase::GetFrom() { return header.FromName; }
 std::string HudsonMessageBase::GetTo() { return header.ToName; }

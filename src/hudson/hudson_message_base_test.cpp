@@ -345,29 +345,30 @@ TEST_F(HudsonBaseTest, ReadingLinesAcrossBlocks) {
   EXPECT_EQ(base->GetChar(), 0);
 }
 
-TEST_F(HudsonBaseTest, ALineFeedStartingTheNextMessageIsALineOfItsOwn) {
-  // The first message ends at a CR; the LF that starts the second one is not
-  // the rest of that line end.
-  Post first;
-  first.text = "one\r";
-  Post second;
-  second.text = "\ntwo\r";
-  ASSERT_EQ(WriteOne(first), 0);
-  ASSERT_EQ(WriteOne(second), 0);
-  auto base = Base();
-  ASSERT_EQ(base->OpenBase(), 0);
-  base->SeekFirst(1);
-  ASSERT_TRUE(base->SeekFound());
-  base->ReadHeader();
-  base->StartText();
-  EXPECT_EQ(base->GetString(79), "one");  // left at its CR
-  base->SeekNext();
-  ASSERT_TRUE(base->SeekFound());
-  base->ReadHeader();
-  std::vector<std::string> lines = Lines(*base);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], "two");
+// In a Hudson text only CR ends a line: LF and the soft line end 0x8D are
+// skipped, whether alone, after a CR or after a soft line end.
+TEST_F(HudsonBaseTest, OnlyACarriageReturnEndsALine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r", {"one", "two", ""}},
+      {"a soft \x8d\nbreak\r", {"a soft break", ""}},
+      {"a lone\n line feed\r", {"a lone line feed", ""}},
+      {"\nstarts with one\r", {"starts with one", ""}},
+  };
+  for (const Case& c : cases) {
+    fixtures::BbsDir dir;
+    std::vector<HudsonMsg> msgs(1);
+    msgs[0].text = c.text;
+    fixtures::WriteHudsonBase(dir.path(), msgs, true);
+    HudsonMessageBase base(fs_);
+    base.SetMsgPath("001" + dir.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    base.SetMsgLoc(0);
+    base.ReadHeader();
+    EXPECT_EQ(Lines(base), c.lines) << c.text;
+  }
 }
 
 TEST_F(HudsonBaseTest, TheSeekExamples) {

@@ -20,7 +20,7 @@ void MessageBase::RestartLines() {
 void MessageBase::SetExportPending(bool /*on*/) {}
 int32_t MessageBase::GetMsgDisplayNum() { return GetMsgNum(); }
 
-std::string MessageBase::WrapString(int width) {
+std::string MessageBase::WrapString(int width, bool lone_lf_ends_line) {
   constexpr char kCr = 13;
   constexpr char kLf = 10;
   constexpr unsigned char kSoftCr = 141;
@@ -42,8 +42,8 @@ std::string MessageBase::WrapString(int width) {
   bool first = true;
   char c = GetChar();
   while (!finished && line.size() < limit && !EndOfText()) {
-    if (c == kLf && first && lf_belongs_to_cr) {
-      // the second half of a CR LF pair
+    if (c == kLf && (!lone_lf_ends_line || (first && lf_belongs_to_cr))) {
+      // skipped, or the second half of a CR LF pair
     } else if (c == kLf) {
       // Some Linux tools end lines with LF alone.
       finished = true;

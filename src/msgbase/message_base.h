@@ -108,8 +108,12 @@ class MessageBase {
 
  protected:
   // The word-wrap shared by both implementations, over GetChar, GetTextPos and
-  // SetTextPos. Implementations' GetString calls it.
-  std::string WrapString(int width);
+  // SetTextPos. Implementations' GetString calls it. CR ends a line; the soft
+  // line end 0x8D is skipped. LF alone ends a line too where `lone_lf_ends_line`
+  // (*.MSG texts, which some Linux tools write with LF line ends), the LF of a
+  // CR LF pair being part of that line end; otherwise (Hudson texts) every LF
+  // is skipped.
+  std::string WrapString(int width, bool lone_lf_ends_line = true);
   // The text starts again: no line is continued and no CR waits for its LF.
   void RestartLines();
 
