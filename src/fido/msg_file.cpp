@@ -212,18 +212,17 @@ void WriteLastRead(platform::FileSystem& fs, std::string_view directory, int32_t
   std::string name = LastReadName(directory);
   int32_t offset = 2 * user_number;
   const int32_t size = msgbase::FileSizeOf(fs, name);
-  if (size < static_cast<int64_t>(offset) + 2) {
-    if (msgbase::ExtendFile(fs, name, offset + 2) != 0) return;
-    // A file that ends inside an entry (a write cut short) held no value for
-    // that user: he still reads 0 once the file is longer, not the half
-    // entry's byte.
-    if (size > 0 && size % 2 != 0 && size - 1 < offset) {
-      const uint8_t zero = 0;
-      if (msgbase::WriteFileAt(fs, name, &zero, 1, size - 1) != 0) return;
-    }
+  // A file that ends inside an entry (a write cut short) held no value for
+  // that user: he still reads 0 once the file is longer, not the half
+  // entry's byte.
+  if (size > 0 && size % 2 != 0 && size - 1 < offset) {
+    const uint8_t zero = 0;
+    if (msgbase::WriteFileAt(fs, name, &zero, 1, size - 1) != 0) return;
   }
-  uint8_t word[2] = {0, 0};
-  if (msgbase::ReadFileAt(fs, name, word, 2, offset) != 0) return;
+  // Only this user's entry is written: one beyond the end leaves a gap that
+  // reads as zero, and an entry another node stores meanwhile, between the
+  // old end and this one, stays as it is.
+  uint8_t word[2];
   msgbase::EncodeFixed16(word, static_cast<uint16_t>(number));
   msgbase::WriteFileAt(fs, name, word, 2, offset);
 }

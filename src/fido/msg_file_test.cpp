@@ -6,6 +6,7 @@
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
+#include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
 
 namespace fido {
@@ -186,6 +187,27 @@ TEST_F(MsgDirTest, LastReadHalfEntryStillReadsZeroAfterALaterUserWrites) {
   WriteLastRead(fs_, dir_, 1, 9);
   EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 9);
   EXPECT_EQ(ReadLastRead(fs_, dir_, 0), 1);
+}
+
+// Two nodes extending the file at once: while one writes the entry of a user
+// beyond the end, another stores a nearer user's entry. Each writes only its
+// own entry, so neither is lost.
+TEST_F(MsgDirTest, ExtendingLastReadNeverWritesAnotherUsersEntry) {
+  fixtures::WriteLastReadFile(dir_, {11, 22});
+  platform::FaultFileSystem node(fs_);
+  node.When(platform::FsOp::kWrite, [&] { WriteLastRead(fs_, dir_, 5, 55); })
+      .Matching("lastread")
+      .Times(1);
+  WriteLastRead(node, dir_, 10, 100);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 5), 55);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 10), 100);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 1), 22);
+  EXPECT_EQ(ReadLastRead(fs_, dir_, 7), 0);  // the gap between reads as zero
+  for (const std::string& entry : node.log()) {
+    if (entry.rfind("write ", 0) == 0) {
+      EXPECT_EQ(entry.substr(entry.rfind(' ')), " 2") << entry;
+    }
+  }
 }
 
 TEST_F(MsgDirTest, LastReadCreatedWithZerosUpToTheEntry) {

@@ -1088,6 +1088,37 @@ TEST_F(HudsonBaseTest, LastReadRecords) {
   EXPECT_EQ(none.GetLastRead(0), 0);
 }
 
+// Two nodes extending LastRead.Bbs at once: while one writes the record of a
+// user beyond the end, another stores a nearer user's pointer. Each writes
+// only its own record (within a record, only its board's word), so neither
+// is lost.
+TEST_F(HudsonBaseTest, ExtendingLastReadNeverWritesAnotherUsersRecord) {
+  fixtures::WriteHudsonLastRead(dir_.path(), {{1, 2}});
+  platform::FaultFileSystem node(fs_);
+  node.When(platform::FsOp::kWrite, [&] { Base(2)->SetLastRead(2, 22); })
+      .Matching("lastread")
+      .Times(1);
+  HudsonMessageBase base(node);
+  base.SetMsgPath(Location(3));
+  base.SetLastRead(4, 44);
+  const std::string file = dir_.Read("LastRead.Bbs");
+  ASSERT_EQ(file.size(), 2000u);
+  EXPECT_EQ(Word(file, 2), 2);                               // user 0, board 2
+  EXPECT_EQ(Word(file, 2 * 400 + 2), 22);                    // user 2, board 2
+  EXPECT_EQ(Word(file, 4 * 400 + 4), 44);                    // user 4, board 3
+  EXPECT_EQ(file.substr(400, 400), std::string(400, '\0'));  // user 1: the gap
+  // A record there already: only the board's word is written.
+  node.ClearLog();
+  base.SetLastRead(2, 33);
+  EXPECT_EQ(Word(dir_.Read("LastRead.Bbs"), 2 * 400 + 2), 22);
+  EXPECT_EQ(Word(dir_.Read("LastRead.Bbs"), 2 * 400 + 4), 33);
+  for (const std::string& entry : node.log()) {
+    if (entry.rfind("write ", 0) == 0) {
+      EXPECT_EQ(entry.substr(entry.rfind(' ')), " 2") << entry;
+    }
+  }
+}
+
 TEST_F(HudsonBaseTest, CountsAndHighNumbersByBoard) {
   std::vector<HudsonMsg> msgs(5);
   msgs[0].board = 1;
