@@ -1103,26 +1103,25 @@ void HudsonMessageBase::SetLastRead(int32_t user_number, int32_t number) {
   if (!ValidBoard(board) || !LastReadOffset(user_number, &offset)) return;
   const std::string name = directory + std::string(kLastReadFileName);
   const int32_t end = offset + static_cast<int32_t>(LastReadRecord::kEncodedLength);
-  const int32_t word_at = offset + 2 * (board - 1);
-  // Only this user's record is written, and of a whole one only the board's
-  // word: a record another node stores meanwhile stays as it is, and one
-  // beyond the end leaves a gap that reads as zero.
-  if (msgbase::FileSizeOf(fs_, name) >= end) {
-    uint8_t word[2];
-    msgbase::EncodeFixed16(word, static_cast<uint16_t>(number));
-    msgbase::WriteFileAt(fs_, name, word, sizeof word, word_at);
-    return;
-  }
   if (!msgbase::FileExists(fs_, name)) {
     // Made exclusively (another node may make it this moment: then it is there).
     platform::DosFile made;
     if (made.CreateNew(fs_, directory + LowerName(kLastReadFileName)) == 0) made.Close();
   }
+  // Only this user's record is written, and of a whole one only the board's
+  // word: a record another node stores meanwhile stays as it is, and one
+  // beyond the end leaves a gap that reads as zero.
+  const int32_t size = msgbase::FileSizeOf(fs_, name);
+  if (size >= end) {
+    uint8_t word[2];
+    msgbase::EncodeFixed16(word, static_cast<uint16_t>(number));
+    msgbase::WriteFileAt(fs_, name, word, sizeof word, offset + 2 * (board - 1));
+    return;
+  }
   // The file holds no whole record for him: it is written whole, from what
   // there is of it (a record cut short) and zeros.
   uint8_t bytes[LastReadRecord::kEncodedLength] = {};
-  const int32_t size = msgbase::FileSizeOf(fs_, name);
-  if (size > offset && size < end &&
+  if (size > offset &&
       msgbase::ReadFileAt(fs_, name, bytes, static_cast<size_t>(size - offset), offset) != 0) {
     return;
   }
