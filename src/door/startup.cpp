@@ -224,8 +224,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         cl.has_node = true;
       } else if (operands == 1) {
         cl.drop_path = arg;
+      } else if (operands == 2 && cl.error.empty()) {
+        // A host whose door line holds more than the node and the drop file
+        // is set up wrongly: nothing it meant would be used.
+        cl.error = "veltor: too many operands ('" + arg + "')";
       }
-      ++operands;  // further operands are not used
+      ++operands;
       continue;
     }
     if (arg == "--") {
