@@ -54,6 +54,14 @@ const Ending kEndings[] = {
     {"no drop file", 4, [](World& w, fixtures::DoorRun&) { w.h.dir.Remove("dorinfo1.def"); }},
     {"SIGTERM: ended by the BBS", 8,
      [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGTERM); }},
+    // Every other signal whose default is to end the process ends the door as
+    // the BBS ending it would.
+    {"SIGUSR1", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGUSR1); }},
+    {"SIGUSR2", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGUSR2); }},
+    {"SIGALRM", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGALRM); }},
+    {"SIGXCPU", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGXCPU); }},
+    {"SIGVTALRM", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGVTALRM); }},
+    {"SIGPWR", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGPWR); }},
     {"a usage error", 64, [](World&, fixtures::DoorRun& run) { run.args = {"--no-such-option"}; }},
     {"SIGINT", 255, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGINT); }},
     {"SIGQUIT", 255, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGQUIT); }},
@@ -85,6 +93,10 @@ TEST_P(EndingTest, GivesTheTerminalBack) {
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.exit_code, e.code) << r.err << fixtures::StripEscapes(r.out);
   EXPECT_TRUE(r.terminal_restored);
+  if (e.code == 8) {
+    EXPECT_NE(w.h.dir.Read("vltr1.log").find("Forced Exit via RAXIT Semaphore\r\n"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingTest,

@@ -104,6 +104,11 @@ void InstallHandlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnTerminate;
   sigaction(SIGTERM, &sa, nullptr);
+  // The other signals that end a process by default end the door as the BBS
+  // ending it does, through the exit procedure with the terminal given back.
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR}) {
+    sigaction(sig, &sa, nullptr);
+  }
   sa.sa_handler = OnBreak;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGQUIT, &sa, nullptr);

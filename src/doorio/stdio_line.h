@@ -21,8 +21,9 @@ using platform::LocaleIsUtf8;
 // is put in raw mode by Open and restored by Close (once what was written has
 // gone out), by the destructor, at exit and on fatal signals. SIGHUP, SIGTERM,
 // SIGINT and SIGQUIT are caught (a self-pipe wakes the wait) and end the door
-// through its exit procedure; SIGPIPE is ignored so a dead line shows as a
-// failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
+// through its exit procedure; SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM
+// and SIGPWR end it as SIGTERM does; SIGPIPE is ignored so a dead line shows
+// as a failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
 // and typed UTF-8 comes in as code page 437 ("?" for what it lacks).
 class StdioLine : public Line {
  public:
