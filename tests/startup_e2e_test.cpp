@@ -21,17 +21,43 @@ DoorRun In(const BbsDir& dir, std::vector<std::string> args = {}) {
   return run;
 }
 
-TEST(StartupE2eTest, MissingDropFileExitsFourAndLogsToNodeOneLog) {
-  BbsDir dir;
-  DoorResult r = fixtures::RunVeltor(In(dir, {"3"}));
-  EXPECT_EQ(r.exit_code, 4);
-  std::string log = dir.Read("vltr01.log");
-  EXPECT_NE(log.find("   Could not find dorinfo3.def\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(" ! "), std::string::npos);
-  EXPECT_NE(log.find("   Cannot Find Dorinfo1.Def\r\n"), std::string::npos);
-  EXPECT_FALSE(dir.Exists("vltr3.log"));
-  EXPECT_NE(r.err.find("Cannot Find Dorinfo1.Def\n"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("Cannot Find"), std::string::npos);
+// A drop file the door cannot use ends it with 4 in the log of the node of its
+// command line, naming each file it looked for once, as a Linux path.
+TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* log;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"3"}, "vltr3.log", "   Could not find dorinfo3.def\r\n"},
+      {{"2", "node2"},
+       "vltr2.log",
+       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def or node2/door32.sys\r\n"},
+      {{"1", "node2\\"},
+       "vltr1.log",
+       "   Could not find node2/dorinfo1.def or node2/door32.sys\r\n"},
+      {{"4", "short/DOOR32.SYS"},
+       "vltr4.log",
+       "   Unusable drop file short/DOOR32.SYS: only 2 of 10 lines, no baud rate and what "
+       "follows\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BbsDir dir;
+    dir.MakeDir("node2");
+    dir.Write("short/DOOR32.SYS", "2\r\n5\r\n");
+    dir.WriteDropFile(1);  // node 1's, in the shared start directory
+    DoorResult r = fixtures::RunVeltor(In(dir, c.args));
+    EXPECT_EQ(r.exit_code, 4);
+    std::string log = dir.Read(c.log);
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(log.find(" ! "), std::string::npos);
+    EXPECT_NE(log.find("   Cannot Find Dorinfo1.Def\r\n"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("vltr01.log"));
+    EXPECT_NE(r.err.find("Cannot Find Dorinfo1.Def\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Cannot Find"), std::string::npos);
+  }
 }
 
 TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {

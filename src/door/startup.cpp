@@ -88,20 +88,21 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
 
   const CommandLine command = parse_command_line(argc, argv);
   if (!command.has_node) {
-    kit.door_read_drop_file("1", "");
     s.node = "1";
   } else {
     const std::string& arg = command.node_argument;
     s.node = doorio::door_text_to_int(arg) > 0 ? arg.substr(0, 2) : "1";
-    // A host that keeps the drop file elsewhere names it (or its folder); the
-    // log and the work files stay in the start directory all the same.
-    if (command.drop_path.empty()) {
-      kit.door_read_drop_file(s.node, "");
-    } else {
-      kit.door_read_drop_file_at(s.node, command.drop_path);
-    }
   }
+  // The node is known from the command line: a drop file that cannot be used
+  // is told in this node's log, not in another's.
   s.log_node = s.node;
+  // A host that keeps the drop file elsewhere names it (or its folder); the
+  // log and the work files stay in the start directory all the same.
+  if (command.drop_path.empty()) {
+    kit.door_read_drop_file(s.node, "");
+  } else {
+    kit.door_read_drop_file_at(s.node, command.drop_path);
+  }
 
   if (!kit.door_open_port()) {
     kit.local_write("\x07");

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -95,6 +97,17 @@ constexpr const char* kDoor32Fields[] = {
     "communications type", "line handle", "baud rate",      "BBS software", "user record number",
     "real name",           "handle",      "security level", "minutes left", "emulation"};
 constexpr size_t kDoor32Lines = 10;  // the 11th (node) is not needed
+
+// A path as the sysop finds it on Linux: "/" between its parts, once each.
+std::string LinuxPathText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
 
 bool NameIsDoor32(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
@@ -194,7 +207,7 @@ bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
     if (lines.size() == 1 && text.find('\r') != std::string::npos) {
       lack += " (its lines end in CR alone)";
     }
-    door_log("Unusable drop file " + path + ": " + lack);
+    door_log("Unusable drop file " + LinuxPathText(path) + ": " + lack);
     platform::EndProgram(kExitNoDropFile);
   }
   start_time_left_ = state.time_left;
@@ -209,28 +222,58 @@ void DoorKit::door_read_drop_file(std::string_view node, std::string_view direct
   if (!directory.empty()) path = door_add_backslash(directory);
   path += name;
   if (!ReadDropFile(path, false)) {
-    door_log("Could not find " + path);
+    door_log("Could not find " + LinuxPathText(path));
     platform::EndProgram(kExitNoDropFile);
   }
+}
+
+bool DoorKit::IsStartDirectoryFile(const std::string& path) {
+  std::string found, own;
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  if (fs_.Resolve(path, &found) != 0 || fs_.Resolve(name, &own) != 0) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(found, own, error);
 }
 
 void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view path) {
   std::string given(path);
   if (!platform::EndsWithSeparator(given) && fs_.FileExists(given)) {
     if (!ReadDropFile(given, NameIsDoor32(given))) {
-      door_log("Could not find " + given);
+      door_log("Could not find " + LinuxPathText(given));
       platform::EndProgram(kExitNoDropFile);
     }
     return;
   }
+  std::string resolved;
+  if (fs_.Resolve(given, &resolved) != 0) {
+    // Neither a file nor a folder: nothing in it to name.
+    door_log("Could not find " + LinuxPathText(given));
+    platform::EndProgram(kExitNoDropFile);
+  }
   const std::string dir = door_add_backslash(given);
-  const std::string candidates[] = {dir + "dorinfo" + std::string(node) + ".def",
-                                    dir + "dorinfo1.def", dir + "door32.sys"};
+  const std::string node_one = dir + "dorinfo1.def";
+  std::vector<std::string> candidates = {dir + "dorinfo" + std::string(node) + ".def"};
+  if (door_text_to_int(node) != 1) candidates.push_back(node_one);
+  candidates.push_back(dir + "door32.sys");
+  std::string note;
+  std::vector<std::string> looked;
   for (const std::string& candidate : candidates) {
+    // Nodes that share the start directory each have their own
+    // dorinfo<node>.def there: its DORINFO1.DEF is node 1's caller.
+    if (candidate == node_one && fs_.FileExists(candidate) && IsStartDirectoryFile(candidate)) {
+      note = " (dorinfo1.def in the start directory is node 1's)";
+      continue;
+    }
+    looked.push_back(LinuxPathText(candidate));
     if (!fs_.FileExists(candidate)) continue;
     if (ReadDropFile(candidate, NameIsDoor32(candidate))) return;
   }
-  door_log("Could not find " + candidates[0] + ", " + candidates[1] + " or " + candidates[2]);
+  std::string list;
+  for (size_t i = 0; i < looked.size(); ++i) {
+    if (i > 0) list += i + 1 == looked.size() ? " or " : ", ";
+    list += looked[i];
+  }
+  door_log("Could not find " + list + note);
   platform::EndProgram(kExitNoDropFile);
 }
 

@@ -101,7 +101,9 @@ class DoorKit {
   // The drop file a host names on the command line: a file (DORINFO or
   // DOOR32.SYS, told by its name and else by its first line), or the
   // directory holding it, where "dorinfo" + node + ".def" is looked for
-  // first, then DORINFO1.DEF, then DOOR32.SYS. Ends as door_read_drop_file.
+  // first, then DORINFO1.DEF (never the start directory's for another node
+  // than 1: it is node 1's), then DOOR32.SYS. Ends as door_read_drop_file,
+  // the log naming each file looked for once.
   void door_read_drop_file_at(std::string_view node, std::string_view path);
   // The name of the drop file read ("dorinfo3.def", "/bbs/temp/1/DOOR32.SYS").
   const std::string& drop_file_name() const { return drop_file_name_; }
@@ -178,6 +180,8 @@ class DoorKit {
   bool ParseDoor32(const std::vector<std::string>& lines, std::string* lack);
   // Reads the file at path and fills the state; false when it cannot be read.
   bool ReadDropFile(const std::string& path, bool door32);
+  // The file at path is the one of its name in the start directory.
+  bool IsStartDirectoryFile(const std::string& path);
   // Tells the caller why the door ends (time limit, idle) and ends it.
   [[noreturn]] void EndWithNotice(int code, std::string_view notice);
   // Waits for one byte from the line, enforcing idle timeout, time limit and

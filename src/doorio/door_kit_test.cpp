@@ -165,7 +165,8 @@ TEST(DropFileTest, NoDropFileAtTheGivenPathEndsWithCodeFour) {
   h.dir.MakeDir("empty");
   auto out = h.Run([&] { h.kit.door_read_drop_file_at("2", h.dir.Path("empty")); });
   EXPECT_EQ(out.code, 4);
-  const std::string dir = h.dir.Path("empty") + "\\";
+  // Each file looked for once, as a Linux path.
+  const std::string dir = h.dir.Path("empty") + "/";
   EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find " + dir +
                                           "dorinfo2.def, " + dir + "dorinfo1.def or " + dir +
                                           "door32.sys\r\n");
