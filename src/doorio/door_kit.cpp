@@ -93,10 +93,26 @@ constexpr const char* kDorinfoFields[] = {
     "baud rate",       "line 6",           "caller first name", "caller last name",
     "caller location", "graphics mode",    "security level",    "minutes left"};
 constexpr size_t kDorinfoLines = 12;  // the 13th (FOSSIL or not) is not needed
+constexpr size_t kDorinfoLayout = 13;
 constexpr const char* kDoor32Fields[] = {
     "communications type", "line handle", "baud rate",      "BBS software", "user record number",
     "real name",           "handle",      "security level", "minutes left", "emulation"};
 constexpr size_t kDoor32Lines = 10;  // the 11th (node) is not needed
+constexpr size_t kDoor32Layout = 11;
+// The longest text a field holds; a longer line is no field of a drop file.
+constexpr size_t kFieldMax = 255;
+
+// The first of the layout's lines longer than any field: "line 7 is longer
+// than 255 characters", or empty.
+std::string LongLine(const std::vector<std::string>& lines, size_t layout) {
+  for (size_t i = 0; i < lines.size() && i < layout; ++i) {
+    if (lines[i].size() > kFieldMax) {
+      return "line " + std::to_string(i + 1) + " is longer than " + std::to_string(kFieldMax) +
+             " characters";
+    }
+  }
+  return {};
+}
 
 // A path as the sysop finds it on Linux: "/" between its parts, once each.
 std::string LinuxPathText(std::string_view text) {
@@ -126,6 +142,10 @@ bool NameIsDorinfo(std::string_view path) {
 }  // namespace
 
 bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::string* lack) {
+  // A line so long that the lines after it were not read is told as what it
+  // is, not as lines missing.
+  *lack = LongLine(text_lines, kDorinfoLayout);
+  if (!lack->empty()) return false;
   if (text_lines.size() < kDorinfoLines) {
     *lack = Lack(text_lines, kDorinfoLines, kDorinfoFields);
     return false;
@@ -152,6 +172,8 @@ bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::stri
 }
 
 bool DoorKit::ParseDoor32(const std::vector<std::string>& lines, std::string* lack) {
+  *lack = LongLine(lines, kDoor32Layout);
+  if (!lack->empty()) return false;
   if (lines.size() < kDoor32Lines) {
     *lack = Lack(lines, kDoor32Lines, kDoor32Fields);
     return false;
@@ -311,13 +333,34 @@ void DoorKit::door_show_status_line() {
   Notify();
 }
 
+std::string log_safe_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 1 && c <= 26) {
+      out += '^';
+      out += static_cast<char>('@' + c);
+    } else if (c < 32 || c == 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '<';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      out += '>';
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 void DoorKit::door_log(std::string_view text) {
   std::string name = state.log_prefix + state.log_node + ".Log";
   platform::DosFile file;
   bool created = false;
   if (file.OpenAppend(fs_, name, &created) != 0) return;  // the line is lost
   std::string line =
-      door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + std::string(text) + "\r\n";
+      door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + log_safe_text(text) + "\r\n";
   file.Write(line.data(), line.size());
   file.Close();
 }

@@ -175,7 +175,8 @@ class DoorKit {
 
  private:
   // Parses a drop file's text of either layout into the state; false with
-  // *lack telling what is missing when it is too short to use.
+  // *lack telling what is missing when it is too short to use, or which of
+  // its lines is longer than any field.
   bool ParseDorinfo(const std::vector<std::string>& lines, std::string* lack);
   bool ParseDoor32(const std::vector<std::string>& lines, std::string* lack);
   // Reads the file at path and fills the state; false when it cannot be read.
@@ -217,6 +218,11 @@ class DoorKit {
   int FollowingByte();
   void Notify();
 };
+
+// A text as the log shows it: control characters as "^A" to "^Z" (bytes 1 to
+// 26) or "<NN>" in hexadecimal (0, 27 to 31, 127), so that nothing from a file
+// or a caller reaches the log as bytes a terminal would act on.
+std::string log_safe_text(std::string_view text);
 
 // Conversions of the kit.
 std::string door_proper_case(std::string_view text);

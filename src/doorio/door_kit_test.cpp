@@ -192,6 +192,14 @@ TEST(DropFileTest, EmptyOrShortFileEndsWithCodeFour) {
       {"cr line ends", "BBS\rA\rB\rCOM1\r1\r0\rAnn\rLee\rT\r1\r9\r8\r",
        "Unusable drop file dorinfo2.def: only 1 of 12 lines, no sysop first name and what follows "
        "(its lines end in CR alone)\r\n"},
+      // A line longer than any field is named as such, also when it is so long
+      // that the lines after it were never read.
+      {"a caller first name of 100000 characters",
+       "BBS\nA\nB\nCOM1\n1\n0\n" + std::string(100000, 'x') + "\nLee\nT\n1\n9\n8\n",
+       "Unusable drop file dorinfo2.def: line 7 is longer than 255 characters\r\n"},
+      {"a location of 256 characters",
+       "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\n" + std::string(256, 'T') + "\n1\n9\n8\n",
+       "Unusable drop file dorinfo2.def: line 9 is longer than 255 characters\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +228,37 @@ TEST(DoorLogTest, LineFormatAndFileName) {
   h.kit.door_log("second");
   EXPECT_EQ(h.dir.Read("vltr7.log"),
             "11-03-93  14:06:01   first\r\n11-03-93  14:06:01   second\r\n");
+}
+
+// Texts from files and callers reach the log with their control characters
+// shown, never as raw bytes a terminal would act on: ^A to ^Z, else <NN>.
+TEST(DoorLogTest, ControlCharactersAreShown) {
+  struct Case {
+    std::string text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"JOHN\x1b[2J\x1b]0;owned\x07"
+       "DOE",
+       "JOHN<1B>[2J<1B>]0;owned^GDOE"},
+      {"a\r\nb\tc\x1a", "a^M^Jb^Ic^Z"},
+      {std::string("nul\0del\x7f\x1f", 9), "nul<00>del<7F><1F>"},
+      {"Caf\x82 \xdb plain", "Caf\x82 \xdb plain"},  // code page 437 letters stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    DoorHarness h;
+    h.kit.state.log_node = "7";
+    h.kit.door_log(c.text);
+    EXPECT_EQ(h.dir.Read("vltr7.log"), std::string("11-03-93  14:05:00   ") + c.logged + "\r\n");
+  }
+  // A caller's name from the drop file, in the line that logs his arrival.
+  DoorHarness h;
+  DropFile drop;
+  drop.caller_first = "EVIL\x1b[31m";
+  h.StartCaller(drop);
+  h.kit.door_log(h.kit.state.caller_name + " entered VELTOR");
+  EXPECT_NE(h.Log().find("EVIL<1B>[31m DOE entered VELTOR\r\n"), std::string::npos) << h.Log();
 }
 
 // A new log is never created through a symbolic link planted at its name; a
