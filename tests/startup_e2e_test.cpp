@@ -5,6 +5,7 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scripted_line.h"
 
 namespace {
 
@@ -58,6 +59,25 @@ TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
     EXPECT_NE(r.err.find("Cannot Find Dorinfo1.Def\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Cannot Find"), std::string::npos);
   }
+}
+
+// A log the door cannot write (here a folder stands at its name) is said once
+// on standard error, and the door goes on to its menu.
+TEST(StartupE2eTest, ALogThatCannotBeWrittenIsSaidOnStandardError) {
+  BbsDir dir;
+  dir.WriteDropFile(1);
+  dir.MakeDir("vltr1.log");
+  DoorRun run = In(dir, {"1"});
+  run.input = " ";
+  DoorResult r = fixtures::RunVeltor(run);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string told = "veltor: cannot write the log VLTR1.LOG in " + dir.path() + ": ";
+  const size_t at = r.err.find(told);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; the door goes on without it\n", at), std::string::npos) << r.err;
+  // It went on: the caller was told that VELTOR.CFG is missing.
+  EXPECT_NE(fixtures::StripEscapes(r.out).find("VELTOR.CFG not found!"), std::string::npos);
 }
 
 TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {

@@ -6,6 +6,7 @@
 
 #include "door/exit_texts.h"
 #include "fixtures/door_harness.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 
 namespace door {
@@ -162,6 +163,29 @@ TEST(StartupTest, DropFileProblemsLogToTheNodesLog) {
                                      kStamp + "Got Exit Error 4\r\n");
     EXPECT_FALSE(h.dir.Exists("vltr01.log"));
   }
+}
+
+// A start directory the door cannot write its log into is told on the local
+// console (standard error for a host that logs it) once, and the door goes on.
+TEST(StartupTest, ALogThatCannotBeWrittenIsToldOnceAndTheDoorGoesOn) {
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  h.fs.Fail(platform::FsOp::kOpenAppend, platform::kDosAccessDenied).Matching("VLTR");
+  bool menu_ran = false;
+  auto out = RunDoor(h, {"1"}, [&](session::Veltor& v) {
+    menu_ran = true;
+    v.kit.door_log("another line");
+    QuitAtOnce(v);
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_TRUE(menu_ran);
+  const std::string told = "veltor: cannot write the log VLTR1.LOG in " + h.dir.path() +
+                           ": File access denied; the door goes on without it\r\n";
+  const size_t at = out.console.find(told);
+  ASSERT_NE(at, std::string::npos) << out.console;
+  EXPECT_EQ(out.console.find(told, at + 1), std::string::npos);
+  EXPECT_EQ(out.received.find("cannot write"), std::string::npos);
+  EXPECT_FALSE(h.dir.Exists("vltr1.log"));
 }
 
 TEST(StartupTest, NoLineIsTheFossilRefusal) {

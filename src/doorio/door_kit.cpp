@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
 
@@ -358,7 +359,18 @@ void DoorKit::door_log(std::string_view text) {
   std::string name = state.log_prefix + state.log_node + ".Log";
   platform::DosFile file;
   bool created = false;
-  if (file.OpenAppend(fs_, name, &created) != 0) return;  // the line is lost
+  const uint16_t opened = file.OpenAppend(fs_, name, &created);
+  if (opened != 0) {
+    // The line is lost. The sysop hears of it once, on the local console
+    // (standard error where the host keeps it), as the log cannot tell him.
+    if (!log_fault_told_) {
+      log_fault_told_ = true;
+      local_write("veltor: cannot write the log " + state.log_prefix + state.log_node + ".LOG in " +
+                  platform::CurrentDirectory() + ": " + platform::DosErrorText(opened) +
+                  "; the door goes on without it\r\n");
+    }
+    return;
+  }
   std::string line =
       door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + log_safe_text(text) + "\r\n";
   file.Write(line.data(), line.size());

@@ -116,6 +116,8 @@ class DoorKit {
   void door_show_status_line();
   bool door_share_loaded() const { return true; }
 
+  // Appends a line to the node's log. A log that cannot be written is said
+  // once on the local console; the door goes on.
   void door_log(std::string_view text);
 
   void door_write(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
@@ -208,9 +210,10 @@ class DoorKit {
   bool reset_sent_ = false;        // the attributes the BBS left were reset
   int64_t idle_since_ = 0;         // when the last key was taken (or the wait began)
   std::string drop_file_name_;
-  int pending_ = -1;           // a byte read ahead while parsing sequences
-  bool skip_lf_ = false;       // the last key was a CR: a LF or NUL after it is dropped
-  bool carrier_lost_ = false;  // a write failed; nothing more goes to the line
+  bool log_fault_told_ = false;  // the log could not be written, and that was said
+  int pending_ = -1;             // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;         // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;    // a write failed; nothing more goes to the line
   std::string status_shown_;
   // Reads the next byte for key parsing: the pending one, else a wait.
   unsigned char NextByte();
