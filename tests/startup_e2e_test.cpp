@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
 #include "fixtures/host_files.h"
@@ -182,6 +184,47 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
     EXPECT_NE(dir.Read("vltr1.log").find(std::string(c.reason) + "\r\n"), std::string::npos);
   }
 }
+
+// A caller whose side reads nothing, with a minute left: the door, blocked
+// writing to him, still ends at its time limit, on a pipe and on a
+// pseudo-terminal (given back in its modes). The idle limit is shown in
+// process, on the fake clock.
+class StalledCallerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StalledCallerTest, TheTimeLimitEndsADoorBlockedWriting) {
+  const bool pty = GetParam();
+  BbsDir dir;
+  fixtures::DropFile drop;
+  drop.minutes = 1;
+  dir.WriteDropFile(1, drop);
+  WriteMenuFiles(dir);
+  DoorRun run = In(dir);
+  // Other name: past its 36 characters every key is answered with a BEL,
+  // far more than a pipe or a terminal holds.
+  run.input = "o" + std::string(200000, 'x');
+  run.keep_stdin_open = true;
+  run.stall_output = true;
+  run.pty = pty;
+  run.input_delay_ms = 300;
+  run.timeout_ms = 100000;
+  const auto start = std::chrono::steady_clock::now();
+  DoorResult r = fixtures::RunVeltor(run);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_GE(seconds, 59);
+  EXPECT_LE(seconds, 70);
+  EXPECT_TRUE(r.terminal_restored);
+  EXPECT_NE(dir.Read("vltr1.log").find("Time Limit Exceeded\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(PipeAndTerminal, StalledCallerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Terminal" : "Pipe");
+                         });
 
 // The status line belongs to the local screen: in a local logon (COM0) the
 // caller's terminal is the sysop's, and it shows row 25 beside the caller's

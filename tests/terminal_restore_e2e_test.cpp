@@ -115,4 +115,19 @@ TEST(TerminalRestoreE2eTest, TheIdleEndGivesTheLineBack) {
   EXPECT_TRUE(w.h.line.closed());
 }
 
+// A caller whose side takes nothing the door sends, for the idle limit: the
+// whole door in process, on the fake clock, ends as a lost carrier (1) five
+// minutes after its first screen, and gives the line back.
+TEST(TerminalRestoreE2eTest, ALineThatTakesNothingEndsAtTheIdleLimit) {
+  World w(Board::kFido);
+  fixtures::WriteVeltorCfg(w.h.dir.path(), {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
+  w.h.line.set_write_stalls(true);
+  const char* argv[] = {"veltor", "1"};
+  const fixtures::DoorOutcome out = w.h.RunCode([&] { return door::run_veltor(w.h.kit, 2, argv); });
+  EXPECT_EQ(out.code, 1);
+  EXPECT_EQ(w.h.clock.MonotonicMs(), doorio::DoorKit::kIdleLimitMs + 1000);  // + the exit's second
+  EXPECT_NE(w.h.Log().find("Carrier Lost\r\n"), std::string::npos) << w.h.Log();
+  EXPECT_TRUE(w.h.line.closed());
+}
+
 }  // namespace

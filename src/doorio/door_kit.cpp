@@ -304,7 +304,23 @@ bool DoorKit::door_open_port() {
   if (!line_.Open()) return false;
   port_open_ = true;
   line_opened_once_ = true;
+  line_.SetStallCheck([this](int64_t stalled_ms) { return WriteStalled(stalled_ms); });
   return true;
+}
+
+bool DoorKit::WriteStalled(int64_t stalled_ms) {
+  // The limits hold while the door waits for the line to take its output as
+  // they do while it waits for a key.
+  UpdateTimeLeft();
+  if (state.time_left <= 0) {
+    stall_end_ = kExitTimeLimit;
+    return true;
+  }
+  if (stalled_ms >= kIdleLimitMs) {
+    stall_end_ = kExitCarrierLost;
+    return true;
+  }
+  return false;
 }
 
 void DoorKit::door_close_port() { port_open_ = false; }
@@ -403,10 +419,13 @@ void DoorKit::Flush(bool may_end) {
       !line_.Write(out_.data(), out_.size())) {
     carrier_lost_ = true;
     lost = port_open_;
-    // A write cut short by the BBS ending the door is its forced exit.
+    // A write cut short by the BBS ending the door is its forced exit; one
+    // the line never took ends at the limit that ran out.
     LineEvent signal = line_.PendingSignal();
     if (signal == LineEvent::kTerminate) code = kExitForced;
     if (signal == LineEvent::kBreak) code = kExitCtrlBreak;
+    if (stall_end_ != 0) code = stall_end_;
+    lost_end_ = code;
   }
   out_.clear();
   // The console hears of the change after the bytes went out: in a local logon
@@ -534,6 +553,8 @@ void DoorKit::EndWithNotice(int code, std::string_view notice) {
 unsigned char DoorKit::WaitByte() {
   // Everything on the screen is at the caller's before the door waits for him.
   Flush(/*may_end=*/true);
+  // A line lost while output went out in passing ends the door here.
+  if (carrier_lost_ && port_open_) platform::EndProgram(lost_end_);
   for (;;) {
     LineEvent signal = line_.PendingSignal();
     if (signal != LineEvent::kByte) EndOnEvent(signal);

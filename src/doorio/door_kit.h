@@ -210,10 +210,15 @@ class DoorKit {
   bool reset_sent_ = false;        // the attributes the BBS left were reset
   int64_t idle_since_ = 0;         // when the last key was taken (or the wait began)
   std::string drop_file_name_;
-  bool log_fault_told_ = false;  // the log could not be written, and that was said
-  int pending_ = -1;             // a byte read ahead while parsing sequences
-  bool skip_lf_ = false;         // the last key was a CR: a LF or NUL after it is dropped
-  bool carrier_lost_ = false;    // a write failed; nothing more goes to the line
+  bool log_fault_told_ = false;      // the log could not be written, and that was said
+  int pending_ = -1;                 // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;             // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;        // a write failed; nothing more goes to the line
+  int lost_end_ = kExitCarrierLost;  // the end that failed write stands for
+  int stall_end_ = 0;                // a write the line never took: the limit that gave it up
+  // The stall check of the line: the time limit, and the idle limit for a
+  // line that takes nothing.
+  bool WriteStalled(int64_t stalled_ms);
   std::string status_shown_;
   // Reads the next byte for key parsing: the pending one, else a wait.
   unsigned char NextByte();

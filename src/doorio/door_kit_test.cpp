@@ -402,6 +402,51 @@ TEST(OutputTest, FailedWriteIsALostCarrier) {
   EXPECT_EQ(out.code, 1);
 }
 
+// A caller whose side reads nothing blocks the door's writes. Such a write
+// still ends: at the time limit (2), or after the idle limit without the line
+// taking a byte (1, a lost carrier), whether it was waiting for a key or
+// sending a page; a line that took the first bytes in time counts anew.
+TEST(OutputTest, AWriteTheLineNeverTakesEndsAtTheTimeOrTheIdleLimit) {
+  struct Case {
+    const char* name;
+    int minutes;
+    bool at_key;  // the output goes out at a wait for a key, else as a full page
+    int code;
+    int64_t ended_ms;
+  };
+  const Case cases[] = {
+      {"idle limit at a key", 60, true, 1, DoorKit::kIdleLimitMs},
+      {"idle limit while paging", 60, false, 1, DoorKit::kIdleLimitMs},
+      {"time limit at a key", 3, true, 2, 180 * 1000},
+      {"time limit while paging", 3, false, 2, 180 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    DropFile d;
+    d.minutes = c.minutes;
+    h.StartCaller(d);
+    h.line.Keys("a");
+    h.line.set_write_stalls(true);
+    auto out = h.Run([&] {
+      if (c.at_key) {
+        h.kit.door_write(0, 7, 0, "hello");
+        h.kit.door_read_key();
+      } else {
+        for (int i = 0; i < 1000; ++i) h.kit.door_write_line(0, 7, 0, std::string(79, 'x'));
+      }
+    });
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(h.clock.MonotonicMs(), c.ended_ms);
+    // Nothing more is tried on the line: the end is not told to a caller who
+    // cannot read it.
+    const int64_t ended = h.clock.MonotonicMs();
+    h.kit.door_write(0, 7, 0, "goodbye");
+    h.kit.door_flush();
+    EXPECT_EQ(h.clock.MonotonicMs(), ended);
+  }
+}
+
 // Keys typed, the line door_read_line returns.
 TEST(InputTest, LineInputFiltersTheRawLine) {
   struct Case {
