@@ -3,6 +3,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
@@ -187,44 +190,59 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
 
 // A caller whose side reads nothing, with a minute left: the door, blocked
 // writing to him, still ends at its time limit, on a pipe and on a
-// pseudo-terminal (given back in its modes). The idle limit is shown in
-// process, on the fake clock.
-class StalledCallerTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(StalledCallerTest, TheTimeLimitEndsADoorBlockedWriting) {
-  const bool pty = GetParam();
-  BbsDir dir;
-  fixtures::DropFile drop;
-  drop.minutes = 1;
-  dir.WriteDropFile(1, drop);
-  WriteMenuFiles(dir);
-  DoorRun run = In(dir);
-  // Other name: past its 36 characters every key is answered with a BEL,
-  // far more than a pipe or a terminal holds.
-  run.input = "o" + std::string(200000, 'x');
-  run.keep_stdin_open = true;
-  run.stall_output = true;
-  run.pty = pty;
-  run.input_delay_ms = 300;
-  run.timeout_ms = 100000;
-  const auto start = std::chrono::steady_clock::now();
-  DoorResult r = fixtures::RunVeltor(run);
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-          .count();
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_GE(seconds, 59);
-  EXPECT_LE(seconds, 70);
-  EXPECT_TRUE(r.terminal_restored);
-  EXPECT_NE(dir.Read("vltr1.log").find("Time Limit Exceeded\r\n"), std::string::npos);
+// pseudo-terminal (given back in its modes). The two doors run side by side,
+// a minute for both. The idle limit is shown in process, on the fake clock.
+TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
+  struct Run {
+    bool pty;
+    BbsDir dir;
+    DoorResult result;
+    int64_t seconds = 0;
+  };
+  Run runs[2];
+  runs[0].pty = false;
+  runs[1].pty = true;
+  // Input written after a door ended is an error, never a signal, in both.
+  struct sigaction ignore, saved;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  std::vector<std::thread> doors;
+  for (Run& r : runs) {
+    fixtures::DropFile drop;
+    drop.minutes = 1;
+    r.dir.WriteDropFile(1, drop);
+    WriteMenuFiles(r.dir);
+    DoorRun run = In(r.dir);
+    // Other name: past its 36 characters every key is answered with a BEL,
+    // far more than a pipe or a terminal holds.
+    run.input = "o" + std::string(200000, 'x');
+    run.keep_stdin_open = true;
+    run.stall_output = true;
+    run.pty = r.pty;
+    run.input_delay_ms = 300;
+    run.timeout_ms = 100000;
+    doors.emplace_back([&r, run] {
+      const auto start = std::chrono::steady_clock::now();
+      r.result = fixtures::RunVeltor(run);
+      r.seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
+    });
+  }
+  for (std::thread& t : doors) t.join();
+  sigaction(SIGPIPE, &saved, nullptr);
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.pty ? "pseudo-terminal" : "pipe");
+    EXPECT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.term_signal, 0);
+    EXPECT_EQ(r.result.exit_code, 2);
+    EXPECT_GE(r.seconds, 59);
+    EXPECT_LE(r.seconds, 75);
+    EXPECT_TRUE(r.result.terminal_restored);
+    EXPECT_NE(r.dir.Read("vltr1.log").find("Time Limit Exceeded\r\n"), std::string::npos);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(PipeAndTerminal, StalledCallerTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Terminal" : "Pipe");
-                         });
 
 // The status line belongs to the local screen: in a local logon (COM0) the
 // caller's terminal is the sysop's, and it shows row 25 beside the caller's
