@@ -33,8 +33,10 @@ TEST(StartupTest, NodeFromTheCommandLine) {
     std::vector<const char*> args;
     const char* node;
   };
-  const Case cases[] = {{{}, "1"},      {{"0"}, "1"},    {{"abc"}, "1"},   {{"-4"}, "1"},
-                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "."}, "3"}};
+  const Case cases[] = {{{}, "1"},         {{"0"}, "1"},     {{"abc"}, "1"},
+                        {{"-4"}, "1"},     {{"12"}, "12"},   {{"123"}, "12"},
+                        {{"3", "."}, "3"}, {{"1", "."}, "1"}};  // node 1's own DORINFO1.DEF, named
+                                                                // as a folder
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     DoorHarness h;

@@ -274,16 +274,18 @@ void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view pat
     platform::EndProgram(kExitNoDropFile);
   }
   const std::string dir = door_add_backslash(given);
-  const std::string node_one = dir + "dorinfo1.def";
+  const bool node_one = door_text_to_int(node) == 1;
+  const std::string dorinfo1 = dir + "dorinfo1.def";
   std::vector<std::string> candidates = {dir + "dorinfo" + std::string(node) + ".def"};
-  if (door_text_to_int(node) != 1) candidates.push_back(node_one);
+  if (candidates[0] != dorinfo1) candidates.push_back(dorinfo1);  // each name once
   candidates.push_back(dir + "door32.sys");
   std::string note;
   std::vector<std::string> looked;
   for (const std::string& candidate : candidates) {
     // Nodes that share the start directory each have their own
     // dorinfo<node>.def there: its DORINFO1.DEF is node 1's caller.
-    if (candidate == node_one && fs_.FileExists(candidate) && IsStartDirectoryFile(candidate)) {
+    if (!node_one && candidate == dorinfo1 && fs_.FileExists(candidate) &&
+        IsStartDirectoryFile(candidate)) {
       note = " (dorinfo1.def in the start directory is node 1's)";
       continue;
     }
