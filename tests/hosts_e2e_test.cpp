@@ -263,8 +263,8 @@ TEST(LineEndE2eTest, Utf8TypedLocallyIsStoredAsCodePage437) {
   EXPECT_EQ(stored.find("\xc3\xa9"), std::string::npos);
 }
 
-// --help and --version print and change nothing; an unknown option is a
-// usage error; neither runs the program.
+// --help and --version print and change nothing; an unknown option or an
+// operand too many is a usage error; neither runs the program.
 TEST(CommandLineE2eTest, HelpVersionAndUnknownOptions) {
   struct Case {
     const char* binary;
@@ -277,6 +277,7 @@ TEST(CommandLineE2eTest, HelpVersionAndUnknownOptions) {
       {VELTOR_BIN, {"--help"}, 0, "Usage: veltor", ""},
       {VELTOR_BIN, {"--version"}, 0, "veltor 2.20\n", ""},
       {VELTOR_BIN, {"3", "--nonsense"}, 64, "", "veltor: unknown option '--nonsense'\nUsage:"},
+      {VELTOR_BIN, {"3", ".", "extra"}, 64, "", "veltor: too many operands ('extra')\nUsage:"},
       {ZARK_BIN, {"--help"}, 0, "Usage: zark", ""},
       {ZARK_BIN, {"--version"}, 0, "zark 2.20\n", ""},
       {ZARK_BIN, {"-x"}, 64, "", "zark: unknown option '-x'\nUsage:"},

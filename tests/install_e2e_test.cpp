@@ -174,4 +174,51 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
   }
 }
 
+// The text of the README between a line that starts with `from` and the next
+// line that starts with `to` (or the end).
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t start = text.find("\n" + from);
+  if (start == std::string::npos) return "";
+  const size_t end = text.find("\n" + to, start + 1);
+  return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+// The guide builds and installs without GoogleTest: its build leaves the tests
+// out, and so configured the build has no test target for `cmake --install`
+// to need. Configured for the tests without GoogleTest, cmake stops and says
+// how to do without them. The guide's examples carry what its text asks for.
+TEST(InstallE2eTest, TheGuideBuildsWithoutGoogleTest) {
+  const std::string readme = SourceFile("README.md");
+  const std::string installing = Between(readme, "### Installing", "### ");
+  EXPECT_NE(installing.find("apt-get install g++ make cmake\n"), std::string::npos) << installing;
+  EXPECT_NE(installing.find("cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "
+                            "-DBUILD_TESTING=OFF\n"),
+            std::string::npos)
+      << installing;
+  const std::string socket = Between(readme, "[Socket]", "[Install]");
+  EXPECT_NE(socket.find("\nMaxConnections=1\n"), std::string::npos) << socket;
+  EXPECT_NE(readme.find("luit -encoding CP437 telnet "), std::string::npos);
+  EXPECT_NE(readme.find("syncterm telnet://"), std::string::npos);
+
+  // GoogleTest hidden from cmake, as on a machine without it.
+  BbsDir scratch;
+  const std::string no_gtest = "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON";
+  DoorResult off = RunProgram(
+      VELTOR_CMAKE,
+      {"-S", VELTOR_SOURCE_DIR, "-B", scratch.Path("off"), "-DBUILD_TESTING=OFF", no_gtest},
+      scratch.path());
+  ASSERT_EQ(off.exit_code, 0) << off.out << off.err;
+  DoorResult targets = RunProgram(
+      VELTOR_CMAKE, {"--build", scratch.Path("off"), "--target", "help"}, scratch.path());
+  EXPECT_EQ(targets.exit_code, 0) << targets.err;
+  EXPECT_NE(targets.out.find("veltor"), std::string::npos) << targets.out;
+  EXPECT_EQ(targets.out.find("_tests"), std::string::npos) << targets.out;
+
+  DoorResult on = RunProgram(
+      VELTOR_CMAKE, {"-S", VELTOR_SOURCE_DIR, "-B", scratch.Path("on"), no_gtest}, scratch.path());
+  EXPECT_NE(on.exit_code, 0);
+  EXPECT_NE(on.err.find("libgtest-dev"), std::string::npos) << on.err;
+  EXPECT_NE(on.err.find("-DBUILD_TESTING=OFF"), std::string::npos) << on.err;
+}
+
 }  // namespace

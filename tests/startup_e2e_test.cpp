@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_runner.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scripted_line.h"
 
 namespace {
 
@@ -21,17 +27,62 @@ DoorRun In(const BbsDir& dir, std::vector<std::string> args = {}) {
   return run;
 }
 
-TEST(StartupE2eTest, MissingDropFileExitsFourAndLogsToNodeOneLog) {
+// A drop file the door cannot use ends it with 4 in the log of the node of its
+// command line, naming each file it looked for once, as a Linux path.
+TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* log;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"3"}, "vltr3.log", "   Could not find dorinfo3.def\r\n"},
+      {{"2", "node2"},
+       "vltr2.log",
+       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def or node2/door32.sys\r\n"},
+      {{"1", "node2\\"},
+       "vltr1.log",
+       "   Could not find node2/dorinfo1.def or node2/door32.sys\r\n"},
+      {{"4", "short/DOOR32.SYS"},
+       "vltr4.log",
+       "   Unusable drop file short/DOOR32.SYS: only 2 of 10 lines, no baud rate and what "
+       "follows\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    BbsDir dir;
+    dir.MakeDir("node2");
+    dir.Write("short/DOOR32.SYS", "2\r\n5\r\n");
+    dir.WriteDropFile(1);  // node 1's, in the shared start directory
+    DoorResult r = fixtures::RunVeltor(In(dir, c.args));
+    EXPECT_EQ(r.exit_code, 4);
+    std::string log = dir.Read(c.log);
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(log.find(" ! "), std::string::npos);
+    EXPECT_NE(log.find("   Cannot Find Dorinfo1.Def\r\n"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("vltr01.log"));
+    EXPECT_NE(r.err.find("Cannot Find Dorinfo1.Def\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Cannot Find"), std::string::npos);
+  }
+}
+
+// A log the door cannot write (here a folder stands at its name) is said once
+// on standard error, and the door goes on to its menu.
+TEST(StartupE2eTest, ALogThatCannotBeWrittenIsSaidOnStandardError) {
   BbsDir dir;
-  DoorResult r = fixtures::RunVeltor(In(dir, {"3"}));
-  EXPECT_EQ(r.exit_code, 4);
-  std::string log = dir.Read("vltr01.log");
-  EXPECT_NE(log.find("   Could not find dorinfo3.def\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(" ! "), std::string::npos);
-  EXPECT_NE(log.find("   Cannot Find Dorinfo1.Def\r\n"), std::string::npos);
-  EXPECT_FALSE(dir.Exists("vltr3.log"));
-  EXPECT_NE(r.err.find("Cannot Find Dorinfo1.Def\n"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("Cannot Find"), std::string::npos);
+  dir.WriteDropFile(1);
+  dir.MakeDir("vltr1.log");
+  DoorRun run = In(dir, {"1"});
+  run.input = " ";
+  DoorResult r = fixtures::RunVeltor(run);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string told = "veltor: cannot write the log VLTR1.LOG in " + dir.path() + ": ";
+  const size_t at = r.err.find(told);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; the door goes on without it\n", at), std::string::npos) << r.err;
+  // It went on: the caller was told that VELTOR.CFG is missing.
+  EXPECT_NE(fixtures::StripEscapes(r.out).find("VELTOR.CFG not found!"), std::string::npos);
 }
 
 TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {
@@ -134,6 +185,62 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_NE(dir.Read("vltr1.log").find(std::string(c.reason) + "\r\n"), std::string::npos);
+  }
+}
+
+// A caller whose side reads nothing, with a minute left: the door, blocked
+// writing to him, still ends at its time limit, on a pipe and on a
+// pseudo-terminal (given back in its modes). The two doors run side by side,
+// a minute for both. The idle limit is shown in process, on the fake clock.
+TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
+  struct Run {
+    bool pty;
+    BbsDir dir;
+    DoorResult result;
+    int64_t seconds = 0;
+  };
+  Run runs[2];
+  runs[0].pty = false;
+  runs[1].pty = true;
+  // Input written after a door ended is an error, never a signal, in both.
+  struct sigaction ignore, saved;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  std::vector<std::thread> doors;
+  for (Run& r : runs) {
+    fixtures::DropFile drop;
+    drop.minutes = 1;
+    r.dir.WriteDropFile(1, drop);
+    WriteMenuFiles(r.dir);
+    DoorRun run = In(r.dir);
+    // Other name: past its 36 characters every key is answered with a BEL,
+    // far more than a pipe or a terminal holds.
+    run.input = "o" + std::string(200000, 'x');
+    run.keep_stdin_open = true;
+    run.stall_output = true;
+    run.pty = r.pty;
+    run.input_delay_ms = 300;
+    run.timeout_ms = 100000;
+    doors.emplace_back([&r, run] {
+      const auto start = std::chrono::steady_clock::now();
+      r.result = fixtures::RunVeltor(run);
+      r.seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
+    });
+  }
+  for (std::thread& t : doors) t.join();
+  sigaction(SIGPIPE, &saved, nullptr);
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.pty ? "pseudo-terminal" : "pipe");
+    EXPECT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.term_signal, 0);
+    EXPECT_EQ(r.result.exit_code, 2);
+    EXPECT_GE(r.seconds, 59);
+    EXPECT_LE(r.seconds, 75);
+    EXPECT_TRUE(r.result.terminal_restored);
+    EXPECT_NE(r.dir.Read("vltr1.log").find("Time Limit Exceeded\r\n"), std::string::npos);
   }
 }
 

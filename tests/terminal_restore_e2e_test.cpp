@@ -54,6 +54,14 @@ const Ending kEndings[] = {
     {"no drop file", 4, [](World& w, fixtures::DoorRun&) { w.h.dir.Remove("dorinfo1.def"); }},
     {"SIGTERM: ended by the BBS", 8,
      [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGTERM); }},
+    // Every other signal whose default is to end the process ends the door as
+    // the BBS ending it would.
+    {"SIGUSR1", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGUSR1); }},
+    {"SIGUSR2", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGUSR2); }},
+    {"SIGALRM", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGALRM); }},
+    {"SIGXCPU", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGXCPU); }},
+    {"SIGVTALRM", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGVTALRM); }},
+    {"SIGPWR", 8, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGPWR); }},
     {"a usage error", 64, [](World&, fixtures::DoorRun& run) { run.args = {"--no-such-option"}; }},
     {"SIGINT", 255, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGINT); }},
     {"SIGQUIT", 255, [](World&, fixtures::DoorRun& run) { AtTheMenu(run, SIGQUIT); }},
@@ -85,6 +93,10 @@ TEST_P(EndingTest, GivesTheTerminalBack) {
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.exit_code, e.code) << r.err << fixtures::StripEscapes(r.out);
   EXPECT_TRUE(r.terminal_restored);
+  if (e.code == 8) {
+    EXPECT_NE(w.h.dir.Read("vltr1.log").find("Forced Exit via RAXIT Semaphore\r\n"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingTest,
@@ -100,6 +112,21 @@ TEST(TerminalRestoreE2eTest, TheIdleEndGivesTheLineBack) {
   const fixtures::DoorOutcome out = w.h.RunCode([&] { return door::run_veltor(w.h.kit, 2, argv); });
   EXPECT_EQ(out.code, 3);
   EXPECT_TRUE(w.h.line.opened());
+  EXPECT_TRUE(w.h.line.closed());
+}
+
+// A caller whose side takes nothing the door sends, for the idle limit: the
+// whole door in process, on the fake clock, ends as a lost carrier (1) five
+// minutes after its first screen, and gives the line back.
+TEST(TerminalRestoreE2eTest, ALineThatTakesNothingEndsAtTheIdleLimit) {
+  World w(Board::kFido);
+  fixtures::WriteVeltorCfg(w.h.dir.path(), {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
+  w.h.line.set_write_stalls(true);
+  const char* argv[] = {"veltor", "1"};
+  const fixtures::DoorOutcome out = w.h.RunCode([&] { return door::run_veltor(w.h.kit, 2, argv); });
+  EXPECT_EQ(out.code, 1);
+  EXPECT_EQ(w.h.clock.MonotonicMs(), doorio::DoorKit::kIdleLimitMs + 1000);  // + the exit's second
+  EXPECT_NE(w.h.Log().find("Carrier Lost\r\n"), std::string::npos) << w.h.Log();
   EXPECT_TRUE(w.h.line.closed());
 }
 

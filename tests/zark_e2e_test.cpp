@@ -12,6 +12,7 @@
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
+#include "fixtures/hudson_files.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ void Overlay(Bytes& r, const data::AreaRecord& a) {
   r[509] = a.Group;
   put(510, a.HostText3);
   put(581, a.HostText4);
+}
+
+// A path as the progress line shows it: letters in capitals.
+std::string UpperPath(std::string path) {
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return path;
 }
 
 // A progress line: the path part starts at column 50.
@@ -220,6 +227,10 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   // The buffer is reused: "Net" leaves the tail of the first name behind it.
   EXPECT_EQ(got[652 + 4], static_cast<uint8_t>(own.name[3]));
 
+  // None of the areas' folders is there.
+  const std::string kNoChat =
+      "directory not found: c:\\msgs\\chat\\ (drive C: is not mapped: link dosdevices/c: to the "
+      "folder that stands for it)\n";
   const std::string expected_out =
       "ZARK - Area datafile maker to VELTOR 2.00 for ZUP 2.6e.\n"
       "\n"
@@ -230,10 +241,14 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
       kLongOrigin +
       " (2:280/1@fidonet)\n"
       "\n" +
-      Progress("Writing Area #0 - Local Chat", "C:\\MSGS\\CHAT\\") +
+      Progress("Writing Area #0 - Local Chat", "C:\\MSGS\\CHAT\\") + "   ! Area #0: " + kNoChat +
       Progress("Writing Area #1 - Net", "/VAR/MSGS") +
-      Progress("Writing Area #2 - Pointed", "C:\\MSGS\\CHAT\\") +
-      Progress("Writing Area #3 - Overlong", "X") +
+      "   ! Area #1: Hudson base not found: /var/msgs\n" +
+      Progress("Writing Area #2 - Pointed", "C:\\MSGS\\CHAT\\") + "   ! Area #2: " + kNoChat +
+      Progress("Writing Area #3 - Overlong", "X") +  // base type 0: not looked for
+      "\n"
+      "3 areas name a directory or base that is not there: the door finds no mail in them.\n"
+      "Mend their paths in the BBS's message boards and run zark again.\n"
       "\n"
       "All done.\n";
   EXPECT_EQ(run.out, expected_out);
@@ -315,6 +330,74 @@ TEST_F(ZarkTest, AnUnmappedDriveIsNamed) {
   run = RunZark(root_);
   EXPECT_EQ(run.out.find("drive C:"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("drive D: is not mapped"), std::string::npos) << run.out;
+}
+
+// An area whose directory (Fido) or base (Hudson) is not there is named after
+// its line, and still written: the door would find no mail in it.
+TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
+  WriteStatus("Origin");
+  std::filesystem::create_directories(root_ + "/dos/MSGS/LOCAL");
+  std::filesystem::create_directories(root_ + "/dosdevices");
+  std::filesystem::create_directory_symlink(root_ + "/dos", root_ + "/dosdevices/c:");
+  fixtures::WriteHudsonBase(root_ + "/hudson", {});
+  std::filesystem::create_directories(root_ + "/half");
+  fixtures::WriteFile(root_ + "/half", "MSGINFO.BBS", Bytes(406, 0));
+  fixtures::WriteFile(root_ + "/half", "msghdr.bbs", {});
+  std::filesystem::create_directories(root_ + "/empty");
+  fixtures::WriteFile(root_, "plain", {});
+
+  struct Area {
+    uint8_t base_type;
+    std::string path;
+    std::string note;  // the line after the area's, or none
+  };
+  const std::string unmapped_d =
+      " (drive D: is not mapped: link dosdevices/d: to the folder that stands for it)";
+  const std::vector<Area> areas = {
+      {1, "c:\\msgs\\local\\", ""},  // through dosdevices/, in any case
+      {1, root_ + "/dos/msgs/chta", "directory not found: " + root_ + "/dos/msgs/chta"},
+      {1, "D:\\MSGS\\NET", "directory not found: D:\\MSGS\\NET" + unmapped_d},
+      {1, root_ + "/plain", "directory not found: " + root_ + "/plain"},  // a file
+      {2, root_ + "/hudson", ""},
+      {2, root_ + "/HUDSON/", ""},
+      {2, root_ + "/nohudson", "Hudson base not found: " + root_ + "/nohudson"},
+      {2, root_ + "/empty", "Hudson base not found: " + root_ + "/empty"},
+      {2, root_ + "/half",
+       "Hudson base incomplete, without MSGIDX.BBS, MSGTOIDX.BBS and MSGTXT.BBS: " + root_ +
+           "/half"},
+      {0, "nowhere", ""},  // no base: the door passes it over anyway
+  };
+  std::vector<Board> boards;
+  for (const Area& a : areas) {
+    Board b;
+    b.name = "Area";
+    b.base_type = a.base_type;
+    b.board = 1;
+    b.path = a.path;
+    boards.push_back(b);
+  }
+  fixtures::WriteMboards(Data(), boards);
+  ZarkRun run = RunZark(root_);
+  EXPECT_EQ(run.exit_code, 0);
+
+  std::string expected;
+  size_t named = 0;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    expected +=
+        Progress("Writing Area #" + std::to_string(i) + " - Area", UpperPath(areas[i].path));
+    if (areas[i].note.empty()) continue;
+    expected += "   ! Area #" + std::to_string(i) + ": " + areas[i].note + "\n";
+    ++named;
+  }
+  expected += "\n" + std::to_string(named) +
+              " areas name a directory or base that is not there: the door finds no mail in them.\n"
+              "Mend their paths in the BBS's message boards and run zark again.\n"
+              "\nAll done.\n";
+  const size_t first = run.out.find("Writing Area #0");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(first), expected);
+  // Every area is written all the same.
+  EXPECT_EQ(VeltorDat().size(), 652u * areas.size());
 }
 
 TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {

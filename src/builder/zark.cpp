@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "data/area_record.h"
 #include "data/config.h"
 #include "data/record_file.h"
+#include "hudson/hudson_files.h"
 #include "msgbase/kinds.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
@@ -32,6 +34,43 @@ std::string UpperAscii(std::string_view text) {
 }
 
 bool ValidFlag(uint8_t flag) { return flag >= '@' && flag <= 'Z'; }
+
+// A directory is there: an entry that is not a plain file.
+bool DirectoryThere(platform::FileSystem& fs, const std::string& path) {
+  std::string found;
+  return fs.Resolve(path, &found) == 0 && !fs.FileExists(path);
+}
+
+// What keeps the door from finding an area's mail, or empty: a Fido area's
+// directory, or a Hudson base's directory or one of its five files, that is
+// not there.
+std::string MissingAreaNote(platform::FileSystem& fs, const data::MessageBoard& board) {
+  if (board.BaseType != msgbase::kFidoBase && board.BaseType != msgbase::kHudsonBase) return {};
+  const std::string& path = board.Path;
+  std::string drive = platform::UnmappedDriveText(path, [&](char d) { return fs.DriveMapped(d); });
+  if (!drive.empty()) drive = " (" + drive + ")";
+  if (board.BaseType == msgbase::kFidoBase) {
+    if (DirectoryThere(fs, path)) return {};
+    return "directory not found: " + path + drive;
+  }
+  std::vector<std::string_view> lacking;
+  if (DirectoryThere(fs, path)) {
+    const std::string dir = data::WithTrailingBackslash(path);
+    for (std::string_view name :
+         {hudson::kInfoFileName, hudson::kIndexFileName, hudson::kToIndexFileName,
+          hudson::kHeaderFileName, hudson::kTextFileName}) {
+      if (!fs.FileExists(dir + std::string(name))) lacking.push_back(name);
+    }
+    if (lacking.empty()) return {};
+  }
+  if (lacking.empty() || lacking.size() == 5) return "Hudson base not found: " + path + drive;
+  std::string names;
+  for (size_t i = 0; i < lacking.size(); ++i) {
+    if (i > 0) names += i + 1 == lacking.size() ? " and " : ", ";
+    names += lacking[i];
+  }
+  return "Hudson base incomplete, without " + names + ": " + path;
+}
 
 struct CodeColour {
   int background;
@@ -184,6 +223,9 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
 
   // One output record, zero at the start and reused for every board.
   std::vector<uint8_t> record(data::AreaRecord::kEncodedLength, 0);
+  // What was found for each path: many Hudson boards share one base.
+  std::map<std::string, std::string> notes;
+  int named = 0;
   while (const uint8_t* raw = boards.Next()) {
     const data::MessageBoard board = data::MessageBoard::DecodeFrom(raw);
     fill_area_record(board, default_address, default_origin, record.data());
@@ -199,6 +241,15 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     con.Write("- ");
     con.SetColour(11);
     con.Write(UpperAscii(board.Path) + "\n");
+    // The area is written all the same: the sysop may be about to make it.
+    const std::string key = std::to_string(board.BaseType) + board.Path;
+    auto found = notes.find(key);
+    if (found == notes.end()) found = notes.emplace(key, MissingAreaNote(fs, board)).first;
+    if (!found->second.empty()) {
+      con.SetColour(12);
+      con.Write("   ! Area #" + std::to_string(counter) + ": " + found->second + "\n");
+      ++named;
+    }
     if (out.Write(record.data(), record.size()) != 0) {
       // A record cut short (a full disk) would make every door that reads
       // the file stop at it: the file keeps the whole records before it.
@@ -208,6 +259,15 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     counter = static_cast<int16_t>(counter + 1);
   }
 
+  if (named > 0) {
+    con.Write("\n");
+    con.SetColour(12);
+    con.Write(std::to_string(named) + (named == 1 ? " area names a directory or base that is not "
+                                                    "there: the door finds no mail in it.\n"
+                                                  : " areas name a directory or base that is not "
+                                                    "there: the door finds no mail in them.\n"));
+    con.Write("Mend their paths in the BBS's message boards and run zark again.\n");
+  }
   con.Write("\n");
   con.SetColour(7);
   con.Write("All done.\n");

@@ -56,6 +56,7 @@ bool SysopLevel(const session::Veltor& v) { return v.kit.state.security_level > 
 void ReadConfiguration(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
+    kit.door_log("VELTOR.CFG not found in the start directory " + v.start_dir);
     kit.door_write_line(
         0, 14, 1, "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
     kit.door_newline();

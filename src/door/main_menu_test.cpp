@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
 
@@ -34,6 +36,47 @@ TEST_F(MainMenuTest, TheQuickScanAnnouncesTheNamesItLooksFor) {
   EXPECT_NE(out.text.find("Veltor will also be checking messages to Jd\n"), std::string::npos);
   EXPECT_NE(out.text.find("Quick New Message Scan now completed."), std::string::npos);
   EXPECT_NE(h_.dir.Read("vltr1.log").find("Did Quick New Msg Scan"), std::string::npos);
+}
+
+// A set-up fault that ends the call is named in the log, with the file the
+// door looked for, so that the sysop can mend it.
+TEST(MainMenuSetUpTest, FaultsThatEndTheCallAreLogged) {
+  struct Case {
+    const char* what;
+    std::function<void(fixtures::DoorHarness&)> lay;
+    int code;
+    const char* logged;  // "@" stands for the start directory
+  };
+  const Case cases[] = {
+      {"no VELTOR.CFG", [](fixtures::DoorHarness& h) { h.dir.Remove("VELTOR.CFG"); }, 0,
+       "VELTOR.CFG not found in the start directory @"},
+      {"line 4 no number",
+       [](fixtures::DoorHarness& h) {
+         fixtures::WriteVeltorCfg(h.dir.path(), {"work", "users", "data", "two"});
+       },
+       106, "@/VELTOR.CFG line 4 (the number of Hudson bases) is not a number: two"},
+      {"the caller not in USER.LST",
+       [](fixtures::DoorHarness& h) { h.kit.state.caller_name = "Nobody \x1b[1mHere"; }, 0,
+       "Nobody <1B>[1mHere not found in users\\User.Lst (by handle or full name)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::DoorHarness h;
+    h.StartCaller();
+    fixtures::WriteVeltorCfg(h.dir.path(), {"work", "users", "data"});
+    data::UserRecord john;
+    john.Handle = "Johnny";
+    john.FullName = "John Doe";
+    fixtures::WriteUserLst(h.dir.Path("users"), std::vector<data::UserRecord>{john});
+    c.lay(h);
+    h.line.Keys(" ");
+    fixtures::DoorOutcome out = h.Run([&] { door::main_menu(h.v); });
+    EXPECT_EQ(out.code, c.code);
+    std::string expected = c.logged;
+    const size_t at = expected.find('@');
+    if (at != std::string::npos) expected.replace(at, 1, h.dir.path());
+    EXPECT_NE(h.Log().find("   " + expected + "\r\n"), std::string::npos) << h.Log();
+  }
 }
 
 TEST_F(MainMenuTest, AnEditedConfigurationCountsAtTheNextCommand) {

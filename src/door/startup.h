@@ -16,7 +16,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool telnet = false;        // --telnet: the line is a raw telnet connection
-  std::string error;          // an unknown option: the usage message follows
+  std::string error;          // an unknown option or a third operand: usage follows
   std::string node_argument;  // the first operand ("" when none)
   bool has_node = false;
   std::string drop_path;  // the second operand: a drop file or its folder

@@ -6,6 +6,7 @@
 
 #include "door/exit_texts.h"
 #include "fixtures/door_harness.h"
+#include "platform/dos_error.h"
 #include "platform/run_error.h"
 
 namespace door {
@@ -32,8 +33,10 @@ TEST(StartupTest, NodeFromTheCommandLine) {
     std::vector<const char*> args;
     const char* node;
   };
-  const Case cases[] = {{{}, "1"},      {{"0"}, "1"},    {{"abc"}, "1"},   {{"-4"}, "1"},
-                        {{"12"}, "12"}, {{"123"}, "12"}, {{"3", "."}, "3"}};
+  const Case cases[] = {{{}, "1"},         {{"0"}, "1"},     {{"abc"}, "1"},
+                        {{"-4"}, "1"},     {{"12"}, "12"},   {{"123"}, "12"},
+                        {{"3", "."}, "3"}, {{"1", "."}, "1"}};  // node 1's own DORINFO1.DEF, named
+                                                                // as a folder
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     DoorHarness h;
@@ -63,7 +66,16 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
       {{}, false, false, false, "", "", ""},
       {{"3"}, false, false, false, "", "3", ""},
       {{"3", "/tmp/node3"}, false, false, false, "", "3", "/tmp/node3"},
-      {{"--telnet", "2", "x/DOOR32.SYS", "extra"}, false, false, true, "", "2", "x/DOOR32.SYS"},
+      {{"--telnet", "2", "x/DOOR32.SYS"}, false, false, true, "", "2", "x/DOOR32.SYS"},
+      // A third operand is no longer passed over: the host's command line is wrong.
+      {{"1", "a", "b"}, false, false, false, "veltor: too many operands ('b')", "1", "a"},
+      {{"--", "1", "a", "b", "c"},
+       false,
+       false,
+       false,
+       "veltor: too many operands ('b')",
+       "1",
+       "a"},
       {{"-4"}, false, false, false, "", "-4", ""},
       {{"--help"}, true, false, false, "", "", ""},
       {{"-h", "1"}, true, false, false, "", "1", ""},
@@ -101,15 +113,81 @@ TEST(StartupTest, DropFileFromAnotherFolderLogsInTheStartDirectory) {
   EXPECT_FALSE(h.dir.Exists("temp/node2/vltr2.log"));
 }
 
-TEST(StartupTest, MissingDropFileLogsToTheDefaultNodeLog) {
+// The node is known from the command line before the drop file is read: a
+// drop file problem is logged to that node's log, naming each file looked for
+// once, as a Linux path. DORINFO1.DEF in the shared start directory belongs to
+// node 1 and is never taken for another node.
+TEST(StartupTest, DropFileProblemsLogToTheNodesLog) {
+  struct Case {
+    std::vector<const char*> args;
+    std::function<void(fixtures::BbsDir&)> lay;
+    const char* log;   // the node's log
+    const char* line;  // what it says before the exit record
+  };
+  const auto nothing = [](fixtures::BbsDir&) {};
+  const auto folder_a = [](fixtures::BbsDir& d) { d.MakeDir("a"); };
+  const auto node_one_file = [](fixtures::BbsDir& d) { d.WriteDropFile(1, DropFile{}); };
+  const auto short_file = [](fixtures::BbsDir& d) { d.Write("dorinfo4.def", "A\r\nB\r\nC\r\n"); };
+  const Case cases[] = {
+      {{"3"}, nothing, "vltr3.log", "Could not find dorinfo3.def"},
+      {{}, nothing, "vltr1.log", "Could not find dorinfo1.def"},
+      {{"2"}, node_one_file, "vltr2.log", "Could not find dorinfo2.def"},
+      {{"1", "a"}, folder_a, "vltr1.log", "Could not find a/dorinfo1.def or a/door32.sys"},
+      {{"2", "a\\"},
+       folder_a,
+       "vltr2.log",
+       "Could not find a/dorinfo2.def, a/dorinfo1.def or a/door32.sys"},
+      {{"2", "."},
+       node_one_file,
+       "vltr2.log",
+       "Could not find ./dorinfo2.def or ./door32.sys (dorinfo1.def in the start directory is "
+       "node 1's)"},
+      {{"5", "nothere/x.def"}, nothing, "vltr5.log", "Could not find nothere/x.def"},
+      {{"4"},
+       short_file,
+       "vltr4.log",
+       "Unusable drop file dorinfo4.def: only 3 of 12 lines, no communications port and what "
+       "follows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DoorHarness h;
+    c.lay(h.dir);
+    bool menu_ran = false;
+    auto out = RunDoor(h, c.args, [&](session::Veltor& v) {
+      menu_ran = true;
+      QuitAtOnce(v);
+    });
+    EXPECT_EQ(out.code, 4);
+    EXPECT_FALSE(menu_ran);
+    EXPECT_EQ(h.dir.Read(c.log), std::string(kStamp) + c.line + "\r\n" +                    //
+                                     " ! " + kStamp + "Cannot Find Dorinfo1.Def\r\n\r\n" +  //
+                                     kStamp + "Got Exit Error 4\r\n");
+    EXPECT_FALSE(h.dir.Exists("vltr01.log"));
+  }
+}
+
+// A start directory the door cannot write its log into is told on the local
+// console (standard error for a host that logs it) once, and the door goes on.
+TEST(StartupTest, ALogThatCannotBeWrittenIsToldOnceAndTheDoorGoesOn) {
   DoorHarness h;
-  auto out = RunDoor(h, {"3"}, QuitAtOnce);
-  EXPECT_EQ(out.code, 4);
-  EXPECT_EQ(h.dir.Read("vltr01.log"),
-            std::string(kStamp) + "Could not find dorinfo3.def\r\n" +  //
-                " ! " + kStamp + "Cannot Find Dorinfo1.Def\r\n\r\n" +  //
-                kStamp + "Got Exit Error 4\r\n");
-  EXPECT_FALSE(h.dir.Exists("vltr3.log"));
+  h.dir.WriteDropFile(1, DropFile{});
+  h.fs.Fail(platform::FsOp::kOpenAppend, platform::kDosAccessDenied).Matching("VLTR");
+  bool menu_ran = false;
+  auto out = RunDoor(h, {"1"}, [&](session::Veltor& v) {
+    menu_ran = true;
+    v.kit.door_log("another line");
+    QuitAtOnce(v);
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_TRUE(menu_ran);
+  const std::string told = "veltor: cannot write the log VLTR1.LOG in " + h.dir.path() +
+                           ": File access denied; the door goes on without it\r\n";
+  const size_t at = out.console.find(told);
+  ASSERT_NE(at, std::string::npos) << out.console;
+  EXPECT_EQ(out.console.find(told, at + 1), std::string::npos);
+  EXPECT_EQ(out.received.find("cannot write"), std::string::npos);
+  EXPECT_FALSE(h.dir.Exists("vltr1.log"));
 }
 
 TEST(StartupTest, NoLineIsTheFossilRefusal) {

@@ -6,9 +6,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
 
@@ -91,10 +94,37 @@ constexpr const char* kDorinfoFields[] = {
     "baud rate",       "line 6",           "caller first name", "caller last name",
     "caller location", "graphics mode",    "security level",    "minutes left"};
 constexpr size_t kDorinfoLines = 12;  // the 13th (FOSSIL or not) is not needed
+constexpr size_t kDorinfoLayout = 13;
 constexpr const char* kDoor32Fields[] = {
     "communications type", "line handle", "baud rate",      "BBS software", "user record number",
     "real name",           "handle",      "security level", "minutes left", "emulation"};
 constexpr size_t kDoor32Lines = 10;  // the 11th (node) is not needed
+constexpr size_t kDoor32Layout = 11;
+// The longest text a field holds; a longer line is no field of a drop file.
+constexpr size_t kFieldMax = 255;
+
+// The first of the layout's lines longer than any field: "line 7 is longer
+// than 255 characters", or empty.
+std::string LongLine(const std::vector<std::string>& lines, size_t layout) {
+  for (size_t i = 0; i < lines.size() && i < layout; ++i) {
+    if (lines[i].size() > kFieldMax) {
+      return "line " + std::to_string(i + 1) + " is longer than " + std::to_string(kFieldMax) +
+             " characters";
+    }
+  }
+  return {};
+}
+
+// A path as the sysop finds it on Linux: "/" between its parts, once each.
+std::string LinuxPathText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
 
 bool NameIsDoor32(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
@@ -113,6 +143,10 @@ bool NameIsDorinfo(std::string_view path) {
 }  // namespace
 
 bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::string* lack) {
+  // A line so long that the lines after it were not read is told as what it
+  // is, not as lines missing.
+  *lack = LongLine(text_lines, kDorinfoLayout);
+  if (!lack->empty()) return false;
   if (text_lines.size() < kDorinfoLines) {
     *lack = Lack(text_lines, kDorinfoLines, kDorinfoFields);
     return false;
@@ -139,6 +173,8 @@ bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::stri
 }
 
 bool DoorKit::ParseDoor32(const std::vector<std::string>& lines, std::string* lack) {
+  *lack = LongLine(lines, kDoor32Layout);
+  if (!lack->empty()) return false;
   if (lines.size() < kDoor32Lines) {
     *lack = Lack(lines, kDoor32Lines, kDoor32Fields);
     return false;
@@ -194,7 +230,7 @@ bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
     if (lines.size() == 1 && text.find('\r') != std::string::npos) {
       lack += " (its lines end in CR alone)";
     }
-    door_log("Unusable drop file " + path + ": " + lack);
+    door_log("Unusable drop file " + LinuxPathText(path) + ": " + lack);
     platform::EndProgram(kExitNoDropFile);
   }
   start_time_left_ = state.time_left;
@@ -209,28 +245,60 @@ void DoorKit::door_read_drop_file(std::string_view node, std::string_view direct
   if (!directory.empty()) path = door_add_backslash(directory);
   path += name;
   if (!ReadDropFile(path, false)) {
-    door_log("Could not find " + path);
+    door_log("Could not find " + LinuxPathText(path));
     platform::EndProgram(kExitNoDropFile);
   }
+}
+
+bool DoorKit::IsStartDirectoryFile(const std::string& path) {
+  std::string found, own;
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  if (fs_.Resolve(path, &found) != 0 || fs_.Resolve(name, &own) != 0) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(found, own, error);
 }
 
 void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view path) {
   std::string given(path);
   if (!platform::EndsWithSeparator(given) && fs_.FileExists(given)) {
     if (!ReadDropFile(given, NameIsDoor32(given))) {
-      door_log("Could not find " + given);
+      door_log("Could not find " + LinuxPathText(given));
       platform::EndProgram(kExitNoDropFile);
     }
     return;
   }
+  std::string resolved;
+  if (fs_.Resolve(given, &resolved) != 0) {
+    // Neither a file nor a folder: nothing in it to name.
+    door_log("Could not find " + LinuxPathText(given));
+    platform::EndProgram(kExitNoDropFile);
+  }
   const std::string dir = door_add_backslash(given);
-  const std::string candidates[] = {dir + "dorinfo" + std::string(node) + ".def",
-                                    dir + "dorinfo1.def", dir + "door32.sys"};
+  const bool node_one = door_text_to_int(node) == 1;
+  const std::string dorinfo1 = dir + "dorinfo1.def";
+  std::vector<std::string> candidates = {dir + "dorinfo" + std::string(node) + ".def"};
+  if (candidates[0] != dorinfo1) candidates.push_back(dorinfo1);  // each name once
+  candidates.push_back(dir + "door32.sys");
+  std::string note;
+  std::vector<std::string> looked;
   for (const std::string& candidate : candidates) {
+    // Nodes that share the start directory each have their own
+    // dorinfo<node>.def there: its DORINFO1.DEF is node 1's caller.
+    if (!node_one && candidate == dorinfo1 && fs_.FileExists(candidate) &&
+        IsStartDirectoryFile(candidate)) {
+      note = " (dorinfo1.def in the start directory is node 1's)";
+      continue;
+    }
+    looked.push_back(LinuxPathText(candidate));
     if (!fs_.FileExists(candidate)) continue;
     if (ReadDropFile(candidate, NameIsDoor32(candidate))) return;
   }
-  door_log("Could not find " + candidates[0] + ", " + candidates[1] + " or " + candidates[2]);
+  std::string list;
+  for (size_t i = 0; i < looked.size(); ++i) {
+    if (i > 0) list += i + 1 == looked.size() ? " or " : ", ";
+    list += looked[i];
+  }
+  door_log("Could not find " + list + note);
   platform::EndProgram(kExitNoDropFile);
 }
 
@@ -238,7 +306,23 @@ bool DoorKit::door_open_port() {
   if (!line_.Open()) return false;
   port_open_ = true;
   line_opened_once_ = true;
+  line_.SetStallCheck([this](int64_t stalled_ms) { return WriteStalled(stalled_ms); });
   return true;
+}
+
+bool DoorKit::WriteStalled(int64_t stalled_ms) {
+  // The limits hold while the door waits for the line to take its output as
+  // they do while it waits for a key.
+  UpdateTimeLeft();
+  if (state.time_left <= 0) {
+    stall_end_ = kExitTimeLimit;
+    return true;
+  }
+  if (stalled_ms >= kIdleLimitMs) {
+    stall_end_ = kExitCarrierLost;
+    return true;
+  }
+  return false;
 }
 
 void DoorKit::door_close_port() { port_open_ = false; }
@@ -268,13 +352,45 @@ void DoorKit::door_show_status_line() {
   Notify();
 }
 
+std::string log_safe_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 1 && c <= 26) {
+      out += '^';
+      out += static_cast<char>('@' + c);
+    } else if (c < 32 || c == 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '<';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      out += '>';
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 void DoorKit::door_log(std::string_view text) {
   std::string name = state.log_prefix + state.log_node + ".Log";
   platform::DosFile file;
   bool created = false;
-  if (file.OpenAppend(fs_, name, &created) != 0) return;  // the line is lost
+  const uint16_t opened = file.OpenAppend(fs_, name, &created);
+  if (opened != 0) {
+    // The line is lost. The sysop hears of it once, on the local console
+    // (standard error where the host keeps it), as the log cannot tell him.
+    if (!log_fault_told_) {
+      log_fault_told_ = true;
+      local_write("veltor: cannot write the log " + state.log_prefix + state.log_node + ".LOG in " +
+                  platform::CurrentDirectory() + ": " + platform::DosErrorText(opened) +
+                  "; the door goes on without it\r\n");
+    }
+    return;
+  }
   std::string line =
-      door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + std::string(text) + "\r\n";
+      door_date_text(clock_) + "  " + door_time_text(clock_) + "   " + log_safe_text(text) + "\r\n";
   file.Write(line.data(), line.size());
   file.Close();
 }
@@ -305,10 +421,13 @@ void DoorKit::Flush(bool may_end) {
       !line_.Write(out_.data(), out_.size())) {
     carrier_lost_ = true;
     lost = port_open_;
-    // A write cut short by the BBS ending the door is its forced exit.
+    // A write cut short by the BBS ending the door is its forced exit; one
+    // the line never took ends at the limit that ran out.
     LineEvent signal = line_.PendingSignal();
     if (signal == LineEvent::kTerminate) code = kExitForced;
     if (signal == LineEvent::kBreak) code = kExitCtrlBreak;
+    if (stall_end_ != 0) code = stall_end_;
+    lost_end_ = code;
   }
   out_.clear();
   // The console hears of the change after the bytes went out: in a local logon
@@ -436,6 +555,8 @@ void DoorKit::EndWithNotice(int code, std::string_view notice) {
 unsigned char DoorKit::WaitByte() {
   // Everything on the screen is at the caller's before the door waits for him.
   Flush(/*may_end=*/true);
+  // A line lost while output went out in passing ends the door here.
+  if (carrier_lost_ && port_open_) platform::EndProgram(lost_end_);
   for (;;) {
     LineEvent signal = line_.PendingSignal();
     if (signal != LineEvent::kByte) EndOnEvent(signal);

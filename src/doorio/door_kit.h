@@ -101,7 +101,9 @@ class DoorKit {
   // The drop file a host names on the command line: a file (DORINFO or
   // DOOR32.SYS, told by its name and else by its first line), or the
   // directory holding it, where "dorinfo" + node + ".def" is looked for
-  // first, then DORINFO1.DEF, then DOOR32.SYS. Ends as door_read_drop_file.
+  // first, then DORINFO1.DEF (never the start directory's for another node
+  // than 1: it is node 1's), then DOOR32.SYS. Ends as door_read_drop_file,
+  // the log naming each file looked for once.
   void door_read_drop_file_at(std::string_view node, std::string_view path);
   // The name of the drop file read ("dorinfo3.def", "/bbs/temp/1/DOOR32.SYS").
   const std::string& drop_file_name() const { return drop_file_name_; }
@@ -114,6 +116,8 @@ class DoorKit {
   void door_show_status_line();
   bool door_share_loaded() const { return true; }
 
+  // Appends a line to the node's log. A log that cannot be written is said
+  // once on the local console; the door goes on.
   void door_log(std::string_view text);
 
   void door_write(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
@@ -173,11 +177,14 @@ class DoorKit {
 
  private:
   // Parses a drop file's text of either layout into the state; false with
-  // *lack telling what is missing when it is too short to use.
+  // *lack telling what is missing when it is too short to use, or which of
+  // its lines is longer than any field.
   bool ParseDorinfo(const std::vector<std::string>& lines, std::string* lack);
   bool ParseDoor32(const std::vector<std::string>& lines, std::string* lack);
   // Reads the file at path and fills the state; false when it cannot be read.
   bool ReadDropFile(const std::string& path, bool door32);
+  // The file at path is the one of its name in the start directory.
+  bool IsStartDirectoryFile(const std::string& path);
   // Tells the caller why the door ends (time limit, idle) and ends it.
   [[noreturn]] void EndWithNotice(int code, std::string_view notice);
   // Waits for one byte from the line, enforcing idle timeout, time limit and
@@ -203,9 +210,15 @@ class DoorKit {
   bool reset_sent_ = false;        // the attributes the BBS left were reset
   int64_t idle_since_ = 0;         // when the last key was taken (or the wait began)
   std::string drop_file_name_;
-  int pending_ = -1;           // a byte read ahead while parsing sequences
-  bool skip_lf_ = false;       // the last key was a CR: a LF or NUL after it is dropped
-  bool carrier_lost_ = false;  // a write failed; nothing more goes to the line
+  bool log_fault_told_ = false;      // the log could not be written, and that was said
+  int pending_ = -1;                 // a byte read ahead while parsing sequences
+  bool skip_lf_ = false;             // the last key was a CR: a LF or NUL after it is dropped
+  bool carrier_lost_ = false;        // a write failed; nothing more goes to the line
+  int lost_end_ = kExitCarrierLost;  // the end that failed write stands for
+  int stall_end_ = 0;                // a write the line never took: the limit that gave it up
+  // The stall check of the line: the time limit, and the idle limit for a
+  // line that takes nothing.
+  bool WriteStalled(int64_t stalled_ms);
   std::string status_shown_;
   // Reads the next byte for key parsing: the pending one, else a wait.
   unsigned char NextByte();
@@ -213,6 +226,11 @@ class DoorKit {
   int FollowingByte();
   void Notify();
 };
+
+// A text as the log shows it: control characters as "^A" to "^Z" (bytes 1 to
+// 26) or "<NN>" in hexadecimal (0, 27 to 31, 127), so that nothing from a file
+// or a caller reaches the log as bytes a terminal would act on.
+std::string log_safe_text(std::string_view text);
 
 // Conversions of the kit.
 std::string door_proper_case(std::string_view text);

@@ -165,7 +165,8 @@ TEST(DropFileTest, NoDropFileAtTheGivenPathEndsWithCodeFour) {
   h.dir.MakeDir("empty");
   auto out = h.Run([&] { h.kit.door_read_drop_file_at("2", h.dir.Path("empty")); });
   EXPECT_EQ(out.code, 4);
-  const std::string dir = h.dir.Path("empty") + "\\";
+  // Each file looked for once, as a Linux path.
+  const std::string dir = h.dir.Path("empty") + "/";
   EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find " + dir +
                                           "dorinfo2.def, " + dir + "dorinfo1.def or " + dir +
                                           "door32.sys\r\n");
@@ -191,6 +192,14 @@ TEST(DropFileTest, EmptyOrShortFileEndsWithCodeFour) {
       {"cr line ends", "BBS\rA\rB\rCOM1\r1\r0\rAnn\rLee\rT\r1\r9\r8\r",
        "Unusable drop file dorinfo2.def: only 1 of 12 lines, no sysop first name and what follows "
        "(its lines end in CR alone)\r\n"},
+      // A line longer than any field is named as such, also when it is so long
+      // that the lines after it were never read.
+      {"a caller first name of 100000 characters",
+       "BBS\nA\nB\nCOM1\n1\n0\n" + std::string(100000, 'x') + "\nLee\nT\n1\n9\n8\n",
+       "Unusable drop file dorinfo2.def: line 7 is longer than 255 characters\r\n"},
+      {"a location of 256 characters",
+       "BBS\nA\nB\nCOM1\n1\n0\nAnn\nLee\n" + std::string(256, 'T') + "\n1\n9\n8\n",
+       "Unusable drop file dorinfo2.def: line 9 is longer than 255 characters\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,6 +228,37 @@ TEST(DoorLogTest, LineFormatAndFileName) {
   h.kit.door_log("second");
   EXPECT_EQ(h.dir.Read("vltr7.log"),
             "11-03-93  14:06:01   first\r\n11-03-93  14:06:01   second\r\n");
+}
+
+// Texts from files and callers reach the log with their control characters
+// shown, never as raw bytes a terminal would act on: ^A to ^Z, else <NN>.
+TEST(DoorLogTest, ControlCharactersAreShown) {
+  struct Case {
+    std::string text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"JOHN\x1b[2J\x1b]0;owned\x07"
+       "DOE",
+       "JOHN<1B>[2J<1B>]0;owned^GDOE"},
+      {"a\r\nb\tc\x1a", "a^M^Jb^Ic^Z"},
+      {std::string("nul\0del\x7f\x1f", 9), "nul<00>del<7F><1F>"},
+      {"Caf\x82 \xdb plain", "Caf\x82 \xdb plain"},  // code page 437 letters stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    DoorHarness h;
+    h.kit.state.log_node = "7";
+    h.kit.door_log(c.text);
+    EXPECT_EQ(h.dir.Read("vltr7.log"), std::string("11-03-93  14:05:00   ") + c.logged + "\r\n");
+  }
+  // A caller's name from the drop file, in the line that logs his arrival.
+  DoorHarness h;
+  DropFile drop;
+  drop.caller_first = "EVIL\x1b[31m";
+  h.StartCaller(drop);
+  h.kit.door_log(h.kit.state.caller_name + " entered VELTOR");
+  EXPECT_NE(h.Log().find("EVIL<1B>[31m DOE entered VELTOR\r\n"), std::string::npos) << h.Log();
 }
 
 // A new log is never created through a symbolic link planted at its name; a
@@ -360,6 +400,51 @@ TEST(OutputTest, FailedWriteIsALostCarrier) {
     h.kit.door_read_key();
   });
   EXPECT_EQ(out.code, 1);
+}
+
+// A caller whose side reads nothing blocks the door's writes. Such a write
+// still ends: at the time limit (2), or after the idle limit without the line
+// taking a byte (1, a lost carrier), whether it was waiting for a key or
+// sending a page; a line that took the first bytes in time counts anew.
+TEST(OutputTest, AWriteTheLineNeverTakesEndsAtTheTimeOrTheIdleLimit) {
+  struct Case {
+    const char* name;
+    int minutes;
+    bool at_key;  // the output goes out at a wait for a key, else as a full page
+    int code;
+    int64_t ended_ms;
+  };
+  const Case cases[] = {
+      {"idle limit at a key", 60, true, 1, DoorKit::kIdleLimitMs},
+      {"idle limit while paging", 60, false, 1, DoorKit::kIdleLimitMs},
+      {"time limit at a key", 3, true, 2, 180 * 1000},
+      {"time limit while paging", 3, false, 2, 180 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    DropFile d;
+    d.minutes = c.minutes;
+    h.StartCaller(d);
+    h.line.Keys("a");
+    h.line.set_write_stalls(true);
+    auto out = h.Run([&] {
+      if (c.at_key) {
+        h.kit.door_write(0, 7, 0, "hello");
+        h.kit.door_read_key();
+      } else {
+        for (int i = 0; i < 1000; ++i) h.kit.door_write_line(0, 7, 0, std::string(79, 'x'));
+      }
+    });
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(h.clock.MonotonicMs(), c.ended_ms);
+    // Nothing more is tried on the line: the end is not told to a caller who
+    // cannot read it.
+    const int64_t ended = h.clock.MonotonicMs();
+    h.kit.door_write(0, 7, 0, "goodbye");
+    h.kit.door_flush();
+    EXPECT_EQ(h.clock.MonotonicMs(), ended);
+  }
 }
 
 // Keys typed, the line door_read_line returns.

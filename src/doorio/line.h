@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace doorio {
@@ -23,8 +25,14 @@ class Line {
   virtual void Close() = 0;
   // Waits at most timeout_ms for one byte.
   virtual LineEvent ReadByte(int timeout_ms, unsigned char* byte) = 0;
-  // Sends bytes to the caller; false on a lost line (EPIPE, hang-up).
+  // Sends bytes to the caller; false on a lost line (EPIPE, hang-up), or
+  // when the stall check gave the write up.
   virtual bool Write(const char* data, size_t size) = 0;
+  // Asked while a write waits for the line to take its bytes (about once a
+  // second), with how long the line has taken none: true gives the write up.
+  // A caller whose side reads nothing then cannot hold the door.
+  using StallCheck = std::function<bool(int64_t stalled_ms)>;
+  virtual void SetStallCheck(StallCheck check) { (void)check; }
   // A pending SIGHUP / SIGTERM seen outside a read.
   virtual LineEvent PendingSignal() { return LineEvent::kByte; }
   // Told after the drop file is read: a local logon (COM0) means the caller is

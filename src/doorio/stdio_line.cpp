@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,6 +106,11 @@ void InstallHandlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnTerminate;
   sigaction(SIGTERM, &sa, nullptr);
+  // The other signals that end a process by default end the door as the BBS
+  // ending it does, through the exit procedure with the terminal given back.
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR}) {
+    sigaction(sig, &sa, nullptr);
+  }
   sa.sa_handler = OnBreak;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGQUIT, &sa, nullptr);
@@ -119,12 +126,15 @@ void InstallHandlers() {
 
 bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// Writes everything. For the caller's line (stop_on_signal) a SIGHUP or SIGTERM
-// ends the write: a caller who stopped reading must not keep the door from
-// ending when the BBS hangs up or ends it.
-bool WriteFd(int fd, const char* data, size_t size, bool stop_on_signal = false) {
+int64_t MonotonicNowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes everything to the local console.
+bool WriteFd(int fd, const char* data, size_t size) {
   while (size > 0) {
-    if (stop_on_signal && (g_hangup || g_terminate || g_break)) return false;
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
@@ -187,7 +197,73 @@ StdioLine::StdioLine() {
   InstallHandlers();
 }
 
-StdioLine::~StdioLine() { RestoreTerminal(); }
+StdioLine::~StdioLine() {
+  RestoreTerminal();
+  if (own_out_fd_) close(out_fd_);
+}
+
+void StdioLine::PrepareOutput() {
+  if (output_prepared_) return;
+  output_prepared_ = true;
+  struct stat st;
+  if (fstat(1, &st) != 0) return;
+  if (S_ISSOCK(st.st_mode)) {
+    out_socket_ = true;
+    return;
+  }
+  const int flags = fcntl(1, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;         // it does not block already
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return;  // a file never holds a write
+  // The same terminal or pipe opened anew: its own file description can be
+  // non-blocking without changing the host's.
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    out_fd_ = fd;
+    own_out_fd_ = true;
+    return;
+  }
+  nonblock_in_turn_ = true;  // no /proc: the shared description, for each write only
+}
+
+long StdioLine::WriteSome(const char* data, size_t size) {
+  if (out_socket_) return send(1, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (!nonblock_in_turn_) return write(out_fd_, data, size);
+  const int flags = fcntl(1, F_GETFL);
+  if (flags >= 0) fcntl(1, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = write(1, data, size);
+  const int saved = errno;
+  if (flags >= 0) fcntl(1, F_SETFL, flags);
+  errno = saved;
+  return n;
+}
+
+bool StdioLine::SendAll(const char* data, size_t size) {
+  PrepareOutput();
+  int64_t stalled_since = -1;
+  while (size > 0) {
+    // A caller who stopped reading must not keep the door from ending when
+    // the BBS hangs up or ends it.
+    if (g_hangup || g_terminate || g_break) return false;
+    const long n = WriteSome(data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      stalled_since = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int64_t now = MonotonicNowMs();
+      if (stalled_since < 0) stalled_since = now;
+      if (stall_check_ && stall_check_(now - stalled_since)) return false;
+      struct pollfd p[2] = {{out_socket_ ? 1 : out_fd_, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
+      if (poll(p, g_wake_pipe[0] >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
 
 bool StdioLine::Open() {
   if (!usable_) return false;
@@ -213,9 +289,10 @@ bool StdioLine::Open() {
 
 void StdioLine::Close() {
   // The old modes come back once the last byte has gone out, so no byte of
-  // the goodbye is turned into CR CR LF or echoed.
+  // the goodbye is turned into CR CR LF or echoed; at once when the line is
+  // lost, or one whose caller reads nothing would hold the door here.
   if (g_raw_active) {
-    tcsetattr(0, TCSADRAIN, &g_saved_termios);
+    tcsetattr(0, hung_up_ ? TCSANOW : TCSADRAIN, &g_saved_termios);
     g_raw_active = 0;
   }
   open_ = false;
@@ -300,9 +377,9 @@ bool StdioLine::Write(const char* data, size_t size) {
   bool ok;
   if (translate_) {
     std::string text = Cp437ToUtf8(std::string_view(data, size));
-    ok = WriteFd(1, text.data(), text.size(), true);
+    ok = SendAll(text.data(), text.size());
   } else {
-    ok = WriteFd(1, data, size, true);
+    ok = SendAll(data, size);
   }
   if (!ok) hung_up_ = true;
   return ok;

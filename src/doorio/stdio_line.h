@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "doorio/door_kit.h"
 #include "doorio/line.h"
@@ -21,8 +22,9 @@ using platform::LocaleIsUtf8;
 // is put in raw mode by Open and restored by Close (once what was written has
 // gone out), by the destructor, at exit and on fatal signals. SIGHUP, SIGTERM,
 // SIGINT and SIGQUIT are caught (a self-pipe wakes the wait) and end the door
-// through its exit procedure; SIGPIPE is ignored so a dead line shows as a
-// failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
+// through its exit procedure; SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM
+// and SIGPWR end it as SIGTERM does; SIGPIPE is ignored so a dead line shows
+// as a failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
 // and typed UTF-8 comes in as code page 437 ("?" for what it lacks).
 class StdioLine : public Line {
  public:
@@ -39,16 +41,32 @@ class StdioLine : public Line {
   bool Write(const char* data, size_t size) override;
   LineEvent PendingSignal() override;
   void SetLocalMode(bool local) override;
+  void SetStallCheck(StallCheck check) override { stall_check_ = std::move(check); }
 
  private:
   // One byte as it arrived, before any translation.
   LineEvent ReadRaw(int timeout_ms, unsigned char* byte);
+  // How bytes go out without blocking: a socket with MSG_DONTWAIT, a terminal
+  // or pipe through a non-blocking open file description of the door's own
+  // (the host's description of descriptor 1 keeps its flags).
+  void PrepareOutput();
+  // One write that does not block; -1 with errno as write's.
+  long WriteSome(const char* data, size_t size);
+  // All bytes to the caller, waiting while the line takes none and asking the
+  // stall check; false on a lost line, a signal that ends the door, or a give-up.
+  bool SendAll(const char* data, size_t size);
 
   bool usable_ = false;  // 0 and 1 were open descriptors at start
   bool open_ = false;
   bool translate_ = false;     // local logon on a UTF-8 terminal: output as UTF-8
   bool translate_in_ = false;  // and typed UTF-8 taken into code page 437
   bool hung_up_ = false;
+  StallCheck stall_check_;
+  int out_fd_ = 1;                 // where the caller's bytes are written
+  bool own_out_fd_ = false;        // out_fd_ is the door's own description
+  bool out_socket_ = false;        // descriptor 1 is a socket
+  bool nonblock_in_turn_ = false;  // no description of its own: set for each write
+  bool output_prepared_ = false;
   unsigned char buffer_[512];
   size_t buffer_pos_ = 0;
   size_t buffer_len_ = 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "doorio/line.h"
 
@@ -27,6 +28,7 @@ class TelnetLine : public Line {
   bool Write(const char* data, size_t size) override;
   LineEvent PendingSignal() override { return inner_.PendingSignal(); }
   void SetLocalMode(bool local) override { inner_.SetLocalMode(local); }
+  void SetStallCheck(StallCheck check) override { inner_.SetStallCheck(std::move(check)); }
 
   // Option numbers and commands.
   static constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,

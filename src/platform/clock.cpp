@@ -27,6 +27,11 @@ class RealClock : public Clock {
     t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
     return t;
   }
+  int64_t EpochSeconds() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec);
+  }
   int64_t MonotonicMs() override {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -78,6 +83,13 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 Clock& SystemClock() {
   static RealClock clock;
   return clock;
+}
+
+int64_t FakeClock::EpochSeconds() {
+  const int64_t start = DaysFromCivil(start_.year, start_.month, start_.day) * 86400 +
+                        (static_cast<int64_t>(start_.hour) * 60 + start_.minute) * 60 +
+                        start_.second;
+  return start + FloorDiv(ms_, 1000);
 }
 
 LocalTime FakeClock::Now() {

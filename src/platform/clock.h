@@ -22,6 +22,9 @@ class Clock {
   virtual LocalTime Now() = 0;
   // Milliseconds on a steady count (start arbitrary).
   virtual int64_t MonotonicMs() = 0;
+  // Seconds since 1970-01-01 00:00 UTC: a count that daylight saving time
+  // never turns back.
+  virtual int64_t EpochSeconds() = 0;
   virtual void SleepMs(int ms) = 0;
 };
 
@@ -34,6 +37,8 @@ class FakeClock : public Clock {
   explicit FakeClock(LocalTime start = {1993, 11, 3, 14, 5, 0, 0}) : start_(start) {}
   LocalTime Now() override;
   int64_t MonotonicMs() override { return ms_; }
+  // The start taken as UTC, moved on as the fake time moves.
+  int64_t EpochSeconds() override;
   void SleepMs(int ms) override { ms_ += ms; }
   void Advance(int64_t ms) { ms_ += ms; }
 

@@ -44,35 +44,80 @@ std::string msgid_stamp(platform::Clock& clock) {
          doorio::two_digits(now.hour) + doorio::two_digits(now.minute);
 }
 
-std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir) {
-  const std::string stamp = msgid_stamp(fs.clock());
-  const uint32_t from_time = static_cast<uint32_t>(std::stoul(stamp, nullptr, 16));
-  uint32_t serial = from_time;
-  msgbase::FileVar f(fs);
-  msgbase::AssignChecked(f, doorio::door_add_backslash(area_dir) + "VELTOR.SER");
-  bool open = msgbase::CreateNewChecked(f, 1);
-  if (!open && msgbase::LastFileError(f) == platform::kDosFileExists) {
-    f.access = platform::Access::kReadWrite;
-    open = msgbase::ResetRetry(f, 1);
-  }
-  if (open && msgbase::LockRangeRetry(f, 0, 4) == 0) {
-    uint8_t last[4] = {0, 0, 0, 0};
-    size_t got = 0;
-    msgbase::SeekRecord(f, 0);
-    if (msgbase::ReadBlockRetry(f, last, 4, &got) && got == 4) {
-      const uint32_t previous = msgbase::DecodeFixed32(last);
-      if (previous != UINT32_MAX && previous + 1 > serial) serial = previous + 1;
-    }
-    uint8_t next[4];
-    msgbase::EncodeFixed32(next, serial);
-    msgbase::SeekRecord(f, 0);
-    msgbase::WriteBlockRetry(f, next, 4);
-    msgbase::UnlockRegion(f, 0, 4);
-  }
-  msgbase::CloseFile(f);
+namespace {
+
+std::string SerialText(uint32_t serial) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(serial));
   return text;
+}
+
+// The serial when VELTOR.SER cannot be used: the clock and the node.
+uint32_t SerialWithoutFile(platform::Clock& clock, int node) {
+  // The time part of the last one this process gave out.
+  static uint32_t last_time_part = 0;
+  static bool given = false;
+  uint32_t time_part = static_cast<uint32_t>((clock.EpochSeconds() / 8) & 0xFFFFFF);
+  if (given && time_part <= last_time_part && last_time_part - time_part < 0x800000) {
+    time_part = (last_time_part + 1) & 0xFFFFFF;
+  }
+  last_time_part = time_part;
+  given = true;
+  return 0x80000000u | (static_cast<uint32_t>(node & 0x7F) << 24) | time_part;
+}
+
+}  // namespace
+
+std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir, int node,
+                              std::string* why) {
+  const std::string stamp = msgid_stamp(fs.clock());
+  const uint32_t from_time = static_cast<uint32_t>(std::stoul(stamp, nullptr, 16));
+  uint32_t serial = from_time;
+  std::string failed;
+  const std::string where = " in " + doorio::door_add_backslash(area_dir);
+  msgbase::FileVar f(fs);
+  msgbase::AssignChecked(f, doorio::door_add_backslash(area_dir) + "VELTOR.SER");
+  bool open = msgbase::CreateNewChecked(f, 1);
+  if (!open && msgbase::LastFileError(f) != platform::kDosFileExists) {
+    failed = "VELTOR.SER could not be created" + where + ": " +
+             platform::DosErrorText(msgbase::LastFileError(f));
+  } else if (!open) {
+    f.access = platform::Access::kReadWrite;
+    open = msgbase::ResetRetry(f, 1);
+    if (!open) {
+      failed = "VELTOR.SER could not be opened" + where + ": " +
+               platform::DosErrorText(msgbase::LastFileError(f));
+    }
+  }
+  if (open && msgbase::LockRangeRetry(f, 0, 4) != 0) {
+    failed = "VELTOR.SER" + where + " stays locked by another program";
+  } else if (open) {
+    uint8_t last[4] = {0, 0, 0, 0};
+    size_t got = 0;
+    msgbase::SeekRecord(f, 0);
+    if (!msgbase::ReadBlockRetry(f, last, 4, &got)) {
+      failed = "VELTOR.SER could not be read" + where + ": " +
+               platform::DosErrorText(msgbase::LastFileError(f));
+    } else if (got == 4) {
+      const uint32_t previous = msgbase::DecodeFixed32(last);
+      if (previous != UINT32_MAX && previous + 1 > serial) serial = previous + 1;
+    }
+    if (failed.empty()) {
+      uint8_t next[4];
+      msgbase::EncodeFixed32(next, serial);
+      if (!msgbase::SeekRecord(f, 0) || !msgbase::WriteBlockRetry(f, next, 4)) {
+        failed = "VELTOR.SER could not be written" + where + ": " +
+                 platform::DosErrorText(msgbase::LastFileError(f));
+      }
+    }
+    msgbase::UnlockRegion(f, 0, 4);
+  }
+  msgbase::CloseFile(f);
+  // A serial VELTOR.SER did not keep could be given again by the next reply:
+  // one from the clock and the node serves instead.
+  if (!failed.empty()) serial = SerialWithoutFile(fs.clock(), node);
+  if (why != nullptr) *why = failed;
+  return SerialText(serial);
 }
 
 msgbase::NetAddress parse_area_address(std::string_view text) {
@@ -131,7 +176,10 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
     if (kind == kEcho || kind == kEchoNoType || kind == kNetmail) base.SetExportPending(true);
     base.SetReplyTo(0);
     if (kind == kEcho) {
-      const std::string serial = next_msgid_serial(kit.fs(), v.config.area_dir);
+      std::string why;
+      const std::string serial = next_msgid_serial(kit.fs(), v.config.area_dir,
+                                                   doorio::door_text_to_int(kit.state.node), &why);
+      if (!why.empty()) kit.door_log(why + ": the MSGID serial comes from the clock and the node");
       base.WriteLine("\x01MSGID: " + area.Address + " " + serial + "\r\n");
     }
     for (int i = 1; i < text.next_line; ++i) base.WriteLine(text.line(i));

@@ -23,9 +23,16 @@ std::string msgid_stamp(platform::Clock& clock);
 // The serial of a reply's MSGID line, eight hexadecimal digits: the time
 // stamp above read as hexadecimal, or one more than the last serial any node
 // issued when that is larger, so no two replies share one. The last serial is
-// kept in VELTOR.SER in area_dir, read and written under a lock; without that
-// file at hand the time stamp serves.
-std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir);
+// kept in VELTOR.SER in area_dir, read and written under a lock.
+//
+// When VELTOR.SER cannot be created, opened, read, written or locked, the
+// serial comes from a source that does not repeat on this system: the top
+// bit set (VELTOR.SER's serials never reach it), the node (1 to 99) in the
+// next seven bits, and the time in units of 8 seconds in the low 24 (they
+// come round after four years), kept above the last this process used. *why
+// (when given) then says what failed; else it is emptied.
+std::string next_msgid_serial(platform::FileSystem& fs, const std::string& area_dir, int node = 1,
+                              std::string* why = nullptr);
 
 // An address text zone ":" net "/" node "." point, each number read as its
 // leading digits (0 when absent); anything after the numbers is ignored.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "fixtures/recording_message_base.h"
 #include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
+#include "platform/dos_error.h"
+#include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
 
 namespace reply {
@@ -264,6 +267,83 @@ TEST_F(PostReplyTest, MsgidSerialsOnlyEverGrow) {
     for (size_t at = 0; at + 9 <= all.size(); at += 9) serials.insert(all.substr(at, 8));
   }
   EXPECT_EQ(serials.size(), 40u);
+}
+
+// The serial of a reply's MSGID line, or of a serial's text, as a number.
+uint32_t SerialOf(const std::string& text) {
+  const size_t id = text.find("MSGID: ");
+  const std::string hex =
+      id == std::string::npos ? text : text.substr(text.find(' ', id + 7) + 1, 8);
+  return static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+}
+
+// When VELTOR.SER cannot be used, two replies in one minute still carry two
+// serials: they come from the clock and the node (the top bit set, the node
+// in the next seven, so never one VELTOR.SER gave or another node's), each
+// above the last this process used, and the log says why.
+TEST_F(PostReplyTest, WithoutVeltorSerTheSerialsStillNeverRepeat) {
+  using platform::FsOp;
+  struct Case {
+    const char* what;
+    std::function<void(platform::FaultFileSystem&)> fault;
+    bool file_there;
+    std::string why;
+  };
+  const std::string dir = v_.config.area_dir;
+  const Case cases[] = {
+      {"a folder it may not write in",
+       [](platform::FaultFileSystem& fs) {
+         fs.Fail(FsOp::kCreateNew, platform::kDosAccessDenied).Matching("VELTOR.SER");
+       },
+       false, "VELTOR.SER could not be created in " + dir + ": File access denied"},
+      {"a file it may not open",
+       [](platform::FaultFileSystem& fs) {
+         fs.Fail(FsOp::kOpen, platform::kDosAccessDenied).Matching("VELTOR.SER");
+       },
+       true, "VELTOR.SER could not be opened in " + dir + ": File access denied"},
+      {"a full disk",
+       [](platform::FaultFileSystem& fs) {
+         fs.Fail(FsOp::kWrite, platform::kDosDiskFull).Matching("VELTOR.SER");
+       },
+       true, "VELTOR.SER could not be written in " + dir + ": Disk full"},
+      {"a lock held past the retries",
+       [](platform::FaultFileSystem& fs) {
+         fs.Fail(FsOp::kLock, platform::kDosLockViolation).Matching("VELTOR.SER");
+       },
+       true, "VELTOR.SER in " + dir + " stays locked by another program"},
+  };
+  uint32_t last = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h_.fs.ClearFaults();
+    h_.dir.Remove("VELTOR.SER");
+    if (c.file_there) h_.dir.Write("VELTOR.SER", std::string("\x05\x14\x21\x12", 4));
+    c.fault(h_.fs);
+    const std::string before = Log();
+    const uint32_t first = SerialOf(Post(2).text);
+    const uint32_t second = SerialOf(Post(2).text);
+    for (uint32_t serial : {first, second}) {
+      EXPECT_EQ(serial >> 24, 0x81u) << std::hex << serial;  // node 1
+      EXPECT_GT(serial, last) << std::hex << serial;
+      last = serial;
+    }
+    const std::string logged = Log().substr(before.size());
+    const std::string line = c.why + ": the MSGID serial comes from the clock and the node\r\n";
+    const size_t at = logged.find(line);
+    ASSERT_NE(at, std::string::npos) << logged;
+    EXPECT_NE(logged.find(line, at + 1), std::string::npos) << logged;  // for each reply
+  }
+  // Later it follows the clock again: the time in units of 8 seconds.
+  h_.clock.Advance(24LL * 3600 * 1000);
+  const int64_t from = h_.clock.EpochSeconds() / 8;
+  const uint32_t later = SerialOf(next_msgid_serial(h_.fs, v_.config.area_dir, 1, nullptr));
+  const int64_t to = h_.clock.EpochSeconds() / 8;  // the lock's retries took a while
+  EXPECT_GE(later & 0xFFFFFF, static_cast<uint32_t>(from & 0xFFFFFF));
+  EXPECT_LE(later & 0xFFFFFF, static_cast<uint32_t>(to & 0xFFFFFF));
+  EXPECT_GT(later, last);
+  // Another node's serials differ in their node bits.
+  const uint32_t other = SerialOf(next_msgid_serial(h_.fs, v_.config.area_dir, 12, nullptr));
+  EXPECT_EQ(other >> 24, 0x8Cu);
 }
 
 TEST(MsgidStampTest, MonthDayHourMinute) {

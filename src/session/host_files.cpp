@@ -61,7 +61,13 @@ data::ConfigText load_config(doorio::DoorKit& kit, Setup& setup) {
     platform::EndProgram(doorio::kExitNormal);
   }
   data::ConfigText cfg = data::ParseConfig(text);
-  if (!cfg.count_is_number) platform::RunError(platform::kBadNumericFormat);
+  if (!cfg.count_is_number) {
+    // Named before the failure, whose record says only "Bad numeric format".
+    const std::vector<std::string> lines = data::SplitTextLines(text);
+    kit.door_log(setup.start_dir + "/VELTOR.CFG line 4 (the number of Hudson bases) is not a " +
+                 "number: " + (lines.size() > 3 ? lines[3] : std::string()));
+    platform::RunError(platform::kBadNumericFormat);
+  }
   setup.config = cfg.paths;
   setup.hudson_base_count = cfg.hudson_base_count;
   return cfg;
@@ -108,6 +114,8 @@ void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller) {
     }
   }
   users.Close();
+  kit.door_log(s.caller_name + " not found in " + setup.config.user_dir +
+               "User.Lst (by handle or full name)");
   NotInUserFile(kit);
   kit.door_newline();
   doorio::press_any_key(kit);
@@ -192,9 +200,18 @@ std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& c
                         uint8_t board, const std::string& base_dir) {
   current.area_index = 0;
   data::RecordReader areas(data::AreaRecord::kEncodedLength);
-  if (areas.Open(kit.fs(), setup.config.area_dir + "veltor.dat", platform::Access::kReadOnly) !=
-      0) {
-    kit.door_log("Area #" + std::to_string(board) + " not found in VELTOR.DAT.");
+  const uint16_t opened =
+      areas.Open(kit.fs(), setup.config.area_dir + "veltor.dat", platform::Access::kReadOnly);
+  if (opened != 0) {
+    // The file itself is not there (or not readable): said with where it was
+    // looked for.
+    const std::string area = "Area #" + std::to_string(board) + " not found: ";
+    if (opened == platform::kDosFileNotFound || opened == platform::kDosPathNotFound) {
+      kit.door_log(area + "no VELTOR.DAT in " + setup.config.area_dir + " (run zark)");
+    } else {
+      kit.door_log(area + setup.config.area_dir +
+                   "VELTOR.DAT could not be opened: " + platform::DosErrorText(opened));
+    }
     kit.door_newline();
     doorio::print_line(kit, doorio::kWarningColour, "Tell the sysop to run ZARK.EXE again.");
     platform::EndProgram(doorio::kExitNormal);

@@ -309,7 +309,20 @@ TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
   EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
-  EXPECT_NE(h_.dir.Read("vltr1.log").find("Area #7 not found in VELTOR.DAT."), std::string::npos);
+  // The log says that the file itself is missing, and where it was looked for.
+  EXPECT_NE(h_.Log().find("   Area #7 not found: no VELTOR.DAT in " + h_.v.config.area_dir +
+                          " (run zark)\r\n"),
+            std::string::npos)
+      << h_.Log();
+  // One that is there but cannot be read is told with what failed.
+  fixtures::WriteVeltorDat(Data(), {});
+  h_.fs.Fail(platform::FsOp::kOpen, platform::kDosAccessDenied).Matching("eltor.dat").Times(1);
+  out = h_.Run([&] { session::lookup_area(h_.v, 8, "C:\\MSGS"); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_NE(h_.Log().find("   Area #8 not found: " + h_.v.config.area_dir +
+                          "VELTOR.DAT could not be opened: File access denied\r\n"),
+            std::string::npos)
+      << h_.Log();
 
   const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
   fixtures::AppendBytes(path, Bytes(651, 0));
