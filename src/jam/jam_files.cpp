@@ -171,8 +171,8 @@ void IndexRecord::EncodeTo(uint8_t* record) const {
 }
 
 LastReadRecord LastReadRecord::DecodeFrom(const uint8_t* record) {
-  return LastReadRecord{DecodeFixed32(record), DecodeFixed32(record + 4),
-                        DecodeFixed32(record + 8), DecodeFixed32(record + 12)};
+  return LastReadRecord{DecodeFixed32(record), DecodeFixed32(record + 4), DecodeFixed32(record + 8),
+                        DecodeFixed32(record + 12)};
 }
 
 void LastReadRecord::EncodeTo(uint8_t* record) const {

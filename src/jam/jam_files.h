@@ -109,11 +109,11 @@ struct BaseHeader {
   static constexpr size_t kReservedLength = 1000;
 
   // 0: the signature (checked by HasSignature, written by EncodeTo)
-  uint32_t DateCreated = 0;  // 4: seconds since 1970, local time
-  uint32_t ModCounter = 0;   // 8: raised by every change of the base (wraps)
-  uint32_t ActiveMsgs = 0;   // 12: messages not deleted
-  uint32_t PasswordCRC = kNoValue;  // 16
-  uint32_t BaseMsgNum = 1;          // 20: the number of index record 0
+  uint32_t DateCreated = 0;                         // 4: seconds since 1970, local time
+  uint32_t ModCounter = 0;                          // 8: raised by every change of the base (wraps)
+  uint32_t ActiveMsgs = 0;                          // 12: messages not deleted
+  uint32_t PasswordCRC = kNoValue;                  // 16
+  uint32_t BaseMsgNum = 1;                          // 20: the number of index record 0
   std::array<uint8_t, kReservedLength> Reserved{};  // 24: kept as read
 
   // The header of a new empty base.
@@ -127,23 +127,23 @@ struct MsgHeader {
   static constexpr size_t kEncodedLength = 76;
 
   // 0: the signature
-  uint16_t Revision = 1;          // 4
-  uint16_t ReservedWord = 0;      // 6
-  uint32_t SubfieldLen = 0;       // 8: bytes of subfields after the fixed part
-  uint32_t TimesRead = 0;         // 12
-  uint32_t MSGIDcrc = kNoValue;   // 16
-  uint32_t REPLYcrc = kNoValue;   // 20
-  uint32_t ReplyTo = 0;           // 24
-  uint32_t Reply1st = 0;          // 28
-  uint32_t ReplyNext = 0;         // 32
-  uint32_t DateWritten = 0;       // 36: seconds since 1970, local time
-  uint32_t DateReceived = 0;      // 40
-  uint32_t DateProcessed = 0;     // 44
-  uint32_t MessageNumber = 0;     // 48
-  uint32_t Attribute = 0;         // 52: Attribute bits
-  uint32_t Attribute2 = 0;        // 56: reserved
-  uint32_t TxtOffset = 0;         // 60: in the .jdt
-  uint32_t TxtLen = 0;            // 64
+  uint16_t Revision = 1;            // 4
+  uint16_t ReservedWord = 0;        // 6
+  uint32_t SubfieldLen = 0;         // 8: bytes of subfields after the fixed part
+  uint32_t TimesRead = 0;           // 12
+  uint32_t MSGIDcrc = kNoValue;     // 16
+  uint32_t REPLYcrc = kNoValue;     // 20
+  uint32_t ReplyTo = 0;             // 24
+  uint32_t Reply1st = 0;            // 28
+  uint32_t ReplyNext = 0;           // 32
+  uint32_t DateWritten = 0;         // 36: seconds since 1970, local time
+  uint32_t DateReceived = 0;        // 40
+  uint32_t DateProcessed = 0;       // 44
+  uint32_t MessageNumber = 0;       // 48
+  uint32_t Attribute = 0;           // 52: Attribute bits
+  uint32_t Attribute2 = 0;          // 56: reserved
+  uint32_t TxtOffset = 0;           // 60: in the .jdt
+  uint32_t TxtLen = 0;              // 64
   uint32_t PasswordCRC = kNoValue;  // 68
   uint32_t Cost = 0;                // 72
 

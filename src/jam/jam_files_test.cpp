@@ -81,22 +81,22 @@ TEST(BaseHeader, GoldenBytesWithReservedKept) {
 TEST(MsgHeader, GoldenBytes) {
   const Bytes golden = Golden(76, {{0, {'J', 'A', 'M', 0}},
                                    {4, {0x01, 0x00}},
-                                   {8, {0x20, 0x00, 0x00, 0x00}},    // SubfieldLen
-                                   {12, {0x02, 0x00, 0x00, 0x00}},   // TimesRead
-                                   {16, {0x11, 0x22, 0x33, 0x44}},   // MSGIDcrc
-                                   {20, {0xFF, 0xFF, 0xFF, 0xFF}},   // REPLYcrc
-                                   {24, {0x07, 0x00, 0x00, 0x00}},   // ReplyTo
-                                   {28, {0x08, 0x00, 0x00, 0x00}},   // Reply1st
-                                   {32, {0x09, 0x00, 0x00, 0x00}},   // ReplyNext
-                                   {36, {0x65, 0xB4, 0xCE, 0x24}},   // DateWritten
-                                   {40, {0x01, 0x00, 0x00, 0x00}},   // DateReceived
-                                   {44, {0x02, 0x00, 0x00, 0x00}},   // DateProcessed
-                                   {48, {0xE9, 0x03, 0x00, 0x00}},   // MessageNumber 1001
-                                   {52, {0x05, 0x00, 0x00, 0x01}},   // local, private, echo
-                                   {56, {0x00, 0x00, 0x00, 0x00}},   // Attribute2
-                                   {60, {0x00, 0x10, 0x00, 0x00}},   // TxtOffset
-                                   {64, {0x2C, 0x01, 0x00, 0x00}},   // TxtLen
-                                   {68, {0xFF, 0xFF, 0xFF, 0xFF}},   // PasswordCRC
+                                   {8, {0x20, 0x00, 0x00, 0x00}},     // SubfieldLen
+                                   {12, {0x02, 0x00, 0x00, 0x00}},    // TimesRead
+                                   {16, {0x11, 0x22, 0x33, 0x44}},    // MSGIDcrc
+                                   {20, {0xFF, 0xFF, 0xFF, 0xFF}},    // REPLYcrc
+                                   {24, {0x07, 0x00, 0x00, 0x00}},    // ReplyTo
+                                   {28, {0x08, 0x00, 0x00, 0x00}},    // Reply1st
+                                   {32, {0x09, 0x00, 0x00, 0x00}},    // ReplyNext
+                                   {36, {0x65, 0xB4, 0xCE, 0x24}},    // DateWritten
+                                   {40, {0x01, 0x00, 0x00, 0x00}},    // DateReceived
+                                   {44, {0x02, 0x00, 0x00, 0x00}},    // DateProcessed
+                                   {48, {0xE9, 0x03, 0x00, 0x00}},    // MessageNumber 1001
+                                   {52, {0x05, 0x00, 0x00, 0x01}},    // local, private, echo
+                                   {56, {0x00, 0x00, 0x00, 0x00}},    // Attribute2
+                                   {60, {0x00, 0x10, 0x00, 0x00}},    // TxtOffset
+                                   {64, {0x2C, 0x01, 0x00, 0x00}},    // TxtLen
+                                   {68, {0xFF, 0xFF, 0xFF, 0xFF}},    // PasswordCRC
                                    {72, {0x03, 0x00, 0x00, 0x00}}});  // Cost
   const MsgHeader h = MsgHeader::DecodeFrom(golden.data());
   EXPECT_EQ(h.Revision, 1);
@@ -134,9 +134,8 @@ TEST(Subfield, EachKindGolden) {
       {kSubjectText, "Hi", {6, 0, 0, 0, 2, 0, 0, 0, 'H', 'i'}},
       {kPid, "X 1", {7, 0, 0, 0, 3, 0, 0, 0, 'X', ' ', '1'}},
       {kTrace, "", {8, 0, 0, 0, 0, 0, 0, 0}},
-      {kFtsKludge, "CHRS: IBMPC 2",
-       {0xD0, 0x07, 0, 0, 13, 0, 0, 0, 'C', 'H', 'R', 'S', ':', ' ', 'I', 'B', 'M', 'P', 'C', ' ',
-        '2'}},
+      {kFtsKludge, "CHRS: IBMPC 2", {0xD0, 0x07, 0,   0,   13,  0,   0,   0,   'C', 'H', 'R',
+                                     'S',  ':',  ' ', 'I', 'B', 'M', 'P', 'C', ' ', '2'}},
       {kSeenBy, "1/2", {0xD1, 0x07, 0, 0, 3, 0, 0, 0, '1', '/', '2'}},
       {kPath, "1/2", {0xD2, 0x07, 0, 0, 3, 0, 0, 0, '1', '/', '2'}},
       {kFlags, "DIR", {0xD3, 0x07, 0, 0, 3, 0, 0, 0, 'D', 'I', 'R'}},
@@ -204,10 +203,8 @@ TEST(JamStamp, LocalSecondsSince1970BothWays) {
     platform::LocalTime t;
     uint32_t stamp;
   } cases[] = {
-      {{1970, 1, 1, 0, 0, 0, 0}, 0},
-      {{1989, 7, 26, 19, 36, 5, 0}, 617484965},
-      {{2000, 2, 29, 12, 0, 0, 0}, 951825600},
-      {{2038, 1, 19, 3, 14, 8, 0}, 2147483648u},
+      {{1970, 1, 1, 0, 0, 0, 0}, 0},           {{1989, 7, 26, 19, 36, 5, 0}, 617484965},
+      {{2000, 2, 29, 12, 0, 0, 0}, 951825600}, {{2038, 1, 19, 3, 14, 8, 0}, 2147483648u},
       {{2100, 3, 1, 0, 0, 0, 0}, 4107542400u},
   };
   for (const auto& c : cases) {

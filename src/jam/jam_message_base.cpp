@@ -101,8 +101,8 @@ uint16_t JamMessageBase::OpenBase() {
   struct Open {
     msgbase::FileVar* file;
     std::string_view extension;
-  } opens[] = {{&hdrFile_, kHeaderExtension}, {&idxFile_, kIndexExtension},
-               {&txtFile_, kTextExtension}};
+  } opens[] = {
+      {&hdrFile_, kHeaderExtension}, {&idxFile_, kIndexExtension}, {&txtFile_, kTextExtension}};
   uint16_t result = 0;
   for (const Open& o : opens) {
     o.file->access = platform::Access::kReadOnly;
@@ -370,9 +370,8 @@ bool JamMessageBase::LoadHeader(uint32_t offset, size_t read_size, LoadedHeader*
 
 int32_t JamMessageBase::NumberAt(int64_t position) const {
   const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + position;
-  return number >= 1 && number <= std::numeric_limits<int32_t>::max()
-             ? static_cast<int32_t>(number)
-             : 0;
+  return number >= 1 && number <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(number)
+                                                                      : 0;
 }
 
 bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const {
@@ -570,8 +569,7 @@ bool JamMessageBase::BodyByte(int64_t at, uint8_t* out) {
     const size_t want =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockBytes), bodyLength_ - at));
     size_t got = 0;
-    if (want == 0 ||
-        !msgbase::SeekRecord(txtFile_, static_cast<int64_t>(header_.TxtOffset) + at) ||
+    if (want == 0 || !msgbase::SeekRecord(txtFile_, static_cast<int64_t>(header_.TxtOffset) + at) ||
         !msgbase::ReadBlockRetry(txtFile_, textWindow_.data(), want, &got) || got == 0) {
       return false;
     }

@@ -81,8 +81,8 @@
 namespace jam {
 
 // Error codes of the base object beside the DOS codes of its file steps.
-constexpr uint16_t kLockFailed = 5;     // the JAM lock was not had
-constexpr uint16_t kBaseFull = 99;      // no number, or no 32-bit offset, for another message
+constexpr uint16_t kLockFailed = 5;      // the JAM lock was not had
+constexpr uint16_t kBaseFull = 99;       // no number, or no 32-bit offset, for another message
 constexpr uint16_t kNotAJamBase = 5000;  // the .jhr holds no base header
 
 // Bytes read at once from each file, and the largest message header taken

@@ -116,8 +116,8 @@ TEST_F(JamReadTest, FilesFoundInAnyCaseThroughADosPath) {
   dir_.MakeDir("start/dosdevices");
   ASSERT_EQ(symlink(dir_.Path("dos").c_str(), dir_.Path("start/dosdevices/c:").c_str()), 0);
   platform::LinuxFileSystem dos_fs(dir_.Path("start"), clock_);
-  for (const char* location : {"C:\\ZUP\\JAM\\GENERAL", "c:\\zup\\jam\\general  ",
-                               "C:/Zup/Jam/General"}) {
+  for (const char* location :
+       {"C:\\ZUP\\JAM\\GENERAL", "c:\\zup\\jam\\general  ", "C:/Zup/Jam/General"}) {
     JamMessageBase base(dos_fs);
     base.SetMsgPath(location);
     ASSERT_EQ(base.OpenBase(), 0) << location;
@@ -244,7 +244,8 @@ TEST_F(JamReadTest, TheTextIsWhatAMsgFileHolds) {
   base->ReadHeader();
   const std::string kludges =
       "\x01MSGID: 2:250/10 1234abcd\r\x01REPLY: 1:1/1 99\r\x01PID: GoldED+ 1.1.5\r"
-      "\x01" "CHRS: IBMPC 2\r\x01TZUTC: 0100\r";
+      "\x01"
+      "CHRS: IBMPC 2\r\x01TZUTC: 0100\r";
   EXPECT_EQ(Text(*base), kludges +
                              "Hello\r\nthere you\r--- tear\r * Origin: x (2:250/10)\r"
                              "SEEN-BY: 250/10 20\rSEEN-BY: 251/1\r\x01PATH: 250/10\r");
@@ -253,12 +254,14 @@ TEST_F(JamReadTest, TheTextIsWhatAMsgFileHolds) {
   for (const std::string& line : Lines(*base)) {
     if (line.empty() || line[0] != '\x01') shown.push_back(line);
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"Hello", "there you", "--- tear",
-                                             " * Origin: x (2:250/10)", "SEEN-BY: 250/10 20",
-                                             "SEEN-BY: 251/1", ""}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Hello", "there you", "--- tear", " * Origin: x (2:250/10)",
+                                      "SEEN-BY: 250/10 20", "SEEN-BY: 251/1", ""}));
   base->SeekNext();
   base->ReadHeader();
-  EXPECT_EQ(Text(*base), "\x01" "CHRS: IBMPC 2\rSEEN-BY: 1/1\r");
+  EXPECT_EQ(Text(*base),
+            "\x01"
+            "CHRS: IBMPC 2\rSEEN-BY: 1/1\r");
 }
 
 TEST_F(JamReadTest, LongTextsReadThroughTheWindowAndWrapAcrossIt) {
@@ -300,8 +303,8 @@ TEST_F(JamReadTest, WhatAnotherWriterLeftHalfDoneIsNoMessage) {
   files.jdx.push_back(0x55);  // and a partial record after it
   fixtures::WriteJamFiles(dir_.path(), "general", files);
   Keep("general",
-       {".jdx ends inside a record (25 bytes)", "record 1: no signature at " +
-                                                    std::to_string(second),
+       {".jdx ends inside a record (25 bytes)",
+        "record 1: no signature at " + std::to_string(second),
         "record 2: header at " + std::to_string(files.jhr.size() + 10) + " outside the .jhr",
         "ActiveMsgs 3, messages not deleted 1"});
   auto base = Open();
@@ -349,8 +352,7 @@ TEST_F(JamReadTest, FindNextToComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
   auto base = OpenOn(counted);
   counted.ClearLog();
   std::vector<int32_t> found;
-  for (int32_t from = 1;
-       base->FindNextTo(from, {"", "John Doe", "Nobody"}, NameMatch::kIgnoreCase);
+  for (int32_t from = 1; base->FindNextTo(from, {"", "John Doe", "Nobody"}, NameMatch::kIgnoreCase);
        from = base->GetMsgNum() + 1) {
     found.push_back(base->GetMsgNum());
     EXPECT_TRUE(base->GetTo() == "John Doe" || base->GetTo() == "JOHN DOE");

@@ -83,7 +83,10 @@ ControlLines ControlLinesOf(const std::vector<Subfield>& subfields) {
         line(&lines.before, "\x01", s.Data);
         break;
       case kFlags:
-        line(&lines.before, "\x01" "FLAGS ", s.Data);
+        line(&lines.before,
+             "\x01"
+             "FLAGS ",
+             s.Data);
         break;
       case kTzUtc:
         line(&lines.before, "\x01TZUTC: ", s.Data);

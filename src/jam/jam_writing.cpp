@@ -168,9 +168,8 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
 // --- appending a message
 
 uint16_t JamMessageBase::AppendMessage(const std::vector<uint8_t>& subfields,
-                                       const std::string& text, uint32_t receiver_crc,
-                                       Undo* undo, msgbase::FileVar* text_file,
-                                       msgbase::FileVar* index_file) {
+                                       const std::string& text, uint32_t receiver_crc, Undo* undo,
+                                       msgbase::FileVar* text_file, msgbase::FileVar* index_file) {
   uint8_t base_bytes[BaseHeader::kEncodedLength];
   uint16_t result = ReadLockedBase(base_bytes);
   if (result != 0) return result;
@@ -356,8 +355,7 @@ uint16_t JamMessageBase::ChangeHeader(Change change) {
       header_ = stored;
     }
   }
-  if (result == 0 && !wasLocked &&
-      msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
+  if (result == 0 && !wasLocked && msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
     result = kLockFailed;
   }
   if (result != 0) {
@@ -470,8 +468,7 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
                      sizeof bytes);
     if (result == 0) result = f.file.Commit();
   }
-  if (result == 0 && !wasLocked &&
-      msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
+  if (result == 0 && !wasLocked && msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
     result = kLockFailed;
   }
   if (result != 0 && written) {
@@ -479,8 +476,7 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
     if (found) {
       uint8_t bytes[LastReadRecord::kEncodedLength];
       old.EncodeTo(bytes);
-      WriteAt(f, index * static_cast<int64_t>(LastReadRecord::kEncodedLength), bytes,
-              sizeof bytes);
+      WriteAt(f, index * static_cast<int64_t>(LastReadRecord::kEncodedLength), bytes, sizeof bytes);
     } else {
       f.file.Truncate(size);
     }
