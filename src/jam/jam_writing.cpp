@@ -309,6 +309,8 @@ uint16_t JamMessageBase::WriteMsg() {
   msgbase::CloseFile(index_file);
   windowLength_ = 0;
   blockValid_ = false;
+  // Stored, the new message is the current one.
+  if (result == 0) writing_ = false;
   return result;
 }
 
@@ -317,9 +319,8 @@ uint16_t JamMessageBase::WriteMsg() {
 template <typename Change>
 uint16_t JamMessageBase::ChangeHeader(Change change) {
   if (!isOpen_) return platform::kDosBadHandle;
-  if (currentNumber_ == 0 || currentEntry_.IsDeleted() || deleted_ || writing_) {
-    return platform::kDosInvalidFunction;
-  }
+  // A record without a header has nothing to change.
+  if (currentNumber_ == 0 || currentEntry_.IsDeleted()) return platform::kDosInvalidFunction;
   const bool wasLocked = isLocked_;
   uint16_t result = wasLocked ? 0 : TakeLock();
   if (result != 0) return result;
@@ -379,6 +380,8 @@ uint16_t JamMessageBase::DeleteMsg() {
 }
 
 void JamMessageBase::RewriteHeader() {
+  // The work area must hold the current message's header.
+  if (deleted_ || writing_) return;
   const MsgHeader mine = header_;
   ChangeHeader([&mine](MsgHeader* stored) {
     const bool was_deleted = stored->Has(kAttrDeleted);
