@@ -31,7 +31,8 @@ std::string TextOf(const std::string& subject) {
 
 uint32_t Long(const std::string& b, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
   return v;
 }
 

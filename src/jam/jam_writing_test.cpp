@@ -30,7 +30,8 @@ using platform::FsOp;
 
 uint32_t Long(const std::string& b, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
   return v;
 }
 
@@ -303,9 +304,10 @@ TEST_F(JamWriteTest, LastReadRecordsKeyedByTheNamesCrc) {
   base.SetUserName("JOHN DOE");
   EXPECT_EQ(base.GetLastRead(1234), 101);
   base.SetLastRead(6, 90);  // lower: HighReadMsg stays, the number is the one given
-  EXPECT_EQ(File("general.jlr"),
-            Text(deleted) + Text(fixtures::JamLastReadBytes(
-                                {{crc, 6, 90, 101}, {fixtures::JamNameCrc("Test User"), 9, 100, 100}})));
+  EXPECT_EQ(
+      File("general.jlr"),
+      Text(deleted) + Text(fixtures::JamLastReadBytes(
+                          {{crc, 6, 90, 101}, {fixtures::JamNameCrc("Test User"), 9, 100, 100}})));
   EXPECT_EQ(base.GetLastRead(6), 90);
   base.SetUserName("");
   EXPECT_EQ(base.GetLastRead(6), 0);
@@ -346,12 +348,18 @@ struct Step {
   size_t partial = 0;
 };
 const Step kSteps[] = {
-    {FsOp::kOpen, platform::kDosAccessDenied},   {FsOp::kCreateNew, platform::kDosDiskFull},
-    {FsOp::kRead, 31},                           {FsOp::kWrite, platform::kDosDiskFull},
-    {FsOp::kWrite, platform::kDosDiskFull, 5},   {FsOp::kSeek, 31},
-    {FsOp::kLock, platform::kDosLockViolation},  {FsOp::kUnlock, 31},
-    {FsOp::kCommit, 31},                         {FsOp::kClose, 31},
-    {FsOp::kTruncate, 31},                       {FsOp::kExists, 1},
+    {FsOp::kOpen, platform::kDosAccessDenied},
+    {FsOp::kCreateNew, platform::kDosDiskFull},
+    {FsOp::kRead, 31},
+    {FsOp::kWrite, platform::kDosDiskFull},
+    {FsOp::kWrite, platform::kDosDiskFull, 5},
+    {FsOp::kSeek, 31},
+    {FsOp::kLock, platform::kDosLockViolation},
+    {FsOp::kUnlock, 31},
+    {FsOp::kCommit, 31},
+    {FsOp::kClose, 31},
+    {FsOp::kTruncate, 31},
+    {FsOp::kExists, 1},
     {FsOp::kDelete, platform::kDosAccessDenied},
 };
 
@@ -363,8 +371,8 @@ void Arm(platform::FaultFileSystem& faults, const Step& step, int k) {
 }
 
 std::string StepName(const Step& step, int k) {
-  return std::string(platform::FsOpName(step.op)) + (step.partial > 0 ? " cut short" : "") +
-         " #" + std::to_string(k);
+  return std::string(platform::FsOpName(step.op)) + (step.partial > 0 ? " cut short" : "") + " #" +
+         std::to_string(k);
 }
 
 class JamFaultTest : public JamWriteTest {
@@ -420,7 +428,8 @@ TEST_F(JamFaultTest, EveryFailingStepOfSetLastReadLeavesTheRecordsAsTheyWere) {
     Bytes want;  // after a write of 150 for user 5
   } starts[] = {
       {"no .jlr", false, {}, fixtures::JamLastReadBytes({{mine, 5, 150, 150}})},
-      {"another user's record", true, other, [&] {
+      {"another user's record", true, other,
+       [&] {
          Bytes b = other;
          const Bytes r = fixtures::JamLastReadBytes({{mine, 5, 150, 150}});
          b.insert(b.end(), r.begin(), r.end());
