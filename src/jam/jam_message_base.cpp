@@ -98,6 +98,7 @@ void JamMessageBase::SetMsgPath(std::string_view location) {
 
 uint16_t JamMessageBase::OpenBase() {
   if (isOpen_) return 0;
+  if (location_.empty()) return platform::kDosPathNotFound;
   struct Open {
     msgbase::FileVar* file;
     std::string_view extension;

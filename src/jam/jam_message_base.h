@@ -84,6 +84,7 @@ namespace jam {
 constexpr uint16_t kLockFailed = 5;      // the JAM lock was not had
 constexpr uint16_t kBaseFull = 99;       // no number, or no 32-bit offset, for another message
 constexpr uint16_t kNotAJamBase = 5000;  // the .jhr holds no base header
+constexpr uint16_t kBaseChanged = 5001;  // changed by another writer since it was read
 
 // Bytes read at once from each file, and the largest message header taken
 // whole (subfields beyond it are not read).
@@ -198,7 +199,10 @@ class JamMessageBase : public msgbase::MessageBase {
   uint16_t GetBoard() override;
   // Writes the current message's fixed header fields (attributes, reply
   // links, times read, dates, cost) back under the lock and raises
-  // ModCounter; the subfields stay as stored.
+  // ModCounter; the subfields stay as stored. What was read before the lock
+  // is written only while ModCounter is what it was when the base header was
+  // last read (OpenBase, SeekFirst, this object's own writes): after another
+  // writer's change nothing is written.
   void RewriteHeader() override;
   // Marks the current message deleted (its attribute) under the lock;
   // ActiveMsgs falls by one unless it was deleted already.
@@ -292,9 +296,11 @@ class JamMessageBase : public msgbase::MessageBase {
   uint16_t ReadLockedBase(uint8_t* bytes);
   // Changes the current message's fixed header under the lock: `change`
   // is given the header as stored and gives the change of ActiveMsgs;
-  // ModCounter is raised and the base header written back.
+  // ModCounter is raised and the base header written back. With
+  // `unchanged_only`, a base whose ModCounter moved since base_ was read is
+  // left alone (kBaseChanged).
   template <typename Change>
-  uint16_t ChangeHeader(Change change);
+  uint16_t ChangeHeader(bool unchanged_only, Change change);
   uint16_t StoreLastRead(uint32_t user_id, uint32_t number);
 
   platform::FileSystem& fs_;

@@ -87,6 +87,8 @@ class JamReadTest : public fixtures::JamTest {
 
 TEST_F(JamReadTest, OpenNeedsTheThreeFilesAndABaseHeader) {
   JamMessageBase base(fs_);
+  EXPECT_EQ(base.OpenBase(), platform::kDosPathNotFound);  // no path set
+  EXPECT_EQ(base.CreateBase(0, 0), platform::kDosPathNotFound);
   base.SetMsgPath(BasePath());
   EXPECT_EQ(base.OpenBase(), platform::kDosFileNotFound);
   EXPECT_FALSE(dir_.Exists("general.jhr"));  // opening creates nothing

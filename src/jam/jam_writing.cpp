@@ -134,6 +134,7 @@ uint16_t JamMessageBase::ReadLockedBase(uint8_t* bytes) {
 // --- creating a base
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
+  if (location_.empty()) return platform::kDosPathNotFound;
   // The .jhr last: a reader takes a base as there once its header is.
   const std::string_view extensions[] = {kTextExtension, kIndexExtension, kLastReadExtension,
                                          kHeaderExtension};
@@ -317,7 +318,7 @@ uint16_t JamMessageBase::WriteMsg() {
 // --- changing a stored header
 
 template <typename Change>
-uint16_t JamMessageBase::ChangeHeader(Change change) {
+uint16_t JamMessageBase::ChangeHeader(bool unchanged_only, Change change) {
   if (!isOpen_) return platform::kDosBadHandle;
   // A record without a header has nothing to change.
   if (currentNumber_ == 0 || currentEntry_.IsDeleted()) return platform::kDosInvalidFunction;
@@ -331,6 +332,10 @@ uint16_t JamMessageBase::ChangeHeader(Change change) {
   const int64_t at = currentEntry_.HdrOffset;
   bool header_written = false, base_written = false;
   result = ReadLockedBase(base_bytes);
+  if (result == 0 && unchanged_only &&
+      BaseHeader::DecodeFrom(base_bytes).ModCounter != base_.ModCounter) {
+    result = kBaseChanged;
+  }
   if (result == 0) result = ReadAt(lockFile_, at, fixed, sizeof fixed);
   if (result == 0 && !HasSignature(fixed)) result = platform::kDosFileNotFound;
   if (result == 0) {
@@ -370,7 +375,7 @@ uint16_t JamMessageBase::ChangeHeader(Change change) {
 }
 
 uint16_t JamMessageBase::DeleteMsg() {
-  const uint16_t result = ChangeHeader([](MsgHeader* stored) {
+  const uint16_t result = ChangeHeader(false, [](MsgHeader* stored) {
     if (stored->Has(kAttrDeleted)) return 0;
     stored->Attribute |= kAttrDeleted;
     return -1;
@@ -383,7 +388,7 @@ void JamMessageBase::RewriteHeader() {
   // The work area must hold the current message's header.
   if (deleted_ || writing_) return;
   const MsgHeader mine = header_;
-  ChangeHeader([&mine](MsgHeader* stored) {
+  ChangeHeader(true, [&mine](MsgHeader* stored) {
     const bool was_deleted = stored->Has(kAttrDeleted);
     stored->TimesRead = mine.TimesRead;
     stored->ReplyTo = mine.ReplyTo;

@@ -336,6 +336,23 @@ TEST_F(JamWriteTest, DeletingTwiceCountsOnceAndRewriteHeaderKeepsTheSubfields) {
   base->ReadHeader();
   base->RewriteHeader();  // a deleted message's empty work area is never written
   EXPECT_EQ(File("general.jhr"), jhr);
+
+  // After another writer's change, what was read before is not written back.
+  base->SetMsgLoc(101);
+  base->ReadHeader();
+  base->SetSent(true);
+  auto other = OpenOn(fs_);
+  ASSERT_EQ(WriteReply(*other, Reply{}), 0);
+  jhr = File("general.jhr");
+  base->RewriteHeader();
+  EXPECT_EQ(File("general.jhr"), jhr);
+  base->SeekFirst(1);  // the base header read again
+  base->SetMsgLoc(101);
+  base->ReadHeader();
+  base->SetSent(true);
+  base->RewriteHeader();
+  base->ReadHeader();
+  EXPECT_TRUE(base->IsSent());
   base->SeekFirst(1);
   EXPECT_EQ(base->GetMsgNum(), 101);
 }
