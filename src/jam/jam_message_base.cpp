@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "jam/jam_text.h"
+#include "msgbase/coding.h"
 #include "msgbase/text_routines.h"
 #include "platform/dos_error.h"
 #include "platform/text.h"
@@ -66,9 +67,9 @@ JamMessageBase::JamMessageBase(platform::FileSystem& fs)
       idxFile_(fs),
       txtFile_(fs),
       lockFile_(fs),
-      indexBlock_(kBlockBytes, 0),
-      window_(kBlockBytes, 0),
-      textWindow_(kBlockBytes, 0) {}
+      indexBlock_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)),
+      window_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)),
+      textWindow_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)) {}
 
 JamMessageBase::~JamMessageBase() { CloseBase(); }
 
@@ -311,7 +312,7 @@ bool JamMessageBase::IndexAt(int64_t position, IndexRecord* record) {
     blockCount_ = 0;
     size_t got = 0;
     if (!msgbase::SeekRecord(idxFile_, first * static_cast<int64_t>(IndexRecord::kEncodedLength)) ||
-        !msgbase::ReadBlockRetry(idxFile_, indexBlock_.data(), kBlockBytes, &got)) {
+        !msgbase::ReadBlockRetry(idxFile_, indexBlock_.get(), kBlockBytes, &got)) {
       return false;
     }
     blockCount_ = got / IndexRecord::kEncodedLength;
@@ -333,7 +334,7 @@ void JamMessageBase::FillWindow(int64_t offset, size_t size) {
   windowLength_ = 0;
   size_t got = 0;
   if (msgbase::SeekRecord(hdrFile_, offset) &&
-      msgbase::ReadBlockRetry(hdrFile_, window_.data(), std::min(size, kBlockBytes), &got)) {
+      msgbase::ReadBlockRetry(hdrFile_, window_.get(), std::min(size, kBlockBytes), &got)) {
     windowLength_ = got;
   }
 }
@@ -387,10 +388,73 @@ bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const
   return false;
 }
 
+namespace {
+
+constexpr size_t kRecordSize = IndexRecord::kEncodedLength;
+
+// The first record in [p, stop) whose UserCRC is one of the N CRCs; stop
+// when none is. Four records are compared at a time, one branch for the four.
+template <size_t N>
+const uint8_t* FindCrc(const uint8_t* p, const uint8_t* stop, const uint32_t* crcs) {
+  auto hit = [crcs](const uint8_t* record) {
+    const uint32_t crc = msgbase::DecodeFixed32(record);
+    bool any = false;
+    for (size_t n = 0; n < N; ++n) any |= crc == crcs[n];
+    return any;
+  };
+  while (stop - p >= static_cast<ptrdiff_t>(4 * kRecordSize) &&
+         !(hit(p) | hit(p + kRecordSize) | hit(p + 2 * kRecordSize) | hit(p + 3 * kRecordSize))) {
+    p += 4 * kRecordSize;
+  }
+  for (; p < stop; p += kRecordSize) {
+    if (hit(p)) return p;
+  }
+  return stop;
+}
+
+}  // namespace
+
+bool JamMessageBase::SkipToCrc(int64_t* position, const std::vector<uint32_t>& crcs) {
+  // The scans look for one to three names (one CRC each, duplicates gone).
+  std::vector<uint32_t> unique;
+  for (uint32_t crc : crcs) {
+    if (std::find(unique.begin(), unique.end(), crc) == unique.end()) unique.push_back(crc);
+  }
+  for (;;) {
+    IndexRecord first;
+    if (!IndexAt(*position, &first)) return false;  // loads the block that holds it
+    const uint8_t* const start = indexBlock_.get();
+    const uint8_t* const from = start + static_cast<size_t>(*position - blockFirst_) * kRecordSize;
+    const uint8_t* const stop = start + blockCount_ * kRecordSize;
+    const uint8_t* found = stop;
+    switch (unique.size()) {
+      case 1:
+        found = FindCrc<1>(from, stop, unique.data());
+        break;
+      case 2:
+        found = FindCrc<2>(from, stop, unique.data());
+        break;
+      case 3:
+        found = FindCrc<3>(from, stop, unique.data());
+        break;
+      default:
+        for (found = from; found < stop; found += kRecordSize) {
+          const uint32_t crc = msgbase::DecodeFixed32(found);
+          if (std::find(unique.begin(), unique.end(), crc) != unique.end()) break;
+        }
+        break;
+    }
+    *position = blockFirst_ + (found - start) / static_cast<ptrdiff_t>(kRecordSize);
+    if (found != stop) return true;
+  }
+}
+
 bool JamMessageBase::Walk(int64_t position, int step, const Wanted& wanted, size_t read_size) {
   int64_t i = position;
   if (step < 0) i = std::min(i, IndexRecords() - 1);
   for (; i >= 0; i += step) {
+    // Looking for names, the records are compared by CRC first, in the block.
+    if (step > 0 && !wanted.crcs.empty() && !SkipToCrc(&i, wanted.crcs)) break;
     IndexRecord entry;
     if (!IndexAt(i, &entry)) {
       if (step > 0) break;  // the end of the index
@@ -571,7 +635,7 @@ bool JamMessageBase::BodyByte(int64_t at, uint8_t* out) {
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockBytes), bodyLength_ - at));
     size_t got = 0;
     if (want == 0 || !msgbase::SeekRecord(txtFile_, static_cast<int64_t>(header_.TxtOffset) + at) ||
-        !msgbase::ReadBlockRetry(txtFile_, textWindow_.data(), want, &got) || got == 0) {
+        !msgbase::ReadBlockRetry(txtFile_, textWindow_.get(), want, &got) || got == 0) {
       return false;
     }
     textWindowLength_ = got;

@@ -68,6 +68,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -278,6 +279,9 @@ class JamMessageBase : public msgbase::MessageBase {
   // is not deleted and is wanted; it becomes current. False when none.
   bool Walk(int64_t position, int step, const Wanted& wanted, size_t read_size);
   bool IsWanted(const Wanted& wanted, const LoadedHeader& h) const;
+  // Moves *position on to the first record from it whose UserCRC is one of
+  // `crcs`; false (at the end of the index) when there is none.
+  bool SkipToCrc(int64_t* position, const std::vector<uint32_t>& crcs);
   // The work area from a loaded header.
   void TakeHeader(const LoadedHeader& h);
   void ClearWorkArea();
@@ -313,11 +317,12 @@ class JamMessageBase : public msgbase::MessageBase {
   bool isLocked_ = false;
   BaseHeader base_;
 
-  std::vector<uint8_t> indexBlock_;  // up to kBlockBytes of the .jdx
-  int64_t blockFirst_ = 0;           // its first record
-  size_t blockCount_ = 0;            // whole records held
+  // The buffers are not cleared: only what a read filled is ever looked at.
+  std::unique_ptr<uint8_t[]> indexBlock_;  // up to kBlockBytes of the .jdx
+  int64_t blockFirst_ = 0;                 // its first record
+  size_t blockCount_ = 0;                  // whole records held
   bool blockValid_ = false;
-  std::vector<uint8_t> window_;  // up to kBlockBytes of the .jhr
+  std::unique_ptr<uint8_t[]> window_;  // up to kBlockBytes of the .jhr
   int64_t windowStart_ = 0;
   size_t windowLength_ = 0;
 
@@ -344,7 +349,7 @@ class JamMessageBase : public msgbase::MessageBase {
   // a line and lines follow, the lines after it.
   int64_t bodyLength_ = 0;
   std::string tail_;
-  std::vector<uint8_t> textWindow_;
+  std::unique_ptr<uint8_t[]> textWindow_;  // kBlockBytes of the .jdt
   int64_t textWindowStart_ = 0;
   size_t textWindowLength_ = 0;
   int64_t textPos_ = 0;

@@ -382,6 +382,11 @@ TEST_F(JamReadTest, FindNextToComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
 
   EXPECT_TRUE(base->FindNextTo(1, {"JOHN DOE"}, NameMatch::kExact));
   EXPECT_EQ(base->GetMsgNum(), 5018);
+  // Any number of names: more than the scans' three take another loop.
+  EXPECT_TRUE(base->FindNextTo(19, {"A", "B", "C", "D", "john doe"}, NameMatch::kIgnoreCase));
+  EXPECT_EQ(base->GetMsgNum(), 5018);
+  EXPECT_TRUE(base->FindNextTo(5019, {"All", "x", "y"}, NameMatch::kExact));
+  EXPECT_EQ(base->GetMsgNum(), 5019);
   EXPECT_FALSE(base->FindNextTo(1, {"", ""}, NameMatch::kIgnoreCase));
   EXPECT_FALSE(base->SeekFound());
   EXPECT_FALSE(base->FindNextTo(1, {"Someone Else"}, NameMatch::kIgnoreCase));

@@ -472,9 +472,10 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
     record.EncodeTo(bytes);
     if (!found) index = size / static_cast<int64_t>(LastReadRecord::kEncodedLength);
     written = true;
+    // Not committed, as no base's last-read pointers are: a scan ends with
+    // one per area, and losing one to a crash costs a message shown again.
     result = WriteAt(f, index * static_cast<int64_t>(LastReadRecord::kEncodedLength), bytes,
                      sizeof bytes);
-    if (result == 0) result = f.file.Commit();
   }
   if (result == 0 && !wasLocked && msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
     result = kLockFailed;
@@ -488,7 +489,6 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
     } else {
       f.file.Truncate(size);
     }
-    f.file.Commit();
   }
   msgbase::CloseFile(f);
   if (result != 0 && created) fs_.DeleteFile(f.name);
