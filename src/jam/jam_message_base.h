@@ -50,14 +50,18 @@
 // CR. The header gets the sender, receiver and subject subfields, the
 // attributes of the setters and of SetMailType (type local, the default,
 // echomail or netmail), DateWritten from SetDate/SetTime and DateProcessed
-// the moment of writing. A text is taken up to kMaxWrittenText bytes.
+// the moment of writing. A text is taken up to kMaxWrittenText bytes. (The
+// CRC of an empty receiver is 0xFFFFFFFF, the editors' deleted mark: a
+// message to no name reads as deleted, here and in other tools.)
 //
 // Last read: the .jlr record whose UserCRC is the CRC of the caller's full
 // name (SetUserName, before GetLastRead and SetLastRead) holds his pointer.
 // GetLastRead gives its LastReadMsg (0 when there is none); SetLastRead writes
 // LastReadMsg, raises HighReadMsg to at least it and stores UserID, the user
-// number; a missing record is appended, a missing .jlr created. Without a
-// user name nothing matches: GetLastRead is 0 and SetLastRead stores nothing.
+// number; a missing record is appended, a missing .jlr created. A failing
+// step puts the record back (or cuts the appended one off, or removes the
+// .jlr it made). As for the other bases, the pointer is not committed. Without
+// a user name nothing matches: GetLastRead is 0 and SetLastRead stores nothing.
 //
 // JAM has no bits for an audit request or a return receipt (SetReqAud,
 // SetRetRct): they are kept for the new message in memory only. Nor has it an

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "jam/jam_message_base.h"
 #include "jam/jam_text.h"
@@ -59,7 +60,7 @@ uint32_t TypeBits(int mail_type) {
 bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, int64_t* index,
                     uint16_t* error) {
   *error = 0;
-  std::vector<uint8_t> block(kBlockBytes);
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
   if (!msgbase::SeekRecord(f, 0)) {
     *error = msgbase::LastFileError(f);
     return false;
@@ -67,7 +68,7 @@ bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, in
   int64_t record = 0;
   for (;;) {
     size_t got = 0;
-    if (!msgbase::ReadBlockRetry(f, block.data(), block.size(), &got)) {
+    if (!msgbase::ReadBlockRetry(f, block.get(), kBlockBytes, &got)) {
       *error = msgbase::LastFileError(f);
       return false;
     }
@@ -82,7 +83,7 @@ bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, in
       }
     }
     record += static_cast<int64_t>(records);
-    if (got < block.size()) return false;
+    if (got < kBlockBytes) return false;
   }
 }
 
