@@ -18,6 +18,7 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/jam_files.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -248,6 +249,45 @@ void Hudson() {
        fuzz::JoinParts({Cut(Text(f.info), 200), Text(f.idx), Text(f.toidx), Text(f.hdr)}));
 }
 
+std::vector<fixtures::JamMsg> JamMsgs() {
+  std::vector<fixtures::JamMsg> msgs(6);
+  msgs[0].to = "Sysop";
+  msgs[0].msgid = "2:250/10 1234abcd";
+  msgs[0].pid = "GoldED+ 1.1.5";
+  msgs[0].kludges = {"CHRS: IBMPC 2"};
+  msgs[0].tzutc = "0100";
+  msgs[0].seen_by = {"250/10 20"};
+  msgs[0].path = {"250/10"};
+  msgs[1].orig = "2:250/10.1";
+  msgs[1].dest = "1:2/3";
+  msgs[1].attributes = 0x02000005;  // local, private, netmail
+  msgs[1].text = std::string(300, 'a') + "\rno end";
+  msgs[2].deleted = fixtures::JamDeleted::kAttribute;
+  msgs[3].deleted = fixtures::JamDeleted::kNoHeader;
+  msgs[4].deleted = fixtures::JamDeleted::kCrcCleared;
+  msgs[5].to = "Sysop";
+  msgs[5].attributes |= 0x8;  // read
+  return msgs;
+}
+
+void Jam() {
+  const fixtures::JamFiles f = fixtures::JamBaseBytes(JamMsgs());
+  const std::string jlr = Text(fixtures::JamLastReadBytes(
+      {{fixtures::JamNameCrc("Sysop"), 3, 2, 5}, {0xFFFFFFFF, 0xFFFFFFFF, 1, 1}}));
+  Seed("jam_base", "sound", fuzz::JoinParts({Text(f.jhr), Text(f.jdx), Text(f.jdt), jlr}));
+  fixtures::JamBaseOptions numbered;
+  numbered.base_msg_num = 1000;
+  numbered.reserved = {{24, {0x03, 0x04, 0x00, 0x00}}};
+  const fixtures::JamFiles g = fixtures::JamBaseBytes(JamMsgs(), numbered);
+  Seed("jam_base", "numbered_no_jlr", fuzz::JoinParts({Text(g.jhr), Text(g.jdx), Text(g.jdt)}));
+  // Another writer half way: a record past the .jhr's end, a partial record.
+  std::string jdx = Text(f.jdx) + std::string("\x22\x8e\xe7\xc4\x00\x00\x10\x00\x07", 9);
+  Seed("jam_base", "half_appended",
+       fuzz::JoinParts({Cut(Text(f.jhr), Text(f.jhr).size() - 5), jdx, Cut(Text(f.jdt), 20), jlr}));
+  const fixtures::JamFiles empty = fixtures::JamBaseBytes({});
+  Seed("jam_base", "header_only", fuzz::JoinParts({Text(empty.jhr), "", "", ""}));
+}
+
 void KeyStreams() {
   const std::string iac_will_echo("\xff\xfb\x01", 3);
   const std::string iac_sb("\xff\xfa\x18\x01\xff\xf0", 6);
@@ -290,6 +330,7 @@ int main(int argc, char** argv) {
   MsgFiles();
   LastRead();
   Hudson();
+  Jam();
   KeyStreams();
   return 0;
 }

@@ -1,0 +1,712 @@
+// JamMessageBase: paths, opening, the work area, seeking and reading. The
+// writing side (the lock, appending, last-read records) is in jam_writing.cpp.
+#include "jam/jam_message_base.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "jam/jam_text.h"
+#include "msgbase/coding.h"
+#include "msgbase/text_routines.h"
+#include "platform/dos_error.h"
+#include "platform/text.h"
+
+namespace jam {
+
+namespace {
+
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
+constexpr int64_t kRecordsPerBlock =
+    static_cast<int64_t>(kBlockBytes / IndexRecord::kEncodedLength);
+// Bytes read for a header met out of order (a search, SetMsgLoc): most
+// headers and their subfields fit.
+constexpr size_t kHeaderProbe = 4096;
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A name or subject as the header gives it: up to a closing NUL (some tools
+// write one), at most the format's 100 characters.
+std::string NameOfData(std::string_view data) {
+  const size_t nul = data.find('\0');
+  if (nul != std::string_view::npos) data = data.substr(0, nul);
+  return std::string(data.substr(0, kMaxNameLength));
+}
+
+// The first subfield of an id; nullptr when there is none.
+const Subfield* FirstOf(const std::vector<Subfield>& subfields, uint16_t id) {
+  for (const Subfield& s : subfields) {
+    if (s.LoID == id) return &s;
+  }
+  return nullptr;
+}
+
+int32_t ClampToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The two digits of a date or time field ("07" of "07-26-89"); 0 when missing.
+int FieldAt(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  return msgbase::TextToNumber(text.substr(at, 2));
+}
+
+}  // namespace
+
+JamMessageBase::JamMessageBase(platform::FileSystem& fs)
+    : fs_(fs),
+      hdrFile_(fs),
+      idxFile_(fs),
+      txtFile_(fs),
+      lockFile_(fs),
+      indexBlock_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)),
+      window_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)),
+      textWindow_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)) {}
+
+JamMessageBase::~JamMessageBase() { CloseBase(); }
+
+std::string JamMessageBase::FileName(std::string_view extension) const {
+  return location_ + std::string(extension);
+}
+
+void JamMessageBase::ResetState() {
+  blockValid_ = false;
+  blockCount_ = 0;
+  windowLength_ = 0;
+  position_ = -1;
+  currentNumber_ = 0;
+  currentEntry_ = IndexRecord{};
+  searchFound_ = false;
+  ClearWorkArea();
+}
+
+void JamMessageBase::SetMsgPath(std::string_view location) {
+  CloseBase();
+  // DOS ignores blanks at the end of a name; here they would end up inside
+  // the file name, before the extension.
+  while (!location.empty() && location.back() == ' ') location.remove_suffix(1);
+  location_ = std::string(location);
+  ResetState();
+}
+
+uint16_t JamMessageBase::OpenBase() {
+  if (isOpen_) return 0;
+  if (location_.empty()) return platform::kDosPathNotFound;
+  struct Open {
+    msgbase::FileVar* file;
+    std::string_view extension;
+  } opens[] = {
+      {&hdrFile_, kHeaderExtension}, {&idxFile_, kIndexExtension}, {&txtFile_, kTextExtension}};
+  uint16_t result = 0;
+  for (const Open& o : opens) {
+    o.file->access = platform::Access::kReadOnly;
+    o.file->share = platform::Share::kDenyNone;
+    msgbase::AssignChecked(*o.file, FileName(o.extension));
+    if (!msgbase::ResetRetry(*o.file, 1)) {
+      result = msgbase::LastFileError(*o.file);
+      break;
+    }
+  }
+  ResetState();
+  if (result == 0) result = RefreshBase();
+  if (result != 0) {
+    for (const Open& o : opens) msgbase::CloseFile(*o.file);
+    return result;
+  }
+  isOpen_ = true;
+  return 0;
+}
+
+uint16_t JamMessageBase::RefreshBase() {
+  uint8_t bytes[BaseHeader::kEncodedLength];
+  size_t got = 0;
+  if (!msgbase::SeekRecord(hdrFile_, 0) ||
+      !msgbase::ReadBlockRetry(hdrFile_, bytes, sizeof bytes, &got)) {
+    return msgbase::LastFileError(hdrFile_);
+  }
+  if (got != sizeof bytes || !HasSignature(bytes)) return kNotAJamBase;
+  base_ = BaseHeader::DecodeFrom(bytes);
+  return 0;
+}
+
+uint16_t JamMessageBase::CloseBase() {
+  if (isLocked_) ReleaseLock();
+  uint16_t result = 0;
+  for (msgbase::FileVar* f : {&hdrFile_, &idxFile_, &txtFile_}) {
+    if (!f->file.is_open()) continue;
+    const uint16_t rc = f->file.Close();
+    if (result == 0) result = rc;
+  }
+  isOpen_ = false;
+  return result;
+}
+
+// --- the work area
+
+void JamMessageBase::ClearWorkArea() {
+  header_ = MsgHeader{};
+  from_.clear();
+  to_.clear();
+  subject_.clear();
+  orig_ = msgbase::NetAddress{};
+  dest_ = msgbase::NetAddress{};
+  origSet_ = destSet_ = false;
+  deleted_ = false;
+  exportPending_ = false;
+  auditRequest_ = returnReceipt_ = false;
+  before_.clear();
+  after_.clear();
+  bodyLength_ = 0;
+  tail_.clear();
+  textWindowLength_ = 0;
+  textPos_ = 0;
+  atEnd_ = false;
+  writing_ = false;
+  written_.clear();
+}
+
+void JamMessageBase::SetDest(const msgbase::NetAddress& address) {
+  dest_ = address;
+  destSet_ = true;
+}
+
+void JamMessageBase::SetOrig(const msgbase::NetAddress& address) {
+  orig_ = address;
+  origSet_ = true;
+}
+
+void JamMessageBase::SetFrom(std::string_view name) {
+  from_ = std::string(name.substr(0, kMaxNameLength));
+}
+void JamMessageBase::SetTo(std::string_view name) {
+  to_ = std::string(name.substr(0, kMaxNameLength));
+}
+void JamMessageBase::SetSubj(std::string_view subject) {
+  subject_ = std::string(subject.substr(0, kMaxNameLength));
+}
+void JamMessageBase::SetCost(uint16_t cost) { header_.Cost = cost; }
+void JamMessageBase::SetReplyTo(int32_t number) {
+  header_.ReplyTo = static_cast<uint32_t>(std::max(number, 0));
+}
+void JamMessageBase::SetNextReply(int32_t number) {
+  header_.ReplyNext = static_cast<uint32_t>(std::max(number, 0));
+}
+
+void JamMessageBase::SetDate(std::string_view date) {
+  const int year = FieldAt(date, 6);
+  writtenAt_.month = FieldAt(date, 0);
+  writtenAt_.day = FieldAt(date, 3);
+  writtenAt_.year = year < 80 ? 2000 + year : 1900 + year;
+  header_.DateWritten = JamStamp(writtenAt_);
+}
+
+void JamMessageBase::SetTime(std::string_view time) {
+  writtenAt_.hour = FieldAt(time, 0);
+  writtenAt_.minute = FieldAt(time, 3);
+  writtenAt_.second = FieldAt(time, 6);
+  header_.DateWritten = JamStamp(writtenAt_);
+}
+
+void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
+  header_.Attribute = on ? header_.Attribute | bit : header_.Attribute & ~bit;
+}
+
+void JamMessageBase::SetLocal(bool on) { SetAttribute(kAttrLocal, on); }
+void JamMessageBase::SetRcvd(bool on) { SetAttribute(kAttrRead, on); }
+void JamMessageBase::SetPriv(bool on) { SetAttribute(kAttrPrivate, on); }
+void JamMessageBase::SetCrash(bool on) { SetAttribute(kAttrCrash, on); }
+void JamMessageBase::SetKillSent(bool on) { SetAttribute(kAttrKillSent, on); }
+void JamMessageBase::SetSent(bool on) { SetAttribute(kAttrSent, on); }
+void JamMessageBase::SetFAttach(bool on) { SetAttribute(kAttrFileAttach, on); }
+void JamMessageBase::SetReqRct(bool on) { SetAttribute(kAttrReceiptRequest, on); }
+void JamMessageBase::SetReqAud(bool on) { auditRequest_ = on; }
+void JamMessageBase::SetRetRct(bool on) { returnReceipt_ = on; }
+void JamMessageBase::SetFileReq(bool on) { SetAttribute(kAttrFileRequest, on); }
+
+void JamMessageBase::WriteText(std::string_view text) {
+  for (char c : text) WriteChar(c);
+}
+
+void JamMessageBase::WriteChar(char c) {
+  if (written_.size() < kMaxWrittenText) written_.push_back(c);
+}
+
+void JamMessageBase::WriteLine(std::string_view text) {
+  WriteText(text);
+  WriteChar(static_cast<char>(kCR));
+}
+
+std::string JamMessageBase::GetFrom() { return from_; }
+std::string JamMessageBase::GetTo() { return to_; }
+std::string JamMessageBase::GetSubj() { return subject_; }
+uint16_t JamMessageBase::GetCost() { return static_cast<uint16_t>(header_.Cost); }
+
+std::string JamMessageBase::GetDate() {
+  const platform::LocalTime t = StampTime(header_.DateWritten);
+  return platform::TwoDigits(t.month) + "-" + platform::TwoDigits(t.day) + "-" +
+         platform::LastTwoDigits(t.year);
+}
+
+std::string JamMessageBase::GetTime() {
+  const platform::LocalTime t = StampTime(header_.DateWritten);
+  return platform::TwoDigits(t.hour) + ":" + platform::TwoDigits(t.minute);
+}
+
+int32_t JamMessageBase::GetReplyTo() { return ClampToInt32(header_.ReplyTo); }
+int32_t JamMessageBase::GetNextReply() { return ClampToInt32(header_.ReplyNext); }
+int32_t JamMessageBase::GetMsgNum() { return currentNumber_; }
+msgbase::NetAddress JamMessageBase::GetOrig() { return orig_; }
+msgbase::NetAddress JamMessageBase::GetDest() { return dest_; }
+
+bool JamMessageBase::IsLocal() { return header_.Has(kAttrLocal); }
+bool JamMessageBase::IsCrash() { return header_.Has(kAttrCrash); }
+bool JamMessageBase::IsKillSent() { return header_.Has(kAttrKillSent); }
+bool JamMessageBase::IsSent() { return header_.Has(kAttrSent); }
+bool JamMessageBase::IsFAttach() { return header_.Has(kAttrFileAttach); }
+bool JamMessageBase::IsReqRct() { return header_.Has(kAttrReceiptRequest); }
+bool JamMessageBase::IsReqAud() { return auditRequest_; }
+bool JamMessageBase::IsRetRct() { return returnReceipt_; }
+bool JamMessageBase::IsFileReq() { return header_.Has(kAttrFileRequest); }
+bool JamMessageBase::IsRcvd() { return header_.Has(kAttrRead); }
+bool JamMessageBase::IsPriv() { return header_.Has(kAttrPrivate); }
+bool JamMessageBase::IsDeleted() { return deleted_ || header_.Has(kAttrDeleted); }
+bool JamMessageBase::IsExportPending() { return exportPending_; }
+void JamMessageBase::SetExportPending(bool on) { exportPending_ = on; }
+
+void JamMessageBase::SetMailType(int kind) { mailType_ = kind; }
+uint16_t JamMessageBase::GetBoard() { return 0; }
+void JamMessageBase::SetUserName(std::string_view full_name) { userName_ = std::string(full_name); }
+void JamMessageBase::SetDefaultZone(uint16_t zone) { defaultZone_ = zone; }
+
+void JamMessageBase::StartNewMessage() {
+  ClearWorkArea();
+  writing_ = true;
+  writtenAt_ = fs_.clock().Now();
+  header_.DateWritten = JamStamp(writtenAt_);
+}
+
+// --- the index and the header window
+
+int64_t JamMessageBase::IndexRecords() {
+  const int64_t size = idxFile_.file.Size();
+  return size < 0 ? 0 : size / static_cast<int64_t>(IndexRecord::kEncodedLength);
+}
+
+bool JamMessageBase::IndexAt(int64_t position, IndexRecord* record) {
+  if (position < 0 || !isOpen_) return false;
+  const int64_t first = position / kRecordsPerBlock * kRecordsPerBlock;
+  const bool held = blockValid_ && blockFirst_ == first &&
+                    position < blockFirst_ + static_cast<int64_t>(blockCount_);
+  if (!held) {
+    // Read afresh: another block, or the last one, which may have grown.
+    blockValid_ = false;
+    blockFirst_ = first;
+    blockCount_ = 0;
+    size_t got = 0;
+    if (!msgbase::SeekRecord(idxFile_, first * static_cast<int64_t>(IndexRecord::kEncodedLength)) ||
+        !msgbase::ReadBlockRetry(idxFile_, indexBlock_.get(), kBlockBytes, &got)) {
+      return false;
+    }
+    blockCount_ = got / IndexRecord::kEncodedLength;
+    blockValid_ = true;
+    if (position >= blockFirst_ + static_cast<int64_t>(blockCount_)) return false;
+  }
+  *record = IndexRecord::DecodeFrom(
+      &indexBlock_[static_cast<size_t>(position - first) * IndexRecord::kEncodedLength]);
+  return true;
+}
+
+bool JamMessageBase::InWindow(int64_t offset, int64_t length) const {
+  return offset >= windowStart_ &&
+         offset + length <= windowStart_ + static_cast<int64_t>(windowLength_);
+}
+
+void JamMessageBase::FillWindow(int64_t offset, size_t size) {
+  windowStart_ = offset;
+  windowLength_ = 0;
+  size_t got = 0;
+  if (msgbase::SeekRecord(hdrFile_, offset) &&
+      msgbase::ReadBlockRetry(hdrFile_, window_.get(), std::min(size, kBlockBytes), &got)) {
+    windowLength_ = got;
+  }
+}
+
+bool JamMessageBase::LoadHeader(uint32_t offset, size_t read_size, LoadedHeader* out) {
+  // A header inside the base header is none.
+  if (offset == kNoValue || offset < BaseHeader::kEncodedLength || !isOpen_) return false;
+  const int64_t at = offset;
+  const int64_t fixed = MsgHeader::kEncodedLength;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!InWindow(at, fixed)) FillWindow(at, read_size);
+    if (!InWindow(at, fixed)) return false;  // past the end of the .jhr
+    const uint8_t* p = &window_[static_cast<size_t>(at - windowStart_)];
+    if (!HasSignature(p)) return false;
+    const MsgHeader h = MsgHeader::DecodeFrom(p);
+    const int64_t whole = fixed + h.SubfieldLen;
+    const int64_t held = std::min<int64_t>(whole, static_cast<int64_t>(kBlockBytes));
+    if (!InWindow(at, held)) {
+      // The window ends inside the subfields: once more, from the header on.
+      if (attempt == 0) {
+        FillWindow(at, std::max(read_size, static_cast<size_t>(held)));
+        continue;
+      }
+      return false;  // its subfields run past the end of the .jhr
+    }
+    // A header larger than the window: what lies beyond it must be there.
+    if (whole > held && hdrFile_.file.Size() < at + whole) return false;
+    out->fixed = h;
+    out->subfields = p + fixed;
+    out->subfield_size = static_cast<size_t>(held - fixed);
+    return true;
+  }
+  return false;
+}
+
+int32_t JamMessageBase::NumberAt(int64_t position) const {
+  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + position;
+  return number >= 1 && number <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(number)
+                                                                      : 0;
+}
+
+bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const {
+  if (wanted.skip_received && h.fixed.Has(kAttrRead)) return false;
+  if (wanted.names.empty()) return true;
+  const std::vector<Subfield> subfields = DecodeSubfields(h.subfields, h.subfield_size);
+  const Subfield* receiver = FirstOf(subfields, kReceiverName);
+  const std::string to = receiver != nullptr ? NameOfData(receiver->Data) : std::string();
+  for (const std::string& name : wanted.names) {
+    if (wanted.match == NameMatch::kExact ? to == name : SameFolded(to, name)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr size_t kRecordSize = IndexRecord::kEncodedLength;
+
+// The first record in [p, stop) whose UserCRC is one of the N CRCs; stop
+// when none is. Four records are compared at a time, one branch for the four.
+template <size_t N>
+const uint8_t* FindCrc(const uint8_t* p, const uint8_t* stop, const uint32_t* crcs) {
+  auto hit = [crcs](const uint8_t* record) {
+    const uint32_t crc = msgbase::DecodeFixed32(record);
+    bool any = false;
+    for (size_t n = 0; n < N; ++n) any |= crc == crcs[n];
+    return any;
+  };
+  while (stop - p >= static_cast<ptrdiff_t>(4 * kRecordSize) &&
+         !(hit(p) | hit(p + kRecordSize) | hit(p + 2 * kRecordSize) | hit(p + 3 * kRecordSize))) {
+    p += 4 * kRecordSize;
+  }
+  for (; p < stop; p += kRecordSize) {
+    if (hit(p)) return p;
+  }
+  return stop;
+}
+
+}  // namespace
+
+bool JamMessageBase::SkipToCrc(int64_t* position, const std::vector<uint32_t>& crcs) {
+  // The scans look for one to three names (one CRC each, duplicates gone).
+  std::vector<uint32_t> unique;
+  for (uint32_t crc : crcs) {
+    if (std::find(unique.begin(), unique.end(), crc) == unique.end()) unique.push_back(crc);
+  }
+  for (;;) {
+    IndexRecord first;
+    if (!IndexAt(*position, &first)) return false;  // loads the block that holds it
+    const uint8_t* const start = indexBlock_.get();
+    const uint8_t* const from = start + static_cast<size_t>(*position - blockFirst_) * kRecordSize;
+    const uint8_t* const stop = start + blockCount_ * kRecordSize;
+    const uint8_t* found = stop;
+    switch (unique.size()) {
+      case 1:
+        found = FindCrc<1>(from, stop, unique.data());
+        break;
+      case 2:
+        found = FindCrc<2>(from, stop, unique.data());
+        break;
+      case 3:
+        found = FindCrc<3>(from, stop, unique.data());
+        break;
+      default:
+        for (found = from; found < stop; found += kRecordSize) {
+          const uint32_t crc = msgbase::DecodeFixed32(found);
+          if (std::find(unique.begin(), unique.end(), crc) != unique.end()) break;
+        }
+        break;
+    }
+    *position = blockFirst_ + (found - start) / static_cast<ptrdiff_t>(kRecordSize);
+    if (found != stop) return true;
+  }
+}
+
+bool JamMessageBase::Walk(int64_t position, int step, const Wanted& wanted, size_t read_size) {
+  int64_t i = position;
+  if (step < 0) i = std::min(i, IndexRecords() - 1);
+  for (; i >= 0; i += step) {
+    // Looking for names, the records are compared by CRC first, in the block.
+    if (step > 0 && !wanted.crcs.empty() && !SkipToCrc(&i, wanted.crcs)) break;
+    IndexRecord entry;
+    if (!IndexAt(i, &entry)) {
+      if (step > 0) break;  // the end of the index
+      continue;
+    }
+    const int32_t number = NumberAt(i);
+    if (number == 0) {
+      if (step > 0 && i > 0) break;  // beyond the largest number
+      continue;
+    }
+    if (entry.IsDeleted()) continue;
+    if (!wanted.crcs.empty() &&
+        std::find(wanted.crcs.begin(), wanted.crcs.end(), entry.UserCRC) == wanted.crcs.end()) {
+      continue;
+    }
+    LoadedHeader h;
+    // No header there (yet): another writer half way, or a broken record.
+    if (!LoadHeader(entry.HdrOffset, read_size, &h)) continue;
+    if (h.fixed.Has(kAttrDeleted) || !IsWanted(wanted, h)) continue;
+    position_ = i;
+    currentNumber_ = number;
+    currentEntry_ = entry;
+    return true;
+  }
+  position_ = step > 0 ? i : -1;
+  currentNumber_ = 0;
+  currentEntry_ = IndexRecord{};
+  return false;
+}
+
+void JamMessageBase::TakeHeader(const LoadedHeader& h) {
+  ClearWorkArea();
+  header_ = h.fixed;
+  const std::vector<Subfield> subfields = DecodeSubfields(h.subfields, h.subfield_size);
+  if (const Subfield* s = FirstOf(subfields, kOrigAddress)) {
+    orig_ = ParseAddress(LineOfData(s->Data), defaultZone_);
+  }
+  if (const Subfield* s = FirstOf(subfields, kDestAddress)) {
+    dest_ = ParseAddress(LineOfData(s->Data), defaultZone_);
+  }
+  if (const Subfield* s = FirstOf(subfields, kSenderName)) from_ = NameOfData(s->Data);
+  if (const Subfield* s = FirstOf(subfields, kReceiverName)) to_ = NameOfData(s->Data);
+  if (const Subfield* s = FirstOf(subfields, kSubjectText)) subject_ = NameOfData(s->Data);
+  ControlLines lines = ControlLinesOf(subfields);
+  before_ = std::move(lines.before);
+  after_ = std::move(lines.after);
+  exportPending_ = header_.Has(kAttrLocal) && !header_.Has(kAttrSent) &&
+                   header_.Has(kAttrTypeEcho | kAttrTypeNet);
+}
+
+// --- seeking
+
+int32_t JamMessageBase::GetMsgLoc() { return currentNumber_; }
+
+void JamMessageBase::SetMsgLoc(int32_t location) {
+  currentNumber_ = location;
+  currentEntry_ = IndexRecord{};
+  position_ = static_cast<int64_t>(location) - static_cast<int64_t>(base_.BaseMsgNum);
+  windowLength_ = 0;  // the header is read afresh
+  if (location > 0 && NumberAt(position_) == location) IndexAt(position_, &currentEntry_);
+}
+
+void JamMessageBase::ReadHeader() {
+  ClearWorkArea();
+  RestartLines();
+  if (currentNumber_ == 0) return;
+  LoadedHeader h;
+  // A deleted message, or one that is gone, shows nothing of itself.
+  if (currentEntry_.IsDeleted() || !LoadHeader(currentEntry_.HdrOffset, kHeaderProbe, &h) ||
+      h.fixed.Has(kAttrDeleted)) {
+    deleted_ = true;
+    return;
+  }
+  TakeHeader(h);
+}
+
+void JamMessageBase::SeekFirst(int32_t number) {
+  RefreshBase();
+  blockValid_ = false;
+  windowLength_ = 0;
+  const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(number) - base_.BaseMsgNum);
+  Walk(start, 1, Wanted{}, kBlockBytes);
+}
+
+void JamMessageBase::SeekNext() {
+  Walk(currentNumber_ != 0 ? position_ + 1 : std::max<int64_t>(position_, 0), 1, Wanted{},
+       kBlockBytes);
+}
+
+void JamMessageBase::SeekPrior() { Walk(position_ - 1, -1, Wanted{}, kBlockBytes); }
+
+bool JamMessageBase::SeekFound() { return currentNumber_ != 0; }
+
+void JamMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
+  searchNames_ = {std::string(name1), std::string(name2)};
+  RefreshBase();
+  blockValid_ = false;
+  position_ = -1;
+  currentNumber_ = 0;
+  SeekNextTo();
+}
+
+void JamMessageBase::SeekNextTo() {
+  Wanted wanted;
+  wanted.skip_received = true;
+  for (const std::string& name : searchNames_) {
+    if (name.empty()) continue;
+    wanted.names.push_back(name);
+    wanted.crcs.push_back(JamCrc(name));
+  }
+  windowLength_ = 0;
+  searchFound_ = false;
+  if (wanted.names.empty()) {
+    currentNumber_ = 0;
+    return;
+  }
+  const int64_t from = currentNumber_ != 0 ? position_ + 1 : std::max<int64_t>(position_, 0);
+  searchFound_ = Walk(from, 1, wanted, kHeaderProbe);
+  if (searchFound_) ReadHeader();
+}
+
+bool JamMessageBase::SeekToFound() { return searchFound_; }
+
+bool JamMessageBase::FindNextTo(int32_t from, const std::vector<std::string>& names,
+                                NameMatch match) {
+  Wanted wanted;
+  wanted.match = match;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;  // an empty name is no name to look for
+    wanted.names.push_back(name);
+    wanted.crcs.push_back(JamCrc(name));
+  }
+  windowLength_ = 0;  // headers read afresh: another program may have changed one
+  if (wanted.names.empty()) {
+    currentNumber_ = 0;
+    currentEntry_ = IndexRecord{};
+    return false;
+  }
+  const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(from) - base_.BaseMsgNum);
+  if (!Walk(start, 1, wanted, kHeaderProbe)) return false;
+  ReadHeader();
+  return true;
+}
+
+int32_t JamMessageBase::GetHighMsgNum() {
+  if (!isOpen_) return 0;
+  // Records at the end that another writer has not finished are no numbers
+  // yet; a look at the last few is enough.
+  int64_t last = IndexRecords() - 1;
+  for (int looked = 0; last >= 0 && looked < 8; ++looked) {
+    IndexRecord entry;
+    LoadedHeader h;
+    if (IndexAt(last, &entry) &&
+        (entry.IsDeleted() || LoadHeader(entry.HdrOffset, kHeaderProbe, &h))) {
+      break;
+    }
+    --last;
+  }
+  return ClampToInt32(static_cast<int64_t>(base_.BaseMsgNum) + last);
+}
+
+int32_t JamMessageBase::CountMsgs() {
+  uint8_t bytes[BaseHeader::kEncodedLength] = {};
+  if (msgbase::ReadFileStart(fs_, FileName(kHeaderExtension), bytes, sizeof bytes) != 0 ||
+      !HasSignature(bytes)) {
+    return 0;
+  }
+  return ClampToInt32(BaseHeader::DecodeFrom(bytes).ActiveMsgs);
+}
+
+// --- the text
+
+bool JamMessageBase::BodyByte(int64_t at, uint8_t* out) {
+  if (at < textWindowStart_ || at >= textWindowStart_ + static_cast<int64_t>(textWindowLength_)) {
+    textWindowStart_ = at;
+    textWindowLength_ = 0;
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockBytes), bodyLength_ - at));
+    size_t got = 0;
+    if (want == 0 || !msgbase::SeekRecord(txtFile_, static_cast<int64_t>(header_.TxtOffset) + at) ||
+        !msgbase::ReadBlockRetry(txtFile_, textWindow_.get(), want, &got) || got == 0) {
+      return false;
+    }
+    textWindowLength_ = got;
+  }
+  *out = textWindow_[static_cast<size_t>(at - textWindowStart_)];
+  return true;
+}
+
+void JamMessageBase::StartText() {
+  RestartLines();
+  textPos_ = 0;
+  atEnd_ = false;
+  textWindowStart_ = 0;
+  textWindowLength_ = 0;
+  bodyLength_ = 0;
+  tail_.clear();
+  if (writing_ || deleted_ || currentNumber_ == 0 || !isOpen_) return;
+  // A text that does not lie within the .jdt (another writer half way, or a
+  // damaged header) is an empty one.
+  const int64_t size = txtFile_.file.Size();
+  const int64_t end = static_cast<int64_t>(header_.TxtOffset) + header_.TxtLen;
+  if (size >= 0 && end <= size) bodyLength_ = std::min<int64_t>(header_.TxtLen, kMaxReadText);
+  if (after_.empty()) return;
+  uint8_t last = kCR;
+  if (bodyLength_ > 0 && BodyByte(bodyLength_ - 1, &last) && last != kCR && last != kLF) {
+    tail_ = "\r";  // the text's last line ends before the SEEN-BY lines
+  }
+  tail_ += after_;
+}
+
+char JamMessageBase::GetChar() {
+  while (!atEnd_) {
+    const int64_t before = static_cast<int64_t>(before_.size());
+    if (textPos_ < before) return before_[static_cast<size_t>(textPos_++)];
+    const int64_t in_body = textPos_ - before;
+    if (in_body < bodyLength_) {
+      uint8_t c = 0;
+      if (!BodyByte(in_body, &c)) {
+        bodyLength_ = in_body;  // what cannot be read ends the text
+        continue;
+      }
+      ++textPos_;
+      if (c != 0) return static_cast<char>(c);
+      continue;  // a NUL is never given out
+    }
+    const int64_t in_tail = in_body - bodyLength_;
+    if (in_tail < static_cast<int64_t>(tail_.size())) {
+      ++textPos_;
+      return tail_[static_cast<size_t>(in_tail)];
+    }
+    atEnd_ = true;
+  }
+  return 0;
+}
+
+bool JamMessageBase::EndOfText() { return atEnd_; }
+
+std::string JamMessageBase::GetString(int width) { return WrapString(width); }
+
+int32_t JamMessageBase::GetTextPos() {
+  return ClampToInt32(writing_ ? static_cast<int64_t>(written_.size()) : textPos_);
+}
+
+void JamMessageBase::SetTextPos(int32_t position) {
+  if (writing_) {
+    if (position >= 0 && static_cast<size_t>(position) < written_.size()) {
+      written_.resize(static_cast<size_t>(position));
+    }
+    return;
+  }
+  textPos_ = std::max(position, 0);
+}
+
+}  // namespace jam
