@@ -120,6 +120,11 @@ uint16_t SquishMessageBase::RefreshHeader() {
 bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahead) {
   if (position >= indexCount_) return false;
   if (blockCount_ == 0 || position < blockFirst_ || position - blockFirst_ >= blockCount_) {
+    // Before each block, the base header again: another writer's change
+    // since the last block (a message deleted before the walk's place, say)
+    // is seen at the latest here.
+    RefreshHeader();
+    if (position >= indexCount_) return false;
     size_t first = 0;
     if (ahead) {
       first = position > 0 ? position - 1 : 0;
