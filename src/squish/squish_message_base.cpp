@@ -649,6 +649,7 @@ SplitMessage SplitWritten(std::string_view written) {
     if (!line.empty() && line.front() == '\n' && start > 0 && written[start - 1] == kCR) {
       line.remove_prefix(1);
     }
+    if (!ended && line.empty()) break;  // only the LF of the last line end
     if (!line.empty() && line.front() == kCtrlA) {
       out.control.append(line);
     } else {
