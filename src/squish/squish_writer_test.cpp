@@ -569,6 +569,8 @@ TEST_F(SquishWriteTest, EveryFailingStepOfAWriteIsTakenBack) {
       ops = CountOps(fs.log());
       ASSERT_TRUE(w.stored());
     }
+    // Seeks are not in the log: each of the first few fails in turn.
+    ops["seek"] = 40;
     for (const auto& [op_name, count] : ops) {
       const platform::FsOp op = OpOf(op_name);
       if (op == platform::FsOp::kFind) continue;
