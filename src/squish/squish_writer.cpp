@@ -231,6 +231,9 @@ uint16_t SquishMessageBase::AppendLocked(msgbase::FileVar& data, msgbase::FileVa
         rc != 0) {
       return rc;
     }
+    // The last record names the last frame of the chain: a record another
+    // tool counted before its frame was written is a base to mend first.
+    if (IndexRecord::DecodeFrom(last).Offset != h.LastFrame) return kInconsistentBase;
     const uint32_t last_id = IndexRecord::DecodeFrom(last).Umsgid;
     if (last_id >= static_cast<uint32_t>(INT32_MAX)) return kBaseFull;
     id = std::max(id, last_id + 1);
