@@ -3,6 +3,7 @@
 // and deletes, last-read entries, and every failing file step of a write
 // taken back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -355,6 +356,18 @@ TEST_F(SquishWriteTest, BasesAWriterMustNotTouchAreRefused) {
          fixtures::PutLong(f.sqd, sq::kEndFrame, static_cast<uint32_t>(f.sqd.size() + 10));
        },
        kInconsistentBase},
+      {"a record counted before its frame was written",
+       [](fixtures::SquishFiles& f) {
+         const uint32_t end = f.sqd[120] | f.sqd[121] << 8 | f.sqd[122] << 16;
+         fixtures::Bytes record(12, 0);
+         fixtures::PutLong(record, 0, end);
+         fixtures::PutLong(record, 4, 3);
+         fixtures::PutLong(record, 8, fixtures::SquishHash("All"));
+         f.sqi.insert(f.sqi.end(), record.begin(), record.end());
+         for (size_t field : {sq::kNumMsg, sq::kHighMsg}) fixtures::PutLong(f.sqd, field, 3);
+         fixtures::PutLong(f.sqd, sq::kUid, 4);
+       },
+       kInconsistentBase},
       {"no UMSGID left",
        [](fixtures::SquishFiles& f) { fixtures::PutLong(f.sqd, sq::kUid, 0x7FFFFFFF); }, kBaseFull},
   };
@@ -485,6 +498,22 @@ TEST_F(SquishWriteTest, LastReadEntriesAreWrittenAloneUnderTheLock) {
   base.SetLastRead(0x20000000, 5);
   base.SetLastRead(-1, 5);
   EXPECT_EQ(dir.Read("general.sql").size(), 16u);
+}
+
+TEST_F(SquishWriteTest, NothingIsCreatedThroughALinkPlantedAtANewName) {
+  Write({To("All")});
+  const std::string target = dir.Path("elsewhere");
+  ASSERT_EQ(symlink(target.c_str(), dir.Path("general.sql").c_str()), 0);
+  SquishMessageBase base(fs);
+  base.SetMsgPath(Base());
+  base.SetLastRead(1, 5);
+  EXPECT_FALSE(dir.Exists("elsewhere"));
+  ASSERT_EQ(symlink(target.c_str(), dir.Path("linked.sqd").c_str()), 0);
+  base.SetMsgPath(Base("linked"));
+  EXPECT_EQ(base.CreateBase(0, 0), platform::kDosFileExists);
+  EXPECT_FALSE(dir.Exists("elsewhere"));
+  EXPECT_FALSE(dir.Exists("linked.sqi"));
+  dir.Remove("linked.sqd");
 }
 
 // The file operation kinds of a log ("write", "lock", ...), in order.
