@@ -231,8 +231,6 @@ class SquishMessageBase : public msgbase::MessageBase {
   // tools would refuse it (the header held stays then). The index and data
   // blocks held are dropped when it changed.
   uint16_t RefreshHeader();
-  // Records the index holds for the header's count.
-  size_t IndexCount() const { return indexCount_; }
   // The record at a position (a block read when it is not held); false
   // beyond the count or when it cannot be read. `ahead`: the walk goes down
   // the index, so a block read starts one record before (to check where the
