@@ -1,7 +1,7 @@
 # The layers of src/, bottom to top, separated by "|", the folders of one
 # layer by ",". A folder uses (includes, links) only folders of lower layers.
 set(VELTOR_LAYERS
-    "platform|msgbase,doorio|data,fido,hudson,jam|bases,session|reply,services|readers|door,builder")
+    "platform|msgbase,doorio|data,fido,hudson,jam,squish|bases,session|reply,services|readers|door,builder")
 
 # Sets VELTOR_LAYER_OF_<folder> to the folder's layer number for every folder.
 macro(veltor_number_layers)

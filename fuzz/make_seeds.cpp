@@ -19,6 +19,7 @@
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/jam_files.h"
+#include "fixtures/squish_files.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -288,6 +289,47 @@ void Jam() {
   Seed("jam_base", "header_only", fuzz::JoinParts({Text(empty.jhr), "", "", ""}));
 }
 
+std::string SquishInput(const fixtures::SquishFiles& f, const std::string& sql) {
+  return fuzz::JoinParts({Text(f.sqd), Text(f.sqi), sql});
+}
+
+void Squish() {
+  std::vector<fixtures::SquishMsg> msgs(4);
+  msgs[0].to = "John Doe";
+  msgs[0].control = "\x01MSGID: 2:250/10 1234abcd\x01PID: Test";
+  msgs[0].text = "Hello John\r";
+  msgs[1].control = std::string("\x01MSGID: 1:1/1 1\0", 17);
+  msgs[1].text = std::string(300, 'a') + "\r\0";
+  msgs[1].slack = 40;
+  msgs[2].to = "Sysop";
+  msgs[2].attr |= 0x4;
+  msgs[2].received = true;
+  msgs[2].free_before = 500;
+  msgs[3].umsgid = 9;
+  msgs[3].written_date = 0;
+  msgs[3].text = "Dated by its FTS text\r";
+  const std::string sql("\x01\x00\x00\x00\x09\x00\x00\x00\x05", 9);
+  Seed("squish_base", "sound", SquishInput(fixtures::SquishBaseBytes(msgs), sql));
+  fixtures::SquishBaseOptions free;
+  free.free_at_end = {100, 2000};
+  free.blank_index_records = 2;
+  free.high_water = 2;
+  Seed("squish_base", "free_frames", SquishInput(fixtures::SquishBaseBytes(msgs, free), ""));
+  fixtures::SquishBaseOptions half;
+  half.index_entry_past_end = true;
+  half.count_entry_past_end = true;
+  half.trailing = std::string(40, '\x5a');
+  Seed("squish_base", "half_appended", SquishInput(fixtures::SquishBaseBytes(msgs, half), sql));
+  std::vector<fixtures::SquishMsg> odd = msgs;
+  odd[1].no_frame_id = true;
+  odd[3].xmsg_umsgid_override = 3;
+  Seed("squish_base", "damaged_frames", SquishInput(fixtures::SquishBaseBytes(odd), ""));
+  Seed("squish_base", "empty", SquishInput(fixtures::SquishBaseBytes({}), ""));
+  fixtures::SquishFiles bad = fixtures::SquishBaseBytes(msgs);
+  fixtures::PutLong(bad.sqd, fixtures::sq::kHighMsg, 7);
+  Seed("squish_base", "refused_header", SquishInput(bad, sql));
+}
+
 void KeyStreams() {
   const std::string iac_will_echo("\xff\xfb\x01", 3);
   const std::string iac_sb("\xff\xfa\x18\x01\xff\xf0", 6);
@@ -331,6 +373,7 @@ int main(int argc, char** argv) {
   LastRead();
   Hudson();
   Jam();
+  Squish();
   KeyStreams();
   return 0;
 }

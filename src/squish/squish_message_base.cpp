@@ -1,0 +1,764 @@
+// The Squish base object: opening, reading, seeking, the fast search and the
+// setters of a new message. The changes of the base are in squish_writer.cpp.
+#include "squish/squish_message_base.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "msgbase/text_routines.h"
+#include "platform/dos_error.h"
+
+namespace squish {
+
+namespace {
+
+constexpr char kCtrlA = 1;
+constexpr char kCR = 13;
+constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool NameIsOneOf(std::string_view to, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (!name.empty() && SameName(to, name)) return true;
+  }
+  return false;
+}
+
+// A UMSGID as a message number of this program; 0 for one beyond its range.
+int32_t NumberOf(uint32_t umsgid) {
+  return umsgid > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(umsgid);
+}
+
+}  // namespace
+
+SquishMessageBase::SquishMessageBase(platform::FileSystem& fs)
+    : fs_(fs),
+      data_(fs),
+      index_(fs),
+      indexBlock_(kIndexBlockRecords * IndexRecord::kEncodedLength),
+      dataReader_(kDataBlock) {}
+
+SquishMessageBase::~SquishMessageBase() { CloseBase(); }
+
+std::string SquishMessageBase::FileName(std::string_view extension) const {
+  return location_ + std::string(extension);
+}
+
+void SquishMessageBase::SetMsgPath(std::string_view location) {
+  CloseBase();
+  location_ = std::string(location);
+  msgbase::AssignChecked(data_, FileName(kDataExtension));
+  msgbase::AssignChecked(index_, FileName(kIndexExtension));
+}
+
+uint16_t SquishMessageBase::OpenBase() {
+  if (isOpen_) return 0;
+  if (!msgbase::FileExists(fs_, data_.name) || !msgbase::FileExists(fs_, index_.name)) {
+    return kMissingBase;
+  }
+  for (msgbase::FileVar* f : {&data_, &index_}) {
+    f->access = platform::Access::kReadOnly;
+    f->share = platform::Share::kDenyNone;
+    if (!msgbase::ResetRetry(*f, 1)) {
+      const uint16_t rc = msgbase::LastFileError(*f);
+      CloseBase();
+      return rc;
+    }
+  }
+  isOpen_ = true;
+  header_ = BaseHeader{};
+  indexCount_ = 0;
+  blockCount_ = 0;
+  dataReader_.Forget();
+  if (const uint16_t rc = RefreshHeader(); rc != 0) {
+    CloseBase();
+    return rc;
+  }
+  ClearCurrent();
+  return 0;
+}
+
+uint16_t SquishMessageBase::CloseBase() {
+  msgbase::CloseFile(data_);
+  msgbase::CloseFile(index_);
+  isOpen_ = false;
+  blockCount_ = 0;
+  dataReader_.Forget();
+  return 0;
+}
+
+uint16_t SquishMessageBase::RefreshHeader() {
+  if (!isOpen_) return platform::kDosBadHandle;
+  uint8_t bytes[BaseHeader::kEncodedLength];
+  if (const uint16_t rc = ReadAt(data_, 0, bytes, sizeof bytes); rc != 0) return rc;
+  const BaseHeader fresh = BaseHeader::DecodeFrom(bytes);
+  if (!fresh.Acceptable()) return kInconsistentBase;
+  uint8_t held[BaseHeader::kEncodedLength];
+  header_.EncodeTo(held);
+  if (std::memcmp(held, bytes, sizeof bytes) != 0) {
+    // Another writer changed the base: what is held of its files may be old.
+    blockCount_ = 0;
+    dataReader_.Forget();
+  }
+  header_ = fresh;
+  const int64_t size = index_.file.Size();
+  const uint64_t records = size < 0 ? 0 : static_cast<uint64_t>(size) / IndexRecord::kEncodedLength;
+  indexCount_ = static_cast<size_t>(std::min<uint64_t>(header_.NumMsg, records));
+  return 0;
+}
+
+bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahead) {
+  if (position >= indexCount_) return false;
+  if (blockCount_ == 0 || position < blockFirst_ || position - blockFirst_ >= blockCount_) {
+    // Before each block, the base header again: another writer's change
+    // since the last block (a message deleted before the walk's place, say)
+    // is seen at the latest here.
+    RefreshHeader();
+    if (position >= indexCount_) return false;
+    size_t first = 0;
+    if (ahead) {
+      first = position > 0 ? position - 1 : 0;
+    } else if (position + 1 > kIndexBlockRecords) {
+      first = position + 1 - kIndexBlockRecords;
+    }
+    const size_t count = std::min(kIndexBlockRecords, indexCount_ - first);
+    blockCount_ = 0;
+    size_t got = 0;
+    if (!msgbase::SeekRecord(index_, static_cast<int64_t>(first * IndexRecord::kEncodedLength)) ||
+        !msgbase::ReadBlockRetry(index_, indexBlock_.data(), count * IndexRecord::kEncodedLength,
+                                 &got)) {
+      return false;
+    }
+    blockFirst_ = first;
+    blockCount_ = got / IndexRecord::kEncodedLength;
+    if (position - blockFirst_ >= blockCount_) return false;
+  }
+  *record =
+      IndexRecord::DecodeFrom(&indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength]);
+  return true;
+}
+
+bool SquishMessageBase::ProbeRecord(size_t position, IndexRecord* record) {
+  if (position >= indexCount_) return false;
+  if (blockCount_ != 0 && position >= blockFirst_ && position - blockFirst_ < blockCount_) {
+    return RecordAt(position, record);
+  }
+  uint8_t bytes[IndexRecord::kEncodedLength];
+  if (ReadAt(index_, static_cast<int64_t>(position * IndexRecord::kEncodedLength), bytes,
+             sizeof bytes) != 0) {
+    return false;
+  }
+  *record = IndexRecord::DecodeFrom(bytes);
+  return true;
+}
+
+size_t SquishMessageBase::Locate(uint32_t umsgid) {
+  // UMSGIDs grow down the index: a binary search by single records until
+  // the rest fits one block, then that block.
+  size_t lo = 0;
+  size_t hi = indexCount_;
+  if (umsgid <= 1) return 0;
+  while (hi - lo > kIndexBlockRecords) {
+    const size_t mid = lo + (hi - lo) / 2;
+    IndexRecord r;
+    if (!ProbeRecord(mid, &r) || r.Umsgid >= umsgid) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  for (size_t p = lo; p < hi; ++p) {
+    IndexRecord r;
+    if (!RecordAt(p, &r) || r.Umsgid >= umsgid) return p;
+  }
+  return hi;
+}
+
+namespace {
+
+// The frame and message header at a record's offset, read through `reader`;
+// false when they are not a message of the record's UMSGID lying whole
+// within the data.
+bool ReadMessageFrame(BlockReader& reader, msgbase::FileVar& data, const BaseHeader& header,
+                      const IndexRecord& record, FrameHeader* frame, Xmsg* xmsg) {
+  const uint64_t at = record.Offset;
+  if (at < BaseHeader::kEncodedLength || at + kFrameAndXmsg > header.EndFrame) return false;
+  uint8_t bytes[kFrameAndXmsg];
+  if (!reader.Read(data, at, bytes, sizeof bytes)) return false;
+  const FrameHeader f = FrameHeader::DecodeFrom(bytes);
+  if (f.Id != kFrameId || f.FrameType != kFrameMessage) return false;
+  if (f.MsgLength < Xmsg::kEncodedLength || f.FrameLength < f.MsgLength) return false;
+  if (at + FrameHeader::kEncodedLength + f.FrameLength > header.EndFrame) return false;
+  Xmsg x = Xmsg::DecodeFrom(bytes + FrameHeader::kEncodedLength);
+  if (x.Has(kAttrUidValid) && x.Umsgid != record.Umsgid) return false;
+  *frame = f;
+  *xmsg = std::move(x);
+  return true;
+}
+
+}  // namespace
+
+bool SquishMessageBase::LoadFrame(const IndexRecord& record) {
+  loaded_ = ReadMessageFrame(dataReader_, data_, header_, record, &frame_, &xmsg_);
+  return loaded_;
+}
+
+void SquishMessageBase::SetCurrent(const Entry& entry) {
+  found_ = true;
+  current_ = entry;
+  newMessage_ = false;
+}
+
+void SquishMessageBase::ClearCurrent() {
+  found_ = false;
+  current_ = Entry{};
+  loaded_ = false;
+}
+
+bool SquishMessageBase::FindForward(size_t position, uint32_t above,
+                                    const std::vector<uint32_t>* hashes,
+                                    const std::vector<std::string>* names) {
+  bool refreshed = false;
+  for (size_t p = position;; ++p) {
+    if (p >= indexCount_) {
+      // At the end once more after reading the header again: mail written
+      // meanwhile is met by the walk.
+      if (refreshed || RefreshHeader() != 0 || p >= indexCount_) break;
+      refreshed = true;
+    }
+    IndexRecord r;
+    if (!RecordAt(p, &r)) break;
+    if (r.IsBlank() || r.Umsgid <= above || NumberOf(r.Umsgid) == 0) continue;
+    if (hashes != nullptr &&
+        std::find(hashes->begin(), hashes->end(), r.NameHash()) == hashes->end()) {
+      continue;
+    }
+    if (!LoadFrame(r)) continue;
+    if (names != nullptr && !NameIsOneOf(xmsg_.To, *names)) continue;
+    SetCurrent({p, r});
+    loaded_ = true;
+    return true;
+  }
+  ClearCurrent();
+  return false;
+}
+
+void SquishMessageBase::SeekFirst(int32_t number) {
+  if (!isOpen_) {
+    ClearCurrent();
+    return;
+  }
+  RefreshHeader();
+  const uint32_t from = number < 1 ? 1u : static_cast<uint32_t>(number);
+  FindForward(Locate(from), from - 1, nullptr, nullptr);
+}
+
+void SquishMessageBase::SeekNext() {
+  if (!isOpen_) return;
+  if (!found_) {
+    SeekFirst(1);
+    return;
+  }
+  const uint32_t here = current_.record.Umsgid;
+  size_t next = current_.position + 1;
+  // Read on first (a block read starts at the current record), then check
+  // that the index still holds the current message where the walk left it:
+  // another program may have deleted one before it meanwhile.
+  IndexRecord r;
+  RecordAt(next, &r);
+  if (!RecordAt(current_.position, &r) || r.Umsgid != here) next = Locate(here + 1);
+  FindForward(next, here, nullptr, nullptr);
+}
+
+void SquishMessageBase::SeekPrior() {
+  if (!isOpen_ || !found_) {
+    ClearCurrent();
+    return;
+  }
+  const uint32_t here = current_.record.Umsgid;
+  size_t position = current_.position;
+  IndexRecord r;
+  if (!RecordAt(position, &r, false) || r.Umsgid != here) position = Locate(here);
+  while (position-- > 0) {
+    if (!RecordAt(position, &r, false)) break;
+    if (r.IsBlank() || r.Umsgid >= here || NumberOf(r.Umsgid) == 0) continue;
+    if (!LoadFrame(r)) continue;
+    SetCurrent({position, r});
+    loaded_ = true;
+    return;
+  }
+  ClearCurrent();
+}
+
+bool SquishMessageBase::SeekFound() { return found_; }
+
+int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names) {
+  std::vector<uint32_t> hashes;
+  for (const std::string& name : names) {
+    if (!name.empty()) hashes.push_back(NameHash(name));
+  }
+  if (!isOpen_ || hashes.empty()) {
+    ClearCurrent();
+    return 0;
+  }
+  RefreshHeader();
+  const uint32_t first = from < 1 ? 1u : static_cast<uint32_t>(from);
+  if (!FindForward(Locate(first), first - 1, &hashes, &names)) return 0;
+  return NumberOf(current_.record.Umsgid);
+}
+
+void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
+  searchNames_ = {std::string(name1), std::string(name2)};
+  searchFound_ = false;
+  for (int32_t n = SeekToAny(1, searchNames_); n != 0; n = SeekToAny(n + 1, searchNames_)) {
+    if (!IsRcvd()) {
+      searchFound_ = true;
+      return;
+    }
+    if (n == INT32_MAX) break;
+  }
+}
+
+void SquishMessageBase::SeekNextTo() {
+  searchFound_ = false;
+  if (!found_) return;
+  int32_t n = NumberOf(current_.record.Umsgid);
+  while (n != 0 && n != INT32_MAX) {
+    n = SeekToAny(n + 1, searchNames_);
+    if (n != 0 && !IsRcvd()) {
+      searchFound_ = true;
+      return;
+    }
+  }
+}
+
+bool SquishMessageBase::SeekToFound() { return searchFound_; }
+
+int32_t SquishMessageBase::GetHighMsgNum() {
+  if (!isOpen_) return 0;
+  RefreshHeader();
+  // The last record that names a whole message: one another writer has not
+  // finished is no message yet.
+  for (size_t p = indexCount_; p-- > 0;) {
+    IndexRecord r;
+    if (!RecordAt(p, &r, false)) break;
+    FrameHeader frame;
+    Xmsg xmsg;
+    if (r.IsBlank() || NumberOf(r.Umsgid) == 0) continue;
+    if (ReadMessageFrame(dataReader_, data_, header_, r, &frame, &xmsg)) {
+      return NumberOf(r.Umsgid);
+    }
+  }
+  return 0;
+}
+
+int32_t SquishMessageBase::CountMsgs() {
+  uint8_t bytes[BaseHeader::kEncodedLength];
+  if (msgbase::ReadFileStart(fs_, FileName(kDataExtension), bytes, sizeof bytes) != 0) return 0;
+  const BaseHeader h = BaseHeader::DecodeFrom(bytes);
+  return h.Acceptable() ? static_cast<int32_t>(h.NumMsg) : 0;
+}
+
+int32_t SquishMessageBase::GetMsgNum() { return found_ ? NumberOf(current_.record.Umsgid) : 0; }
+
+int32_t SquishMessageBase::GetMsgLoc() { return GetMsgNum(); }
+
+void SquishMessageBase::SetMsgLoc(int32_t location) {
+  if (!isOpen_ || location < 1) {
+    ClearCurrent();
+    return;
+  }
+  RefreshHeader();
+  const uint32_t umsgid = static_cast<uint32_t>(location);
+  const size_t p = Locate(umsgid);
+  IndexRecord r;
+  if (RecordAt(p, &r) && r.Umsgid == umsgid && LoadFrame(r)) {
+    SetCurrent({p, r});
+    loaded_ = true;
+  } else {
+    ClearCurrent();
+  }
+}
+
+bool SquishMessageBase::IsDeleted() {
+  if (!isOpen_ || !found_) return true;
+  RefreshHeader();
+  const uint32_t umsgid = current_.record.Umsgid;
+  IndexRecord r;
+  FrameHeader frame;
+  Xmsg xmsg;
+  return !(RecordAt(Locate(umsgid), &r) && r.Umsgid == umsgid &&
+           ReadMessageFrame(dataReader_, data_, header_, r, &frame, &xmsg));
+}
+
+void SquishMessageBase::ReadHeader() {
+  RestartLines();
+  cost_ = 0;
+  // Read again (from the block held, as a rule): what a setter changed in
+  // memory goes, as a stored message is loaded afresh.
+  if (!found_ || !LoadFrame(current_.record)) {
+    xmsg_ = Xmsg{};
+    frame_ = FrameHeader{};
+    loaded_ = false;
+  }
+  newMessage_ = false;
+}
+
+void SquishMessageBase::StartText() {
+  RestartLines();
+  control_.clear();
+  bodyStart_ = 0;
+  bodyLength_ = 0;
+  textPos_ = 0;
+  atEnd_ = false;
+  if (!found_ || !loaded_) return;
+  const uint64_t at = current_.record.Offset + kFrameAndXmsg;
+  const uint32_t room = frame_.MsgLength - static_cast<uint32_t>(Xmsg::kEncodedLength);
+  const uint32_t control_length = std::min(frame_.ControlLength, room);
+  const size_t kept = std::min<size_t>(control_length, kControlLimit);
+  std::string raw(kept, '\0');
+  if (kept > 0 && !dataReader_.Read(data_, at, raw.data(), kept)) raw.clear();
+  control_ = ControlLines(raw);
+  bodyStart_ = at + control_length;
+  bodyLength_ =
+      std::min<uint32_t>(room - control_length, static_cast<uint32_t>(INT32_MAX - control_.size()));
+}
+
+int SquishMessageBase::TextByte(int64_t position) {
+  if (position < 0) return -1;
+  const uint64_t p = static_cast<uint64_t>(position);
+  if (p < control_.size()) return static_cast<uint8_t>(control_[p]);
+  const uint64_t in_body = p - control_.size();
+  if (in_body >= bodyLength_) return -1;
+  return dataReader_.ByteAt(data_, bodyStart_ + in_body);
+}
+
+char SquishMessageBase::GetChar() {
+  if (atEnd_) return 0;
+  const int c = TextByte(textPos_);
+  // A NUL closes the text.
+  if (c <= 0) {
+    atEnd_ = true;
+    return 0;
+  }
+  ++textPos_;
+  return static_cast<char>(c);
+}
+
+bool SquishMessageBase::EndOfText() { return atEnd_; }
+
+std::string SquishMessageBase::GetString(int width) { return WrapString(width); }
+
+int32_t SquishMessageBase::GetTextPos() {
+  return static_cast<int32_t>(std::min<int64_t>(textPos_, INT32_MAX));
+}
+
+void SquishMessageBase::SetTextPos(int32_t position) { textPos_ = position < 0 ? 0 : position; }
+
+std::string SquishMessageBase::GetFrom() { return xmsg_.From; }
+std::string SquishMessageBase::GetTo() { return xmsg_.To; }
+std::string SquishMessageBase::GetSubj() { return xmsg_.Subject; }
+uint16_t SquishMessageBase::GetCost() { return cost_; }
+
+namespace {
+
+Stamp ShownStamp(const Xmsg& x) {
+  Stamp s = x.DateWritten;
+  if (s.Date == 0) StampOfFtsDate(x.FtsDateText(), &s);
+  return s;
+}
+
+}  // namespace
+
+std::string SquishMessageBase::GetDate() { return msgbase::DateText(ShownStamp(xmsg_).Packed()); }
+std::string SquishMessageBase::GetTime() {
+  return msgbase::TimeText(ShownStamp(xmsg_).Packed()).substr(0, 5);
+}
+int32_t SquishMessageBase::GetReplyTo() { return NumberOf(xmsg_.ReplyTo); }
+int32_t SquishMessageBase::GetNextReply() { return NumberOf(xmsg_.Replies[0]); }
+msgbase::NetAddress SquishMessageBase::GetOrig() { return xmsg_.Orig; }
+msgbase::NetAddress SquishMessageBase::GetDest() { return xmsg_.Dest; }
+
+bool SquishMessageBase::IsLocal() { return xmsg_.Has(kAttrLocal); }
+bool SquishMessageBase::IsCrash() { return xmsg_.Has(kAttrCrash); }
+bool SquishMessageBase::IsKillSent() { return xmsg_.Has(kAttrKillSent); }
+bool SquishMessageBase::IsSent() { return xmsg_.Has(kAttrSent); }
+bool SquishMessageBase::IsFAttach() { return xmsg_.Has(kAttrFileAttached); }
+bool SquishMessageBase::IsReqRct() { return xmsg_.Has(kAttrReceiptRequest); }
+bool SquishMessageBase::IsReqAud() { return xmsg_.Has(kAttrAuditRequest); }
+bool SquishMessageBase::IsRetRct() { return xmsg_.Has(kAttrIsReceipt); }
+bool SquishMessageBase::IsFileReq() { return xmsg_.Has(kAttrFileRequest); }
+bool SquishMessageBase::IsRcvd() { return xmsg_.Has(kAttrRead); }
+bool SquishMessageBase::IsPriv() { return xmsg_.Has(kAttrPrivate); }
+
+bool SquishMessageBase::IsExportPending() {
+  if (newMessage_) return exportPending_;
+  return xmsg_.Has(kAttrLocal) && !xmsg_.Has(kAttrSent) && !xmsg_.Has(kAttrScanned);
+}
+
+// --- The new message.
+
+void SquishMessageBase::StartNewMessage() {
+  xmsg_ = Xmsg{};
+  frame_ = FrameHeader{};
+  written_.clear();
+  dest_ = {};
+  orig_ = {};
+  dateText_.clear();
+  timeText_.clear();
+  cost_ = 0;
+  exportPending_ = false;
+  newMessage_ = true;
+  loaded_ = false;
+}
+
+void SquishMessageBase::EndPartLine() {
+  if (!written_.empty() && written_.back() != kCR) WriteChar(kCR);
+}
+
+void SquishMessageBase::SetDest(const msgbase::NetAddress& address) {
+  dest_ = address;
+  xmsg_.Dest = address;
+  if (address.point != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "TOPT " + std::to_string(address.point));
+  }
+  if (orig_.zone != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "INTL " + msgbase::AddrToText(dest_) + " " +
+              msgbase::AddrToText(orig_));
+  }
+}
+
+void SquishMessageBase::SetOrig(const msgbase::NetAddress& address) {
+  orig_ = address;
+  xmsg_.Orig = address;
+  if (address.point != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "FMPT " + std::to_string(address.point));
+  }
+  if (dest_.zone != 0) {
+    EndPartLine();
+    WriteLine(std::string(1, kCtrlA) + "INTL " + msgbase::AddrToText(dest_) + " " +
+              msgbase::AddrToText(orig_));
+  }
+}
+
+void SquishMessageBase::SetFrom(std::string_view name) {
+  xmsg_.From = std::string(name.substr(0, Xmsg::kNameLength - 1));
+}
+void SquishMessageBase::SetTo(std::string_view name) {
+  xmsg_.To = std::string(name.substr(0, Xmsg::kNameLength - 1));
+}
+void SquishMessageBase::SetSubj(std::string_view subject) {
+  xmsg_.Subject = std::string(subject.substr(0, Xmsg::kSubjectLength - 1));
+}
+void SquishMessageBase::SetCost(uint16_t cost) { cost_ = cost; }
+void SquishMessageBase::SetReplyTo(int32_t number) {
+  xmsg_.ReplyTo = number < 0 ? 0 : static_cast<uint32_t>(number);
+}
+void SquishMessageBase::SetNextReply(int32_t number) {
+  xmsg_.Replies[0] = number < 0 ? 0 : static_cast<uint32_t>(number);
+}
+
+void SquishMessageBase::SetDate(std::string_view date) {
+  dateText_ = std::string(date.substr(0, 8));
+  xmsg_.DateWritten = StampOf(dateText_, timeText_);
+  xmsg_.SetFtsDateText(FtsDateOf(xmsg_.DateWritten));
+}
+
+void SquishMessageBase::SetTime(std::string_view time) {
+  timeText_ = std::string(time.substr(0, 8));
+  xmsg_.DateWritten = StampOf(dateText_, timeText_);
+  xmsg_.SetFtsDateText(FtsDateOf(xmsg_.DateWritten));
+}
+
+void SquishMessageBase::SetAttribute(uint32_t bit, bool on) {
+  xmsg_.Attr = on ? (xmsg_.Attr | bit) : (xmsg_.Attr & ~bit);
+}
+
+void SquishMessageBase::SetLocal(bool on) { SetAttribute(kAttrLocal, on); }
+void SquishMessageBase::SetRcvd(bool on) { SetAttribute(kAttrRead, on); }
+void SquishMessageBase::SetPriv(bool on) { SetAttribute(kAttrPrivate, on); }
+void SquishMessageBase::SetCrash(bool on) { SetAttribute(kAttrCrash, on); }
+void SquishMessageBase::SetKillSent(bool on) { SetAttribute(kAttrKillSent, on); }
+void SquishMessageBase::SetSent(bool on) { SetAttribute(kAttrSent, on); }
+void SquishMessageBase::SetFAttach(bool on) { SetAttribute(kAttrFileAttached, on); }
+void SquishMessageBase::SetReqRct(bool on) { SetAttribute(kAttrReceiptRequest, on); }
+void SquishMessageBase::SetReqAud(bool on) { SetAttribute(kAttrAuditRequest, on); }
+void SquishMessageBase::SetRetRct(bool on) { SetAttribute(kAttrIsReceipt, on); }
+void SquishMessageBase::SetFileReq(bool on) { SetAttribute(kAttrFileRequest, on); }
+
+void SquishMessageBase::WriteText(std::string_view text) {
+  for (char c : text) WriteChar(c);
+}
+
+void SquishMessageBase::WriteChar(char c) {
+  if (written_.size() < kWriteLimit) written_ += c;
+}
+
+void SquishMessageBase::WriteLine(std::string_view text) {
+  WriteText(text);
+  WriteChar(kCR);
+}
+
+void SquishMessageBase::SetMailType(int kind) { mailType_ = kind; }
+uint16_t SquishMessageBase::GetBoard() { return 0; }
+void SquishMessageBase::SetExportPending(bool on) { exportPending_ = on; }
+
+int32_t SquishMessageBase::GetLastRead(int32_t user_number) {
+  if (user_number < 0) return 0;
+  const int64_t offset = static_cast<int64_t>(user_number) * LastReadEntry::kEncodedLength;
+  if (offset > INT32_MAX - static_cast<int64_t>(LastReadEntry::kEncodedLength)) return 0;
+  const std::string name = FileName(kLastReadExtension);
+  if (msgbase::FileSizeOf(fs_, name) <
+      offset + static_cast<int64_t>(LastReadEntry::kEncodedLength)) {
+    return 0;
+  }
+  uint8_t bytes[LastReadEntry::kEncodedLength];
+  if (msgbase::ReadFileAt(fs_, name, bytes, sizeof bytes, static_cast<int32_t>(offset)) != 0) {
+    return 0;
+  }
+  const uint32_t umsgid = LastReadEntry::DecodeFrom(bytes).Umsgid;
+  // Beyond the numbers this program gives: every message is read.
+  return umsgid > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(umsgid);
+}
+
+// --- Texts and dates.
+
+SplitMessage SplitWritten(std::string_view written) {
+  SplitMessage out;
+  size_t i = 0;
+  while (i < written.size()) {
+    const size_t start = i;
+    size_t end = written.find(kCR, i);
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = written.size();
+    std::string_view line = written.substr(start, end - start);
+    i = ended ? end + 1 : written.size();
+    if (!line.empty() && line.front() == '\n' && start > 0 && written[start - 1] == kCR) {
+      line.remove_prefix(1);
+    }
+    if (!ended && line.empty()) break;  // only the LF of the last line end
+    if (!line.empty() && line.front() == kCtrlA) {
+      out.control.append(line);
+    } else {
+      out.text.append(line);
+      out.text += kCR;
+    }
+  }
+  if (!out.control.empty()) out.control += '\0';
+  return out;
+}
+
+std::string ControlLines(std::string_view control) {
+  control = control.substr(0, control.find('\0'));
+  std::string out;
+  size_t i = 0;
+  while (i < control.size()) {
+    size_t next = control.find(kCtrlA, i + 1);
+    if (next == std::string_view::npos) next = control.size();
+    std::string_view piece = control.substr(i, next - i);
+    i = next;
+    if (!piece.empty() && piece.front() == kCtrlA) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.front() == kCR || piece.front() == '\n'))
+      piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == kCR || piece.back() == '\n')) piece.remove_suffix(1);
+    if (piece.empty()) continue;
+    out += kCtrlA;
+    out.append(piece);
+    out += kCR;
+  }
+  return out;
+}
+
+namespace {
+
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Two decimal digits (the first may be a blank); -1 when they are not.
+int TwoDigits(std::string_view text, size_t at) {
+  if (at + 2 > text.size()) return -1;
+  const char a = text[at], b = text[at + 1];
+  if (b < '0' || b > '9') return -1;
+  if (a == ' ') return b - '0';
+  if (a < '0' || a > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+std::string TwoDigitText(unsigned n) {
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+Stamp StampOf(std::string_view date, std::string_view time) {
+  Stamp s;
+  if (date.size() >= 8) {
+    const int32_t month = msgbase::TextToNumber(date.substr(0, 2));
+    const int32_t day = msgbase::TextToNumber(date.substr(3, 2));
+    const int32_t year = msgbase::TextToNumber(date.substr(6, 2));
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= 99) {
+      s.Date = platform::DosDateWord(static_cast<uint32_t>(year < 80 ? 2000 + year : 1900 + year),
+                                     static_cast<uint32_t>(month), static_cast<uint32_t>(day));
+    }
+  }
+  if (time.size() >= 5) {
+    const int32_t hour = msgbase::TextToNumber(time.substr(0, 2));
+    const int32_t minute = msgbase::TextToNumber(time.substr(3, 2));
+    const int32_t second = time.size() >= 8 ? msgbase::TextToNumber(time.substr(6, 2)) : 0;
+    if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) {
+      s.Time = platform::DosTimeWord(static_cast<uint32_t>(hour), static_cast<uint32_t>(minute),
+                                     static_cast<uint32_t>(second));
+    }
+  }
+  return s;
+}
+
+std::string FtsDateOf(const Stamp& stamp) {
+  const unsigned day = stamp.Date & 31;
+  const unsigned month = (stamp.Date >> 5) & 15;
+  const unsigned year = 1980 + (stamp.Date >> 9);
+  const unsigned hour = stamp.Time >> 11;
+  const unsigned minute = (stamp.Time >> 5) & 63;
+  const unsigned second = (stamp.Time & 31) * 2;
+  const std::string mon = month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
+  return TwoDigitText(day) + " " + mon + " " + TwoDigitText(year % 100) + "  " +
+         TwoDigitText(hour) + ":" + TwoDigitText(minute) + ":" + TwoDigitText(second);
+}
+
+bool StampOfFtsDate(std::string_view text, Stamp* stamp) {
+  // "DD Mon YY  HH:MM:SS"
+  if (text.size() < 19 || text[2] != ' ' || text[6] != ' ' || text[9] != ' ' || text[10] != ' ' ||
+      text[13] != ':' || text[16] != ':') {
+    return false;
+  }
+  int month = 0;
+  for (int m = 0; m < 12; ++m) {
+    if (SameName(text.substr(3, 3), kMonths[m])) month = m + 1;
+  }
+  const int day = TwoDigits(text, 0), year = TwoDigits(text, 7);
+  const int hour = TwoDigits(text, 11), minute = TwoDigits(text, 14), second = TwoDigits(text, 17);
+  if (month == 0 || day < 1 || day > 31 || year < 0 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59) {
+    return false;
+  }
+  stamp->Date = platform::DosDateWord(static_cast<uint32_t>(year < 80 ? 2000 + year : 1900 + year),
+                                      static_cast<uint32_t>(month), static_cast<uint32_t>(day));
+  stamp->Time = platform::DosTimeWord(static_cast<uint32_t>(hour), static_cast<uint32_t>(minute),
+                                      static_cast<uint32_t>(second));
+  return true;
+}
+
+}  // namespace squish
