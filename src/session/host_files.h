@@ -1,6 +1,7 @@
 // The door's use of the host's files for one call: VELTOR.CFG, the caller in
-// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. These show
-// the design's texts to the caller and end the door where the design ends it.
+// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. A file the
+// call cannot do without ends the door, with its text to the caller and a line
+// in the log.
 #pragma once
 
 #include <cstdint>
