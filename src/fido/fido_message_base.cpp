@@ -324,6 +324,7 @@ void FidoMessageBase::ReadHeader() {
     }
   }
   got = std::min(got, kMsgBufferSize);
+  headerWhole_ = loadError == 0 && got >= kMsgHeaderSize;
   // The buffer is zero beyond what was read: only the bytes that may hold
   // something from before are cleared.
   const bool read_failed = loadError != 0 && f.file.is_open();
@@ -486,7 +487,11 @@ void FidoMessageBase::SeekNextTo() {
   while (currentNumber != 0) {
     ReadHeader();
     std::string to = msgbase::UpperText(GetTo());
-    if ((to == searchName1 || to == searchName2) && !IsRcvd()) break;
+    // An empty name is no name to look for; a file shorter than a header is
+    // no message.
+    const bool named =
+        (!searchName1.empty() && to == searchName1) || (!searchName2.empty() && to == searchName2);
+    if (headerWhole_ && named && !IsRcvd()) break;
     SeekNext();
     if (!SeekFound()) break;
   }

@@ -132,6 +132,9 @@ class FidoMessageBase : public msgbase::MessageBase {
 
   // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
   uint16_t LoadError() const { return loadError; }
+  // The last ReadHeader read a whole header: a file shorter than one (or one
+  // that could not be read) is no message.
+  bool HeaderWhole() const { return headerWhole_; }
   // The directory, ending in "\" once set.
   const std::string& Directory() const { return directory; }
   // The work buffer (header, text, NUL), for tests.
@@ -157,6 +160,7 @@ class FidoMessageBase : public msgbase::MessageBase {
 
   int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
+  bool headerWhole_ = false;
   std::string directory;
   std::vector<uint8_t> buffer;
   msgbase::NetAddress dest;

@@ -477,6 +477,25 @@ TEST_F(FidoBaseTest, DeletedRewrittenAndSearchedMessages) {
   EXPECT_EQ(base_.GetMsgNum(), 3);
 }
 
+// The addressee search never takes an empty name for one, nor a file shorter
+// than a header for a message.
+TEST_F(FidoBaseTest, SearchByAddresseeSkipsEmptyNamesAndShortFiles) {
+  fixtures::MsgHeader h;
+  h.to = "";
+  fixtures::WriteMsgFile(dir_, 2, h, "");
+  h.to = "John Smith";
+  Bytes cut = fixtures::MsgFileBytes(h, "");
+  cut.resize(100);
+  fixtures::WriteFile(dir_, "3.msg", cut);
+  fixtures::WriteMsgFile(dir_, 4, h, "");
+  base_.SeekFirstTo("John Smith", "");
+  EXPECT_EQ(base_.GetMsgNum(), 4);
+  EXPECT_TRUE(base_.HeaderWhole());
+  base_.SetMsgLoc(3);
+  base_.ReadHeader();
+  EXPECT_FALSE(base_.HeaderWhole());
+}
+
 TEST_F(FidoBaseTest, LastReadThroughTheObject) {
   EXPECT_EQ(base_.GetLastRead(3), 0);
   base_.SetLastRead(3, 120);

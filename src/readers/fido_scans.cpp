@@ -42,17 +42,23 @@ std::string title_of(const session::Veltor& v, ScanKind kind) {
   return {};
 }
 
+// An empty name is no name: it matches nothing, not even an empty addressee.
+bool same_name(const std::string& text, const std::string& name) {
+  return !name.empty() && text == name;
+}
+
 bool matches(const session::Veltor& v, ScanKind kind, FidoMessageBase& base) {
   switch (kind) {
     case ScanKind::kQuick:
     case ScanKind::kDetailed: {
       std::string to = base.GetTo();
-      return to == v.user.Handle || to == v.user.FullName || to == v.other_name;
+      return same_name(to, v.user.Handle) || same_name(to, v.user.FullName) ||
+             same_name(to, v.other_name);
     }
     case ScanKind::kName:
-      return base.GetTo() == v.search_text;
+      return same_name(base.GetTo(), v.search_text);
     case ScanKind::kSubject:
-      return base.GetSubj() == v.search_text;
+      return same_name(base.GetSubj(), v.search_text);
   }
   return false;
 }
@@ -91,6 +97,7 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
   const bool updates_last_read = kind == ScanKind::kQuick || kind == ScanKind::kDetailed;
   while (const uint8_t* record = areas.Next()) {
     v.area = data::AreaRecord::DecodeFrom(record);
+    v.area_listed = true;
     v.skip_area_flag = false;
     const std::string path = v.area.Path;
     if (v.area.BaseType != msgbase::kFidoBase) continue;
@@ -119,7 +126,9 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
     base.SeekFirst(first);
     while (base.SeekFound()) {
       base.ReadHeader();
-      if (matches(v, kind, base)) {
+      // A file shorter than a header is no message (another node may be
+      // saving it this moment).
+      if (base.HeaderWhole() && matches(v, kind, base)) {
         kit.state.awaiting_input = true;
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
         if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {

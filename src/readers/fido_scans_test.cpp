@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fido/msg_file.h"
 #include "fixtures/fido_bbs.h"
 #include "fixtures/test_support.h"
 #include "platform/fault_file_system.h"
@@ -78,7 +79,7 @@ TEST_F(FidoScanTest, AZeroMessageFileHidesNothing) {
   EXPECT_EQ(LastRead("a"), 2);
 }
 
-TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
+TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOrOtherName) {
   Start();
   AddArea("a");
   Msg("a", 2, "Johnny");
@@ -87,11 +88,66 @@ TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
   Msg("a", 5, "");
   Msg("a", 6, "Jd");
   Msg("a", 7, "John Doe ");
-  auto out = Scan(fido_detailed_scan, "nnnn");
-  EXPECT_EQ(out.console, "Msg #2Msg #4Msg #5");  // empty other name matches 5
+  auto out = Scan(fido_detailed_scan, "nn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4");
   h_.v.other_name = "Jd";
-  out = Scan(fido_detailed_scan, "nnnn");
+  out = Scan(fido_detailed_scan, "nnn");
   EXPECT_EQ(out.console, "Msg #2Msg #4Msg #6");
+}
+
+// An empty name is no name: a message whose addressee (or subject) is empty is
+// offered to nobody, whichever of the caller's names is empty, and an empty
+// search text finds nothing.
+TEST_F(FidoScanTest, AnEmptyNameMatchesNothing) {
+  Start(255);
+  AddArea("a");
+  Msg("a", 2, "", "x\r", "");
+  Msg("a", 3, "John Doe", "x\r", "");
+  Msg("a", 4, std::string(35, '\0'), "x\r", "");  // a header of NUL bytes only
+  struct Case {
+    const char* what;
+    void (*scan)(session::Veltor&);
+    std::string handle, full_name, other, search, keys, console;
+  };
+  const Case cases[] = {
+      {"quick, no other name", fido_quick_scan, "Johnny", "John Doe", "", "", "n", "Msg #3"},
+      {"detailed, no handle", fido_detailed_scan, "", "John Doe", "", "", "n", "Msg #3"},
+      {"detailed, no full name", fido_detailed_scan, "Johnny", "", "", "", "", ""},
+      {"name, empty search", fido_name_scan, "Johnny", "John Doe", "", "", "", ""},
+      {"subject, empty search", fido_subject_scan, "Johnny", "John Doe", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    h_.v.user.Handle = c.handle;
+    h_.v.user.FullName = c.full_name;
+    h_.v.other_name = c.other;
+    h_.v.search_text = c.search;
+    auto out = Scan(c.scan, c.keys);
+    EXPECT_EQ(out.code, -1) << c.what;
+    EXPECT_EQ(out.console, c.console) << c.what;
+    EXPECT_TRUE(h_.line.exhausted()) << c.what;
+  }
+}
+
+// A file shorter than a message header (another node's save caught half way,
+// or a damaged file) is no message, whatever its first bytes say; a whole
+// header without any text is one.
+TEST_F(FidoScanTest, AFileShorterThanItsHeaderIsNoMessage) {
+  Start();
+  AddArea("a");
+  fixtures::Bytes cut = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
+  cut.resize(100);  // the addressee is all there
+  fixtures::WriteFile(AreaDir("a"), "2.msg", cut);
+  fixtures::Bytes bare = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
+  bare.resize(fido::kMsgHeaderSize);
+  fixtures::WriteFile(AreaDir("a"), "3.msg", bare);
+  fixtures::WriteFile(AreaDir("a"), "4.msg", {});
+  Msg("a", 5, "John Doe");
+  for (auto scan : {fido_quick_scan, fido_detailed_scan}) {
+    auto out = Scan(scan, "nn");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.console, "Msg #3Msg #5");
+    EXPECT_EQ(LastRead("a"), 5);
+  }
 }
 
 TEST_F(FidoScanTest, ReadLevelAndFlagDecideWhatIsOffered) {
@@ -196,11 +252,15 @@ TEST_F(FidoScanTest, DamagedMessageFileIsLoggedAndPassedOver) {
   AddArea("a");
   Msg("a", 2, "John Doe");
   Msg("a", 3, "John Doe");
-  // Message 2 loses most of its header after the scan has listed it: the
-  // object reads what there is, the reader finds it short.
+  // Message 2 loses most of its header after the scan has read it, before the
+  // reader opens it: the reader finds it short.
   fixtures::Bytes b = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
   b.resize(100);
-  fixtures::WriteFile(AreaDir("a"), "2.msg", b);
+  const std::string area = AreaDir("a");
+  h_.fs.When(platform::FsOp::kOpen, [&] { fixtures::WriteFile(area, "2.msg", b); })
+      .Matching("2.msg")
+      .After(1)
+      .Times(1);
   auto out = Scan(fido_detailed_scan, "n");
   EXPECT_EQ(out.code, -1);
   EXPECT_EQ(out.console, "Msg #2Msg #3");

@@ -202,7 +202,8 @@ TestResult record_test(session::Veltor& v, int64_t i, const std::string& base_di
   const hudson::MsgIndex index = hudson::MsgIndex::DecodeFrom(raw);
 
   session::lookup_area(v, index.Board, base_dir);
-  if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+  // A board without an area is read by nobody.
+  if (v.area_listed && session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
     hudson_read_message(v, static_cast<int32_t>(i), base_dir);
     if (v.quit_flag) return TestResult::kQuit;
   }

@@ -174,6 +174,34 @@ TEST_F(HudsonScanTest, BoardsOfAnotherBaseAreNotThisBasesAreas) {
   EXPECT_TRUE(h_.line.exhausted());
 }
 
+// A board VELTOR.DAT does not list (for this base) has no area the caller may
+// read: its messages are passed over, whatever the last record of the file
+// allows, and the board is named in the log once a call.
+TEST_F(HudsonScanTest, ABoardWithoutAnAreaIsPassedOverAndLoggedOnce) {
+  Start();
+  AddBase("b", {To("John Doe", 1), To("John Doe", 7), To("John Doe", 7)});
+  AddArea("b", 1);
+  AddArea("c", 7);  // board 7 of another base
+  data::AreaRecord open;
+  open.Name = "Open to all";
+  open.BaseType = 1;
+  open.Kind = 2;
+  open.Path = h_.dir.Path("fido");
+  areas_.push_back(open);  // the last record: anyone may read and reply
+  for (auto scan : {hudson_quick_scan, hudson_detailed_scan, hudson_quick_scan}) {
+    auto out = Scan(scan, "nn");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(Offered(out.text), "1");
+    EXPECT_TRUE(h_.line.exhausted());
+    EXPECT_FALSE(h_.v.area_listed);
+  }
+  const std::string line = "Board 7 of the Hudson base " + BaseDir("b") +
+                           " has no area in VELTOR.DAT: its messages are passed over";
+  const std::string log = Log();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 TEST_F(HudsonScanTest, QuitEndsTheBaseAndSkipsTheRest) {
   Start();
   AddBase("b", {To("John Doe"), To("John Doe")});
