@@ -187,7 +187,14 @@ uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
 uint16_t FidoMessageBase::WriteMsg() {
   // A fresh listing: other nodes may have written since the walk began.
   std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
-  int32_t number = HighestMsgNumber(fresh) + 1;
+  const int32_t highest = HighestMsgNumber(fresh);
+  // No number follows the last one there is: the save fails, and the area
+  // keeps what it holds.
+  if (highest == INT32_MAX) {
+    currentNumber = 0;
+    return kNoMessageNumberLeft;
+  }
+  int32_t number = highest + 1;
   EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
   EnsureDate();
   EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));

@@ -24,6 +24,10 @@
 
 namespace fido {
 
+// WriteMsg's code when the area's highest number is 2147483647: no number can
+// follow it (DOS 82, no directory entry can be made).
+constexpr uint16_t kNoMessageNumberLeft = 82;
+
 class FidoMessageBase : public msgbase::MessageBase {
  public:
   explicit FidoMessageBase(platform::FileSystem& fs);
