@@ -286,6 +286,8 @@ const MsgFile* FidoMessageBase::Listed(int32_t number) const {
 }
 
 void FidoMessageBase::ResolveListedDirectory() {
+  if (listedDirResolved_) return;
+  listedDirResolved_ = true;
   // The directory's spelling on disk, found once: each listed file is then
   // opened by its names as they are, with nothing left to look up by case.
   std::string resolved;
@@ -310,6 +312,7 @@ void FidoMessageBase::ReadHeader() {
     // than the buffer is read in one call.
     loadError = 0;
     // One path buffer for the whole walk: no allocation per message.
+    ResolveListedDirectory();
     openPath_.assign(listedDir_).append(listed->name);
     const uint16_t code = f.file.OpenListed(fs_, openPath_);
     if (code != 0) {
@@ -414,24 +417,32 @@ void FidoMessageBase::ClearFrom(size_t from) {
 }
 
 MsgNumbers FidoMessageBase::ListForScan() {
-  // The watch begins before the listing: whatever arrives while the
-  // directory is listed counts as a change.
-  watch_ = fs_.WatchDirectory(directory);
-  AreaListing listing = ListArea(fs_, directory);
-  files_ = std::move(listing.files);
   listed_ = true;
-  ResolveListedDirectory();
+  listedDirResolved_ = false;
+  lastReadListed_ = true;
+  // One look at the directory: the listing, and the watch that starts from
+  // the directory as it was before its entries were read, so whatever
+  // arrives while it is listed counts as a change. A directory that cannot
+  // be listed holds nothing, and that look is all the area costs.
+  AreaListing listing = ListArea(fs_, directory, &watch_);
+  files_ = std::move(listing.files);
+  listingCode_ = listing.code;
+  lastReadOnDisk_ = std::move(listing.last_read);
   return listing.numbers;
 }
 
 bool FidoMessageBase::Relisted() {
   if (!listed_ || !watch_ || !watch_->Changed()) return false;
-  files_ = ListMsgFiles(fs_, directory);
+  AreaListing listing = ListArea(fs_, directory);
+  files_ = std::move(listing.files);
+  listingCode_ = listing.code;
+  lastReadOnDisk_ = std::move(listing.last_read);
   return true;
 }
 
 void FidoMessageBase::ForgetListing() {
   listed_ = false;
+  lastReadListed_ = false;
   files_.clear();
   watch_.reset();
 }
@@ -539,10 +550,21 @@ int32_t FidoMessageBase::CountMsgs() {
 }
 
 int32_t FidoMessageBase::GetLastRead(int32_t user_number) {
+  // Right after a listing for a scan the listing tells whether the area has a
+  // LastRead file, and how it is spelled: one that is not there holds 0
+  // without a look for it, and one that is there is opened by its name.
+  if (lastReadListed_ && listingCode_ == 0) {
+    if (lastReadOnDisk_.empty()) return 0;
+    bool read = false;
+    const int32_t entry = ReadListedLastRead(
+        fs_, (listedDirResolved_ ? listedDir_ : directory) + lastReadOnDisk_, user_number, &read);
+    if (read) return entry;
+  }
   return ReadLastRead(fs_, directory, user_number);
 }
 
 void FidoMessageBase::SetLastRead(int32_t user_number, int32_t number) {
+  lastReadListed_ = false;  // the file may be made now
   WriteLastRead(fs_, directory, user_number, number);
 }
 

@@ -127,6 +127,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Lists the area for a scan, as the first SeekFirst would, and gives the
   // area header's numbers from the same listing; call it after OpenBase.
   MsgNumbers ListForScan();
+  // The DOS code of the last listing: 0, 3 when the directory is not there
+  // (or its drive not mapped), another when it cannot be read.
+  uint16_t ListingCode() const { return listingCode_; }
   // Lists the area again if its directory changed since it was listed (a
   // message written by another node or the tosser, or by this caller); true
   // when it did.
@@ -154,7 +157,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   void EnsureListed();
   // The listed file of a number; nullptr when not listed.
   const MsgFile* Listed(int32_t number) const;
-  // Sets listedDir_ from directory.
+  // Sets listedDir_ from directory, once per listing: an area without
+  // messages never needs it.
   void ResolveListedDirectory();
   // Zero-fills the buffer from `from` up to what may hold data from before.
   void ClearFrom(size_t from);
@@ -196,6 +200,12 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Where the listed files are opened: the directory as it is spelled on disk
   // (the DOS text when it cannot be resolved), ending in a separator.
   std::string listedDir_;
+  bool listedDirResolved_ = false;
+  uint16_t listingCode_ = 0;
+  // The LastRead file as the last listing met it (empty: none there), while
+  // that listing is the latest word on it.
+  bool lastReadListed_ = false;
+  std::string lastReadOnDisk_;
   platform::FileSystem& fs_;
 };
 

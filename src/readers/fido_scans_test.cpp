@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "fido/msg_file.h"
 #include "fixtures/fido_bbs.h"
 #include "fixtures/test_support.h"
+#include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 
 namespace readers {
@@ -227,6 +233,126 @@ TEST_F(FidoScanTest, AFullScreenPausesBeforeTheNextAreaHeader) {
   EXPECT_NE(out.received.find("Press any key"), std::string::npos);
   EXPECT_NE(out.text.find("Area a11"), std::string::npos);
   EXPECT_TRUE(h_.line.exhausted());
+}
+
+// An area whose directory is missing, on a drive that is not mapped, or that
+// cannot be read shows as an empty area, keeps its LastRead as it is, and is
+// named in the log once a call, with what to do about it.
+TEST_F(FidoScanTest, AnAreaWhoseDirectoryIsMissingIsLoggedOnceACall) {
+  Start();
+  AddArea("here");
+  data::AreaRecord& gone = AddArea("gone");
+  gone.Name =
+      "\x03"
+      "4Gone area";  // the log shows the name without its colour codes
+  h_.dir.Remove("gone");
+  AddArea("x").Path = "X:\\MSGS\\GONE";
+  AddArea("locked");
+  fixtures::WriteLastReadFile(AreaDir("locked"), {0, 0, 0, 0, 0, 9});
+  h_.fs.Fail(platform::FsOp::kFind, platform::kDosAccessDenied).Matching("locked");
+  Msg("here", 2, "John Doe");
+  for (auto scan : {fido_quick_scan, fido_detailed_scan, fido_quick_scan}) {
+    auto out = Scan(scan, "n");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.console, "Msg #2");
+    EXPECT_EQ(fixtures::StripEscapes(out.received).find("Error opening"), std::string::npos);
+  }
+  auto out = Scan(fido_quick_scan, "n");
+  const std::string text = out.text;
+  const size_t at = text.find("Area: Gone area");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find("Low: 0", at), std::string::npos);
+  EXPECT_NE(text.find("Lastread: 0", at), std::string::npos);
+  EXPECT_EQ(LastRead("locked"), 9);
+  EXPECT_FALSE(h_.dir.Exists("gone"));
+  const std::string lines[] = {
+      "Fido area Gone area: directory " + AreaDir("gone") +
+          " not found: correct its path in MBOARDS.DAT, then run ZARK",
+      "Fido area Area x: directory X:\\MSGS\\GONE not found: drive X: is not mapped: link "
+      "dosdevices/x: to the folder that stands for it",
+      "Fido area Area locked: directory " + AreaDir("locked") +
+          " could not be read: " + platform::DosErrorText(platform::kDosAccessDenied),
+  };
+  const std::string log = Log();
+  for (const std::string& line : lines) {
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("Area here"), std::string::npos) << log;
+}
+
+// The file operations of a scan that name a file or directory of an area.
+std::map<std::string, std::vector<std::string>> OperationsPerArea(
+    const std::vector<std::string>& log, const std::vector<std::string>& dirs) {
+  std::map<std::string, std::vector<std::string>> per_area;
+  for (const std::string& entry : log) {
+    std::istringstream in(entry);
+    std::string op, name;
+    in >> op >> name;
+    for (const std::string& dir : dirs) {
+      if (name.rfind(dir, 0) == 0 &&
+          (name.size() == dir.size() || name[dir.size()] == '/' || name[dir.size()] == '\\')) {
+        per_area[dir].push_back(op + (entry.find(" -> ") != std::string::npos ? " failed" : ""));
+      }
+    }
+  }
+  return per_area;
+}
+
+// A scan costs each area one look at its directory, plus its LastRead entry
+// and its messages: an area that is missing, empty or holds messages costs
+// the same whatever the number of areas, and a missing one nothing but the
+// look.
+TEST_F(FidoScanTest, EachAreaCostsOneLookAtItsDirectoryPlusItsMessages) {
+  Start();
+  std::vector<std::string> missing, empty, full;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    AddArea("missing" + n);
+    h_.dir.Remove("missing" + n);
+    missing.push_back(AreaDir("missing" + n));
+    AddArea("empty" + n);
+    empty.push_back(AreaDir("empty" + n));
+    if (i % 4 == 0) {
+      AddArea("full" + n);
+      Msg("full" + n, 2, "Someone");
+      Msg("full" + n, 3, "Someone Else");
+      full.push_back(AreaDir("full" + n));
+    }
+  }
+  std::vector<std::string> all = missing;
+  all.insert(all.end(), empty.begin(), empty.end());
+  all.insert(all.end(), full.begin(), full.end());
+  const std::string pauses(12, ' ');
+  // The first scan stores the caller's pointer in every area there is.
+  Scan(fido_quick_scan, pauses);
+  // The one look: the listing, with the watch for mail that comes meanwhile.
+  const std::vector<std::string> kLook = {"find"};
+  const std::vector<std::string> kEntry = {"open", "seek", "read", "close"};
+  for (auto scan : {fido_quick_scan, fido_detailed_scan}) {
+    h_.fs.ClearLog();
+    auto out = Scan(scan, pauses);
+    ASSERT_EQ(out.code, -1);
+    auto ops = OperationsPerArea(h_.fs.log(), all);
+    for (const std::string& dir : missing) {
+      EXPECT_EQ(ops[dir], std::vector<std::string>{"find failed"}) << dir;
+    }
+    // The look; the entry (quick: before the walk, detailed: after it); the
+    // look for mail that came since the listing.
+    std::vector<std::string> empty_ops = kLook;
+    if (scan == fido_quick_scan) empty_ops.insert(empty_ops.end(), kEntry.begin(), kEntry.end());
+    empty_ops.push_back("watch-check");
+    if (scan == fido_detailed_scan) empty_ops.insert(empty_ops.end(), kEntry.begin(), kEntry.end());
+    for (const std::string& dir : empty) EXPECT_EQ(ops[dir], empty_ops) << dir;
+    for (const std::string& dir : full) {
+      // The same, the directory's spelling once, and each message examined
+      // opened, read and closed once: the quick scan starts at the last one
+      // read (3), the detailed one at 2.
+      const size_t examined = scan == fido_quick_scan ? 1 : 2;
+      EXPECT_EQ(ops[dir].size(), empty_ops.size() + 1 + 3 * examined)
+          << dir << ::testing::PrintToString(ops[dir]);
+    }
+  }
 }
 
 TEST_F(FidoScanTest, MissingAreaFileIsLogged) {

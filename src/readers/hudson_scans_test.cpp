@@ -280,6 +280,40 @@ TEST_F(HudsonScanTest, AFolderWithoutABaseHasNoMessagesToSearch) {
   EXPECT_TRUE(std::filesystem::is_empty(BaseDir("empty")));  // nothing created
 }
 
+// A base of VELTOR.CFG that is missing, holds no base or lies on a drive that
+// is not mapped is named in the log once a call, with its line; the scans go
+// on as before.
+TEST_F(HudsonScanTest, AMissingBaseIsLoggedOnceACall) {
+  Start();
+  ListBase("gone");
+  h_.dir.MakeDir("empty");
+  ListBase("empty");
+  bases_.push_back("Y:\\HUD");
+  AddBase("b", {To("John Doe")});
+  AddArea("b", 1);
+  // The quick scan creates a base in the empty folder (and asks), the
+  // detailed one then walks it (and asks).
+  auto out = Scan(hudson_quick_scan, "nnn");
+  EXPECT_EQ(Offered(out.text), "1");
+  EXPECT_TRUE(h_.line.exhausted());
+  out = Scan(hudson_detailed_scan, "nnn");
+  EXPECT_EQ(Offered(out.text), "1");
+  EXPECT_TRUE(h_.line.exhausted());
+  const std::string lines[] = {
+      "Hudson base " + BaseDir("gone") + " (line 5 of VELTOR.CFG) not found: correct that line",
+      "Hudson base " + BaseDir("empty") +
+          " (line 6 of VELTOR.CFG) holds no message base: MSGINFO.BBS not found there",
+      "Hudson base Y:\\HUD (line 7 of VELTOR.CFG): drive Y: is not mapped: link dosdevices/y: "
+      "to the folder that stands for it",
+  };
+  const std::string log = Log();
+  for (const std::string& line : lines) {
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("Hudson base " + BaseDir("b")), std::string::npos) << log;
+}
+
 TEST_F(HudsonScanTest, QuickScanOfAFolderWithoutABaseCreatesOneAndAsks) {
   Start();
   h_.dir.MakeDir("empty");
