@@ -82,8 +82,9 @@ class ScansDoorTest : public ::testing::Test {
     areas[1].Name = "Fido mail";
     areas[1].BaseType = 1;
     areas[1].Path = dir_.Path("fa");
-    areas[2].Name = "\x03"
-                    "3Gone area";
+    areas[2].Name =
+        "\x03"
+        "3Gone area";
     areas[2].BaseType = 1;
     areas[2].Path = dir_.Path("gone");  // misspelled in MBOARDS.DAT
     // The last record: an echomail area anyone may read and answer.
