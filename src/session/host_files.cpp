@@ -200,9 +200,12 @@ std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current
     platform::EndProgram(doorio::kExitNormal);
   }
   const std::string wanted = DirectoryKey(base_dir);
+  // Only the record that matches is decoded whole: a long VELTOR.DAT is gone
+  // through at the speed of reading it.
   while (const uint8_t* record = areas.Next()) {
-    current.area = data::AreaRecord::DecodeFrom(record);
-    if (current.area.Board == board && DirectoryKey(current.area.Path) == wanted) {
+    if (data::AreaRecord::BoardIn(record) == board &&
+        DirectoryKey(data::AreaRecord::PathIn(record)) == wanted) {
+      current.area = data::AreaRecord::DecodeFrom(record);
       areas.Close();
       current.area_listed = true;
       return current.area.Name;
