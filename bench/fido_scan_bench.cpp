@@ -3,14 +3,19 @@
 // the floor (a plain C loop that opens, reads and closes every message file
 // once); reading every offered message; a scan that offers 2,000 messages; the
 // write calls to the caller's line per offered message; the real door's peak
-// memory; and its start to the main menu. Each figure is printed with its goal
-// and "pass" or "falls short".
+// memory; its start to the main menu; and a quick scan over a VELTOR.DAT of
+// many areas, most of them empty or missing, against a plain loop over the
+// same folders. Each figure is printed with its goal and "pass" or "falls
+// short".
 //
-//   fido_scan_bench          areas of 10,000 and 20,000 messages (under a minute)
-//   fido_scan_bench --full   also the 100,000-message area, and more rounds
+//   fido_scan_bench          areas of 10,000 and 20,000 messages, 20,000 areas
+//                            (under a minute)
+//   fido_scan_bench --full   also the 100,000-message area, 100,000 areas, and
+//                            more rounds
 //
 // Timings are the best of several rounds; the rounds alternate between the
 // cases and the floor, so a busy machine slows all of them alike.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -142,6 +147,65 @@ double Floor(const Area& area) {
   return t;
 }
 
+// Many areas: of every 100 the first holds three messages (none to the
+// caller), every other one of the rest is an empty folder, and the others are
+// missing (a path that leads nowhere).
+struct ManyAreas {
+  std::vector<std::string> dirs;
+  int with_messages = 0;
+  int empty = 0;
+  int missing = 0;
+};
+
+ManyAreas WriteManyAreas(const std::string& root, int count) {
+  ManyAreas m;
+  std::filesystem::create_directories(root);
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/m%06d", i);
+    const std::string dir = root + name;
+    m.dirs.push_back(dir);
+    if (i % 100 == 0) {
+      std::filesystem::create_directory(dir);
+      for (int n = 2; n <= 4; ++n) WriteMessage(dir, n, false);
+      ++m.with_messages;
+    } else if (i % 2 == 0) {
+      std::filesystem::create_directory(dir);
+      ++m.empty;
+    } else {
+      ++m.missing;
+    }
+  }
+  return m;
+}
+
+// The floor of a scan over many areas: one look at each folder (open, read
+// its entries, close), and each message in it opened, read and closed.
+double ManyAreasFloor(const ManyAreas& m) {
+  static std::vector<char> buffer(33001);
+  const auto start = Clock::now();
+  size_t messages = 0;
+  for (const std::string& dir : m.dirs) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) continue;
+    while (dirent* e = readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (!name.ends_with(".msg")) continue;
+      const std::string path = dir + "/" + e->d_name;
+      const int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      if (read(fd, buffer.data(), buffer.size()) > 0) ++messages;
+      close(fd);
+    }
+    closedir(d);
+  }
+  const double t = Seconds(start);
+  if (messages != static_cast<size_t>(m.with_messages) * 3) {
+    std::fprintf(stderr, "the many-areas floor read %zu messages\n", messages);
+  }
+  return t;
+}
+
 // ---------------------------------------------------------------------------
 // The BBS: VELTOR.CFG, USER.LST, the drop file; VELTOR.DAT names one area.
 
@@ -172,6 +236,21 @@ class Bbs {
     a.Path = area.dir;
     a.WriteLevel = 255;  // no Reply offered
     fixtures::WriteVeltorDat(dir_.Path("data"), {a});
+  }
+  // VELTOR.DAT with an area for each of these folders.
+  void SelectMany(const ManyAreas& m) const {
+    std::vector<data::AreaRecord> areas;
+    areas.reserve(m.dirs.size());
+    for (const std::string& dir : m.dirs) {
+      data::AreaRecord a;
+      a.Name = "Area";
+      a.BaseType = 1;
+      a.Kind = 1;
+      a.Path = dir;
+      a.WriteLevel = 255;
+      areas.push_back(std::move(a));
+    }
+    fixtures::WriteVeltorDat(dir_.Path("data"), areas);
   }
   std::string Log() const { return dir_.Read("vltr1.log"); }
 
@@ -403,6 +482,28 @@ class InProcessDoor {
     return r;
   }
 
+  // A quick scan over the whole VELTOR.DAT as it is, a key for every pause;
+  // false when it did not come to its end.
+  bool QuickScanAll(int areas, double* seconds) {
+    script_.clear_received();
+    script_.Keys(std::string(static_cast<size_t>(areas), ' '));
+    const auto start = Clock::now();
+    try {
+      readers::fido_quick_scan(v_);
+    } catch (const platform::ProgramEnd& end) {
+      BadRun("the scan over many areas ended the door (code %d)\n", end.code);
+      return false;
+    }
+    *seconds = Seconds(start);
+    kit_.door_flush();
+    const size_t shown = Occurrences(script_.received(), "Area: ");
+    if (shown != static_cast<size_t>(areas)) {
+      BadRun("the scan over many areas showed %zu of %d areas\n", shown, areas);
+      return false;
+    }
+    return true;
+  }
+
  private:
   const Bbs& bbs_;
   platform::FakeClock clock_;
@@ -417,6 +518,11 @@ class InProcessDoor {
 // Figures.
 
 int g_falls_short = 0;
+
+// A quick scan over many areas against one look at each folder and its
+// messages: the scan also reads the caller's pointer in each area there is and
+// puts the area's header on the line.
+constexpr double kManyAreasGoal = 3.5;
 
 const char* Verdict(bool met) {
   if (!met) ++g_falls_short;
@@ -434,6 +540,36 @@ struct Samples {
   void Add(double s) { t.push_back(s); }
   double best() const { return Best(t); }
 };
+
+// Many areas, most of them empty or missing: the quick scan in process
+// against one look at each folder. The first scan of the call logs each
+// missing area and stores the caller's pointer in every area there is; the
+// rounds, later scans of the same call, find it there.
+struct ManyAreasRun {
+  int count = 0;
+  ManyAreas areas;
+  double first = 0;  // the call's first scan
+  Samples scan, floor;
+};
+
+ManyAreasRun RunManyAreas(const Bbs& bbs, bool full) {
+  ManyAreasRun r;
+  r.count = full ? 100000 : 20000;
+  r.areas = WriteManyAreas(bbs.Path("many"), r.count);
+  bbs.SelectMany(r.areas);
+  // A BBS's folders were made long before a call: a folder changed within
+  // the last seconds is listed again for each name it lacks, as its time
+  // stamp cannot yet tell a later change.
+  sleep(4);
+  InProcessDoor call(bbs);
+  call.QuickScanAll(r.count, &r.first);
+  for (int i = 0; i < (full ? 7 : 5); ++i) {
+    r.floor.Add(ManyAreasFloor(r.areas));
+    double t = 0;
+    if (call.QuickScanAll(r.count, &t)) r.scan.Add(t);
+  }
+  return r;
+}
 
 }  // namespace
 
@@ -546,6 +682,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  const ManyAreasRun many = RunManyAreas(bbs, full);
+
   // The figures.
   const double ms = 1e3;
   std::printf("\nfloor (open, read, close each file): 10,000 %.1f ms, 20,000 %.1f ms\n",
@@ -604,6 +742,20 @@ int main(int argc, char** argv) {
               writes_per_offer, Verdict(writes_per_offer <= 3.0));
   std::printf("write calls to the caller's line per message read: %.1f\n",
               static_cast<double>(writes_read - writes_none) / static_cast<double>(r10.offers));
+
+  const double many_ratio = many.scan.t.empty() ? 1e9 : many.scan.best() / many.floor.best();
+  std::printf(
+      "quick scan over %d areas (%d with 3 messages, %d empty, %d missing), in process: %.1f ms, "
+      "%.1f us per area, %.2fx one look at each folder and its messages (%.1f ms) (goal <= "
+      "%.2f): %s\n",
+      many.count, many.areas.with_messages, many.areas.empty, many.areas.missing,
+      many.scan.t.empty() ? 0 : many.scan.best() * ms,
+      many.scan.t.empty() ? 0 : many.scan.best() * 1e6 / many.count, many_ratio,
+      many.floor.best() * ms, kManyAreasGoal, Verdict(many_ratio <= kManyAreasGoal));
+  std::printf(
+      "(the call's first scan over them, logging each missing area and storing the pointer in "
+      "each other one: %.1f ms)\n",
+      many.first * ms);
 
   const long kib = 1024;
   std::printf(

@@ -160,8 +160,9 @@ class ConfinedFileSystem : public platform::FileSystem {
     return base_.Rename(from, to);
   }
   int64_t FreeSpace(std::string_view dos_path) override { return base_.FreeSpace(dos_path); }
-  std::unique_ptr<platform::DirectoryWatch> WatchDirectory(std::string_view dos_dir) override {
-    return base_.WatchDirectory(dos_dir);
+  std::unique_ptr<platform::DirectoryWatch> WatchDirectory(std::string_view dos_dir,
+                                                           uint16_t* code = nullptr) override {
+    return base_.WatchDirectory(dos_dir, code);
   }
   uint16_t Resolve(std::string_view dos_path, std::string* out) override {
     return base_.Resolve(dos_path, out);

@@ -7,8 +7,9 @@
 // leave behind:
 // - Fido: the new *.MSG is created and then written in one piece; a kill in
 //   between leaves that one file empty or cut short. Its number is taken: the
-//   next reply gets the one after it, and the scans read such a file as an
-//   empty message. No other file is touched.
+//   next reply gets the one after it; the scans pass over a file cut inside
+//   its header and show one cut in its text as far as it goes. No other file
+//   is touched.
 // - Hudson: a message half appended (text blocks, or some of the header,
 //   addressee and index records) under the base lock, with the counters not
 //   yet raised. The lock goes with the killed process; the next writer,

@@ -28,6 +28,10 @@ AreaRecord AreaRecord::DecodeFrom(const uint8_t* r) {
   return a;
 }
 
+uint8_t AreaRecord::BoardIn(const uint8_t* r) { return r[422]; }
+
+std::string AreaRecord::PathIn(const uint8_t* r) { return DecodePString(r + 423, 64); }
+
 void AreaRecord::EncodeInto(uint8_t* r) const {
   EncodePString(r + 0, 64, Name);
   r[65] = Kind;

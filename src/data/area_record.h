@@ -28,6 +28,9 @@ struct AreaRecord {
 
   // Decodes a whole record (string fields never read past their capacity).
   static AreaRecord DecodeFrom(const uint8_t* record);
+  // The Board and the Path of a record, without the rest.
+  static uint8_t BoardIn(const uint8_t* record);
+  static std::string PathIn(const uint8_t* record);
   // Writes every field into an existing 652-byte buffer; the bytes after each
   // string's new length keep what the buffer held.
   void EncodeInto(uint8_t* record) const;

@@ -141,6 +141,8 @@ TEST(AreaRecord, DecodesTheFixtureAndEncodesOnlyWhatItOwns) {
   EXPECT_EQ(d.Group, 7);
   EXPECT_EQ(d.HostText3, "three");
   EXPECT_EQ(d.HostText4, "four");
+  EXPECT_EQ(data::AreaRecord::BoardIn(r.data()), 200);
+  EXPECT_EQ(data::AreaRecord::PathIn(r.data()), a.Path);
 
   // Over a buffer of 0xEE: a shorter name leaves the bytes after it alone.
   Bytes buffer(652, 0xEE);

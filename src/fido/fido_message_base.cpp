@@ -187,7 +187,14 @@ uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
 uint16_t FidoMessageBase::WriteMsg() {
   // A fresh listing: other nodes may have written since the walk began.
   std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
-  int32_t number = HighestMsgNumber(fresh) + 1;
+  const int32_t highest = HighestMsgNumber(fresh);
+  // No number follows the last one there is: the save fails, and the area
+  // keeps what it holds.
+  if (highest == INT32_MAX) {
+    currentNumber = 0;
+    return kNoMessageNumberLeft;
+  }
+  int32_t number = highest + 1;
   EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
   EnsureDate();
   EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
@@ -279,6 +286,8 @@ const MsgFile* FidoMessageBase::Listed(int32_t number) const {
 }
 
 void FidoMessageBase::ResolveListedDirectory() {
+  if (listedDirResolved_) return;
+  listedDirResolved_ = true;
   // The directory's spelling on disk, found once: each listed file is then
   // opened by its names as they are, with nothing left to look up by case.
   std::string resolved;
@@ -303,6 +312,7 @@ void FidoMessageBase::ReadHeader() {
     // than the buffer is read in one call.
     loadError = 0;
     // One path buffer for the whole walk: no allocation per message.
+    ResolveListedDirectory();
     openPath_.assign(listedDir_).append(listed->name);
     const uint16_t code = f.file.OpenListed(fs_, openPath_);
     if (code != 0) {
@@ -324,6 +334,7 @@ void FidoMessageBase::ReadHeader() {
     }
   }
   got = std::min(got, kMsgBufferSize);
+  headerWhole_ = loadError == 0 && got >= kMsgHeaderSize;
   // The buffer is zero beyond what was read: only the bytes that may hold
   // something from before are cleared.
   const bool read_failed = loadError != 0 && f.file.is_open();
@@ -406,24 +417,32 @@ void FidoMessageBase::ClearFrom(size_t from) {
 }
 
 MsgNumbers FidoMessageBase::ListForScan() {
-  // The watch begins before the listing: whatever arrives while the
-  // directory is listed counts as a change.
-  watch_ = fs_.WatchDirectory(directory);
-  AreaListing listing = ListArea(fs_, directory);
-  files_ = std::move(listing.files);
   listed_ = true;
-  ResolveListedDirectory();
+  listedDirResolved_ = false;
+  lastReadListed_ = true;
+  // One look at the directory: the listing, and the watch that starts from
+  // the directory as it was before its entries were read, so whatever
+  // arrives while it is listed counts as a change. A directory that cannot
+  // be listed holds nothing, and that look is all the area costs.
+  AreaListing listing = ListArea(fs_, directory, &watch_);
+  files_ = std::move(listing.files);
+  listingCode_ = listing.code;
+  lastReadOnDisk_ = std::move(listing.last_read);
   return listing.numbers;
 }
 
 bool FidoMessageBase::Relisted() {
   if (!listed_ || !watch_ || !watch_->Changed()) return false;
-  files_ = ListMsgFiles(fs_, directory);
+  AreaListing listing = ListArea(fs_, directory);
+  files_ = std::move(listing.files);
+  listingCode_ = listing.code;
+  lastReadOnDisk_ = std::move(listing.last_read);
   return true;
 }
 
 void FidoMessageBase::ForgetListing() {
   listed_ = false;
+  lastReadListed_ = false;
   files_.clear();
   watch_.reset();
 }
@@ -486,7 +505,11 @@ void FidoMessageBase::SeekNextTo() {
   while (currentNumber != 0) {
     ReadHeader();
     std::string to = msgbase::UpperText(GetTo());
-    if ((to == searchName1 || to == searchName2) && !IsRcvd()) break;
+    // An empty name is no name to look for; a file shorter than a header is
+    // no message.
+    const bool named =
+        (!searchName1.empty() && to == searchName1) || (!searchName2.empty() && to == searchName2);
+    if (headerWhole_ && named && !IsRcvd()) break;
     SeekNext();
     if (!SeekFound()) break;
   }
@@ -527,10 +550,21 @@ int32_t FidoMessageBase::CountMsgs() {
 }
 
 int32_t FidoMessageBase::GetLastRead(int32_t user_number) {
+  // Right after a listing for a scan the listing tells whether the area has a
+  // LastRead file, and how it is spelled: one that is not there holds 0
+  // without a look for it, and one that is there is opened by its name.
+  if (lastReadListed_ && listingCode_ == 0) {
+    if (lastReadOnDisk_.empty()) return 0;
+    bool read = false;
+    const int32_t entry = ReadListedLastRead(
+        fs_, (listedDirResolved_ ? listedDir_ : directory) + lastReadOnDisk_, user_number, &read);
+    if (read) return entry;
+  }
   return ReadLastRead(fs_, directory, user_number);
 }
 
 void FidoMessageBase::SetLastRead(int32_t user_number, int32_t number) {
+  lastReadListed_ = false;  // the file may be made now
   WriteLastRead(fs_, directory, user_number, number);
 }
 

@@ -24,6 +24,10 @@
 
 namespace fido {
 
+// WriteMsg's code when the area's highest number is 2147483647: no number can
+// follow it (DOS 82, no directory entry can be made).
+constexpr uint16_t kNoMessageNumberLeft = 82;
+
 class FidoMessageBase : public msgbase::MessageBase {
  public:
   explicit FidoMessageBase(platform::FileSystem& fs);
@@ -123,6 +127,9 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Lists the area for a scan, as the first SeekFirst would, and gives the
   // area header's numbers from the same listing; call it after OpenBase.
   MsgNumbers ListForScan();
+  // The DOS code of the last listing: 0, 3 when the directory is not there
+  // (or its drive not mapped), another when it cannot be read.
+  uint16_t ListingCode() const { return listingCode_; }
   // Lists the area again if its directory changed since it was listed (a
   // message written by another node or the tosser, or by this caller); true
   // when it did.
@@ -132,6 +139,9 @@ class FidoMessageBase : public msgbase::MessageBase {
 
   // Outcome of the last ReadHeader: 0, 200 for a missing file, or a file error.
   uint16_t LoadError() const { return loadError; }
+  // The last ReadHeader read a whole header: a file shorter than one (or one
+  // that could not be read) is no message.
+  bool HeaderWhole() const { return headerWhole_; }
   // The directory, ending in "\" once set.
   const std::string& Directory() const { return directory; }
   // The work buffer (header, text, NUL), for tests.
@@ -147,7 +157,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   void EnsureListed();
   // The listed file of a number; nullptr when not listed.
   const MsgFile* Listed(int32_t number) const;
-  // Sets listedDir_ from directory.
+  // Sets listedDir_ from directory, once per listing: an area without
+  // messages never needs it.
   void ResolveListedDirectory();
   // Zero-fills the buffer from `from` up to what may hold data from before.
   void ClearFrom(size_t from);
@@ -157,6 +168,7 @@ class FidoMessageBase : public msgbase::MessageBase {
 
   int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
+  bool headerWhole_ = false;
   std::string directory;
   std::vector<uint8_t> buffer;
   msgbase::NetAddress dest;
@@ -188,6 +200,12 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Where the listed files are opened: the directory as it is spelled on disk
   // (the DOS text when it cannot be resolved), ending in a separator.
   std::string listedDir_;
+  bool listedDirResolved_ = false;
+  uint16_t listingCode_ = 0;
+  // The LastRead file as the last listing met it (empty: none there), while
+  // that listing is the latest word on it.
+  bool lastReadListed_ = false;
+  std::string lastReadOnDisk_;
   platform::FileSystem& fs_;
 };
 

@@ -119,6 +119,51 @@ TEST_F(FidoBaseTest, ANewMessageNeverReplacesAFileOrFollowsALink) {
   EXPECT_NE(tmp_.Read("5.msg").find("reply"), std::string::npos);
 }
 
+// Message numbers end at 2147483647: after it no number can follow, and the
+// save fails (never a negative name nor any other file).
+TEST(FidoLastNumberTest, NoNumberFollowsTheHighest) {
+  struct Case {
+    const char* what;
+    int32_t highest;
+    bool taken_meanwhile;  // another writer stores highest + 1 first
+    uint16_t code;
+    int32_t stored;  // the new message's number, 0 for none
+  };
+  const Case cases[] = {
+      {"one below the end", 2147483646, false, 0, 2147483647},
+      {"the end taken meanwhile", 2147483646, true, platform::kDosFileExists, 0},
+      {"at the end", 2147483647, false, kNoMessageNumberLeft, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::BbsDir tmp;
+    platform::FakeClock clock;
+    platform::LinuxFileSystem disk(tmp.path(), clock);
+    platform::FaultFileSystem fs(disk);
+    fixtures::WriteMsgFile(tmp.path(), c.highest, {"Ann", "Bob", "Hi"}, "high\r");
+    if (c.taken_meanwhile) {
+      fs.When(platform::FsOp::kCreateNew, [&] {
+          fixtures::WriteMsgFile(tmp.path(), c.highest + 1, {"Node", "Two", "Mine"}, "other\r");
+        }).Times(1);
+    }
+    FidoMessageBase base(fs);
+    base.SetMsgPath(tmp.path());
+    base.StartNewMessage();
+    base.WriteLine("reply");
+    EXPECT_EQ(base.WriteMsg(), c.code);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+      ++files;
+      EXPECT_NE(e.path().filename().string()[0], '-') << e.path();
+    }
+    EXPECT_EQ(files, c.taken_meanwhile || c.stored != 0 ? 2 : 1);
+    if (c.stored != 0) {
+      EXPECT_EQ(base.GetMsgNum(), c.stored);
+      EXPECT_NE(tmp.Read(std::to_string(c.stored) + ".msg").find("reply"), std::string::npos);
+    }
+  }
+}
+
 // Eight processes saving at once into one area lose nothing: every message is
 // there once, whole, under its own number.
 TEST_F(FidoBaseTest, ConcurrentWritersKeepEveryMessage) {
@@ -475,6 +520,25 @@ TEST_F(FidoBaseTest, DeletedRewrittenAndSearchedMessages) {
   EXPECT_TRUE(base_.SeekFound());
   base_.SeekFirst(1);
   EXPECT_EQ(base_.GetMsgNum(), 3);
+}
+
+// The addressee search never takes an empty name for one, nor a file shorter
+// than a header for a message.
+TEST_F(FidoBaseTest, SearchByAddresseeSkipsEmptyNamesAndShortFiles) {
+  fixtures::MsgHeader h;
+  h.to = "";
+  fixtures::WriteMsgFile(dir_, 2, h, "");
+  h.to = "John Smith";
+  Bytes cut = fixtures::MsgFileBytes(h, "");
+  cut.resize(100);
+  fixtures::WriteFile(dir_, "3.msg", cut);
+  fixtures::WriteMsgFile(dir_, 4, h, "");
+  base_.SeekFirstTo("John Smith", "");
+  EXPECT_EQ(base_.GetMsgNum(), 4);
+  EXPECT_TRUE(base_.HeaderWhole());
+  base_.SetMsgLoc(3);
+  base_.ReadHeader();
+  EXPECT_FALSE(base_.HeaderWhole());
 }
 
 TEST_F(FidoBaseTest, LastReadThroughTheObject) {

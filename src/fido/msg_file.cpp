@@ -8,6 +8,7 @@
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
 #include "platform/clock.h"
+#include "platform/dos_dir.h"
 #include "platform/text.h"
 
 namespace fido {
@@ -18,6 +19,19 @@ namespace {
 std::string Columns(std::string_view text, size_t first, size_t count) {
   if (first == 0 || first > text.size()) return {};
   return std::string(text.substr(first - 1, count));
+}
+
+// The name "LastRead" in any case.
+bool IsLastReadName(std::string_view name) {
+  if (name.size() != kLastReadFile.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char w = kLastReadFile[i];
+    if (w >= 'a' && w <= 'z') w = static_cast<char>(w - 'a' + 'A');
+    if (c != w) return false;
+  }
+  return true;
 }
 
 // Entries beyond this would lie past a 32-bit file offset; a negative user
@@ -142,32 +156,48 @@ std::string MsgFileName(std::string_view directory, int32_t number, std::string_
   return msgbase::WithBackslash(directory) + std::to_string(number) + std::string(extension);
 }
 
-AreaListing ListArea(platform::FileSystem& fs, std::string_view directory) {
+AreaListing ListArea(platform::FileSystem& fs, std::string_view directory,
+                     std::unique_ptr<platform::DirectoryWatch>* watch) {
   AreaListing out;
   int32_t low = 32767;
   int32_t high = 0;
   uint32_t count = 0;
+  bool last_read_regular = false;
   // Each entry is taken as the directory gives it: a large area is never held
-  // twice, once as entries and once as messages.
-  fs.VisitEntries(msgbase::WithBackslash(directory) + "*.MSG", platform::ListKind::kAnyEntry,
-                  /*with_sizes=*/false, [&](platform::DirEntry& e) {
-                    // The header: every entry, by the leading digits of its
-                    // name; it shows 16-bit numbers, so larger ones count as
-                    // 32767.
-                    ++count;
-                    int32_t lead = 0;
-                    for (char c : e.name) {
-                      if (c < '0' || c > '9') break;
-                      lead = std::min<int32_t>(lead * 10 + (c - '0'), 32767);
-                    }
-                    if (lead > high) high = lead;
-                    if (lead < low) low = lead;
-                    // The messages: plain files whose names are valid numbers.
-                    int32_t n = 0;
-                    if (e.is_regular && ParseMsgNumber(e.name, &n) && n > 0) {
-                      out.files.push_back(MsgFile{n, std::move(e.name)});
-                    }
-                  });
+  // twice, once as entries and once as messages. Every entry goes by, so the
+  // LastRead file is met on the way.
+  auto each = [&](platform::DirEntry& e) {
+    // The spelling a look-up of "LastRead" takes: that one, or else the first
+    // of the others in byte order.
+    if (IsLastReadName(e.name) &&
+        (out.last_read.empty() ||
+         (out.last_read != kLastReadFile && (e.name == kLastReadFile || e.name < out.last_read)))) {
+      out.last_read = e.name;
+      last_read_regular = e.is_regular;
+    }
+    if (!platform::WildcardMatch("*.MSG", e.name)) return;
+    // The header: every entry, by the leading digits of its name; it shows
+    // 16-bit numbers, so larger ones count as 32767.
+    ++count;
+    int32_t lead = 0;
+    for (char c : e.name) {
+      if (c < '0' || c > '9') break;
+      lead = std::min<int32_t>(lead * 10 + (c - '0'), 32767);
+    }
+    if (lead > high) high = lead;
+    if (lead < low) low = lead;
+    // The messages: plain files whose names are valid numbers.
+    int32_t n = 0;
+    if (e.is_regular && ParseMsgNumber(e.name, &n) && n > 0) {
+      out.files.push_back(MsgFile{n, std::move(e.name)});
+    }
+  };
+  const std::string pattern = msgbase::WithBackslash(directory) + "*";
+  out.code = watch != nullptr
+                 ? fs.VisitAndWatch(pattern, platform::ListKind::kAnyEntry, false, each, watch)
+                 : fs.VisitEntries(pattern, platform::ListKind::kAnyEntry, false, each);
+  // What is there but no plain file holds no entries either.
+  if (!last_read_regular) out.last_read.clear();
   if (low == 32767 || count == 0) low = 0;
   out.numbers.low = static_cast<int16_t>(low);
   out.numbers.high = static_cast<int16_t>(high);
@@ -193,7 +223,25 @@ int32_t HighestMsgNumber(const std::vector<MsgFile>& files) {
 }
 
 std::string LastReadName(std::string_view directory) {
-  return msgbase::WithBackslash(directory) + "LastRead";
+  return msgbase::WithBackslash(directory) + std::string(kLastReadFile);
+}
+
+int32_t ReadListedLastRead(platform::FileSystem& fs, std::string_view path, int32_t user_number,
+                           bool* read) {
+  *read = false;
+  if (user_number < 0 || user_number > kMaxUserNumber) {
+    *read = true;
+    return 0;
+  }
+  platform::DosFile f;
+  if (f.OpenListed(fs, path) != 0) return 0;
+  uint8_t word[2] = {0, 0};
+  size_t got = 0;
+  const bool ok = f.Seek(2 * static_cast<int64_t>(user_number)) == 0 && f.Read(word, 2, &got) == 0;
+  f.Close();
+  if (!ok) return 0;
+  *read = true;
+  return got == 2 ? msgbase::DecodeFixed16(word) : 0;
 }
 
 int32_t ReadLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,18 +122,32 @@ struct MsgFile {
 std::vector<MsgFile> ListMsgFiles(platform::FileSystem& fs, std::string_view directory);
 
 // Both from one listing of "*.MSG" (entries of any kind; the files are the
-// plain ones among them).
+// plain ones among them), the LastRead file as it is spelled on disk (the
+// entry a look-up of "LastRead" finds; empty when that is no plain file), and
+// the listing's DOS code: 3 for a directory that is not there.
 struct AreaListing {
   MsgNumbers numbers;
   std::vector<MsgFile> files;
+  std::string last_read;
+  uint16_t code = 0;
 };
-AreaListing ListArea(platform::FileSystem& fs, std::string_view directory);
+// With `watch`, the listing also starts a watch on the directory from the
+// same look at it (nullptr when it cannot be listed).
+AreaListing ListArea(platform::FileSystem& fs, std::string_view directory,
+                     std::unique_ptr<platform::DirectoryWatch>* watch = nullptr);
 
 // The highest valid number among the plain *.MSG files, at least 1.
 int32_t HighestMsgNumber(const std::vector<MsgFile>& files);
 
+// The per-area file of last-read pointers, as the program asks for it.
+inline constexpr std::string_view kLastReadFile = "LastRead";
 // directory + "LastRead".
 std::string LastReadName(std::string_view directory);
+// ReadLastRead for a LastRead file a listing has just shown (its path on
+// disk): one open, read and close. *read is false when the file could not be
+// opened or read (ReadLastRead then asks again).
+int32_t ReadListedLastRead(platform::FileSystem& fs, std::string_view path, int32_t user_number,
+                           bool* read);
 // Entry `user_number` of the LastRead file; 0 if missing, short or unreadable.
 int32_t ReadLastRead(platform::FileSystem& fs, std::string_view directory, int32_t user_number);
 // Stores the low 16 bits of `number` as entry `user_number`, extending the

@@ -16,6 +16,10 @@ namespace platform {
 namespace {
 
 constexpr size_t kCacheSlots = 8;
+// Seconds a directory's last change must lie before its listing for a name
+// the listing lacks to be missing: more than the coarsest time stamps of the
+// file systems a BBS keeps its files on (2 s on FAT).
+constexpr time_t kSettledSeconds = 3;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -126,7 +130,22 @@ DosPathResolver::DosPathResolver(std::string start_dir)
 
 const std::string& DosPathResolver::StartDirectory() { return start_dir_; }
 
+timespec DosPathResolver::RealTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+bool DosPathResolver::CachedListing::Settled() const {
+  const timespec& last =
+      mtime.tv_sec > ctime.tv_sec || (mtime.tv_sec == ctime.tv_sec && mtime.tv_nsec > ctime.tv_nsec)
+          ? mtime
+          : ctime;
+  return last.tv_sec < taken.tv_sec - kSettledSeconds;
+}
+
 const DosPathResolver::CachedListing* DosPathResolver::Listing(const std::string& dir, bool fresh) {
+  const timespec taken = Now();
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
   CachedListing* slot = nullptr;
@@ -143,15 +162,17 @@ const DosPathResolver::CachedListing* DosPathResolver::Listing(const std::string
   }
   std::string names;
   std::vector<uint32_t> starts;
+  ++listings_;
   if (!ListNames(dir, &names, &starts)) return nullptr;
-  KeepListing(dir, st, std::move(names), std::move(starts));
+  KeepListing(dir, st, taken, std::move(names), std::move(starts));
   slot = &cache_.back();
   SortNames(slot->names, &slot->starts);
   slot->sorted = true;
   return slot;
 }
 
-void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st, std::string names,
+void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st,
+                                  const timespec& taken, std::string names,
                                   std::vector<uint32_t> starts) {
   for (auto it = cache_.begin(); it != cache_.end(); ++it) {
     if (it->path == dir) {
@@ -159,13 +180,24 @@ void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st,
       break;
     }
   }
-  if (cache_.size() >= kCacheSlots) cache_.erase(cache_.begin());
+  if (cache_.size() >= kCacheSlots) {
+    // The smallest listing goes (the oldest of those as small): a large
+    // directory (the folder of many areas, say) stays while the small ones
+    // of the areas in it come and go, and is not listed again for each name
+    // looked up in it.
+    auto smallest = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      if (it->starts.size() < smallest->starts.size()) smallest = it;
+    }
+    cache_.erase(smallest);
+  }
   CachedListing slot;
   slot.path = dir;
   slot.dev = st.st_dev;
   slot.ino = st.st_ino;
   slot.mtime = st.st_mtim;
   slot.ctime = st.st_ctim;
+  slot.taken = taken;
   names.shrink_to_fit();
   starts.shrink_to_fit();
   slot.names = std::move(names);
@@ -178,32 +210,40 @@ void DosPathResolver::KeepListing(const std::string& dir, const struct stat& st,
 // else the first case-insensitive match in byte order. False if none.
 bool DosPathResolver::MatchComponent(const std::string& dir, std::string_view name,
                                      std::string* found) {
-  if (name.find('\0') != std::string_view::npos) return false;
+  return FindComponent(dir, name, found, /*exact_missing=*/false) == Match::kFound;
+}
+
+DosPathResolver::Match DosPathResolver::FindComponent(const std::string& dir, std::string_view name,
+                                                      std::string* found, bool exact_missing) {
+  if (name.find('\0') != std::string_view::npos) return Match::kAbsent;
   if (name == "." || name == "..") {
     *found = std::string(name);
-    return true;
+    return Match::kFound;
   }
   std::string exact(name);
-  if (EntryExists(Join(dir, exact))) {
+  if (!exact_missing && EntryExists(Join(dir, exact))) {
     *found = exact;
-    return true;
+    return Match::kFound;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const CachedListing* listing = Listing(dir, attempt == 1);
-    if (listing == nullptr) return false;
+    if (listing == nullptr) return Match::kNoDirectory;
     auto it = std::lower_bound(listing->starts.begin(), listing->starts.end(), name,
                                [listing](uint32_t entry, std::string_view wanted) {
                                  return CompareFolded(listing->Name(entry), wanted) < 0;
                                });
-    // A kept listing may be older than the directory's last change within the
-    // time stamps' resolution: a miss, or a hit that has gone, lists again.
-    if (it != listing->starts.end() && CompareFolded(listing->Name(*it), name) == 0 &&
-        EntryExists(Join(dir, listing->Name(*it)))) {
+    const bool listed = it != listing->starts.end() && CompareFolded(listing->Name(*it), name) == 0;
+    if (listed && EntryExists(Join(dir, listing->Name(*it)))) {
       *found = std::string(listing->Name(*it));
-      return true;
+      return Match::kFound;
     }
+    // A kept listing may be older than the directory's last change within the
+    // time stamps' resolution: a hit that has gone, or a miss in a directory
+    // changed just before it was listed, lists again. A miss in a settled
+    // listing is final.
+    if (!listed && listing->Settled()) return Match::kAbsent;
   }
-  return false;
+  return Match::kAbsent;
 }
 
 uint16_t DosPathResolver::DriveRoot(char letter, std::string* out) {
@@ -267,6 +307,12 @@ bool DosPathResolver::ExactPathOf(std::string_view dos_path, std::string* out) {
   return true;
 }
 
+bool DosPathResolver::ExactDirectoryOf(std::string_view dos_dir, std::string* out) {
+  while (EndsWithSeparator(dos_dir)) dos_dir.remove_suffix(1);
+  if (dos_dir.empty() || (dos_dir.size() == 2 && StartsWithDrive(dos_dir))) return false;
+  return ExactPathOf(dos_dir, out);
+}
+
 uint16_t DosPathResolver::DirectoriesOf(std::string_view dos_path, std::string* dir,
                                         std::string_view* last, bool* bare_root, bool* cached) {
   *cached = false;
@@ -286,7 +332,20 @@ uint16_t DosPathResolver::DirectoriesOf(std::string_view dos_path, std::string* 
       }
     }
   }
-  uint16_t rc = ResolveDirectories(dos_path, dir, last, bare_root);
+  uint16_t rc = kDosOk;
+  std::string exact_dir;
+  std::string_view exact_last = dos_path.substr(dos_path.size() - name.size());
+  while (!exact_last.empty() && exact_last.back() == ' ') exact_last.remove_suffix(1);
+  if (!dir_text.empty() && !exact_last.empty() && ExactDirectoryOf(dir_text, &exact_dir) &&
+      IsDirectory(exact_dir)) {
+    // A directory part spelled as it is on disk is what the walk through its
+    // parts would find: one look instead of one per part.
+    *dir = std::move(exact_dir);
+    *last = exact_last;
+    *bare_root = false;
+  } else {
+    rc = ResolveDirectories(dos_path, dir, last, bare_root);
+  }
   // Only a text that names an entry inside its directory part is remembered
   // by that part ("DIR\" alone names DIR itself).
   if (rc == kDosOk && !dir_text.empty() && !name.empty() && !last->empty()) {
@@ -297,12 +356,46 @@ uint16_t DosPathResolver::DirectoriesOf(std::string_view dos_path, std::string* 
 }
 
 uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string* out) {
+  return Resolve(dos_path, out, /*exact_missing=*/false);
+}
+
+uint16_t DosPathResolver::ResolveMissingExact(std::string_view dos_path, std::string* out) {
+  return Resolve(dos_path, out, /*exact_missing=*/true);
+}
+
+uint16_t DosPathResolver::Resolve(std::string_view dos_path, std::string* out, bool exact_missing) {
+  // A directory named with a separator at the end is the text without it, if
+  // that is a directory: one look when it is spelled as on disk.
+  std::string_view bare = dos_path;
+  while (EndsWithSeparator(bare)) bare.remove_suffix(1);
+  const bool names_dir = bare.size() < dos_path.size() && !bare.empty() &&
+                         !(bare.size() == 2 && StartsWithDrive(bare));
+  const std::string_view text = names_dir ? bare : dos_path;
   std::string exact;
   struct stat st {};
-  if (ExactPathOf(dos_path, &exact) && lstat(exact.c_str(), &st) == 0) {
-    *out = std::move(exact);
-    return kDosOk;
+  if (ExactPathOf(text, &exact) && !exact_missing) {
+    if (lstat(exact.c_str(), &st) == 0) {
+      *out = std::move(exact);
+      if (!names_dir) return kDosOk;
+      return S_ISDIR(st.st_mode) || IsDirectory(*out) ? kDosOk : kDosPathNotFound;
+    }
+    exact_missing = errno == ENOENT;
   }
+  const uint16_t rc =
+      ResolveBeyondExact(text, exact_missing && !exact.empty() ? &exact : nullptr, out);
+  if (!names_dir) return rc;
+  if (rc != kDosOk) return kDosPathNotFound;
+  return IsDirectory(*out) ? kDosOk : kDosPathNotFound;
+}
+
+uint16_t DosPathResolver::ResolveBeyondExact(std::string_view dos_path,
+                                             const std::string* missing_exact, std::string* out) {
+  // The exact path is known to be missing: the last part is looked for in its
+  // directory's listing only when that directory is the one the exact path
+  // goes through.
+  auto exact_missing = [&](const std::string& dir, std::string_view last) {
+    return missing_exact != nullptr && !dir.empty() && *missing_exact == Join(dir, last);
+  };
   std::string dir;
   std::string_view last;
   bool bare_root = false;
@@ -313,10 +406,16 @@ uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string
     // A remembered directory that does not hold the name may be gone or lead
     // elsewhere now: the text is resolved afresh.
     std::string found;
-    if (!EndsWithSeparator(dos_path) && MatchComponent(dir, last, &found)) {
+    const Match match = EndsWithSeparator(dos_path)
+                            ? Match::kNoDirectory
+                            : FindComponent(dir, last, &found, exact_missing(dir, last));
+    if (match == Match::kFound) {
       *out = dir.empty() ? found : Join(dir, found);
       return kDosOk;
     }
+    // Listed as it was: the name is not in it (a scan over many missing areas
+    // of one folder walks the path to it only once).
+    if (match == Match::kAbsent) return kDosFileNotFound;
     std::string dir_text, name;
     SplitDosPath(dos_path, &dir_text, &name);
     resolved_dirs_.erase(dir_text);
@@ -330,7 +429,7 @@ uint16_t DosPathResolver::ResolveExisting(std::string_view dos_path, std::string
   }
   std::string found;
   bool names_directory = EndsWithSeparator(dos_path);
-  if (!MatchComponent(dir, last, &found)) {
+  if (FindComponent(dir, last, &found, exact_missing(dir, last)) != Match::kFound) {
     return names_directory ? kDosPathNotFound : kDosFileNotFound;
   }
   std::string path = dir.empty() ? found : Join(dir, found);

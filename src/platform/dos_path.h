@@ -33,6 +33,9 @@ class DosPathResolver {
   // missing or non-directory component on the way: 3; unmapped drive: 3.
   // On success *out is the Linux path and 0 is returned.
   uint16_t ResolveExisting(std::string_view dos_path, std::string* out);
+  // ResolveExisting for a text whose exact path (ExactPathOf, or
+  // ExactDirectoryOf for a directory) was just found not to be there.
+  uint16_t ResolveMissingExact(std::string_view dos_path, std::string* out);
 
   // Resolves a DOS text for creating or replacing a file: the directories on
   // the way must exist (else 3); an existing final component resolves to its
@@ -46,15 +49,28 @@ class DosPathResolver {
   // would find.
   bool ExactPathOf(std::string_view dos_path, std::string* out);
 
+  // ExactPathOf for a text that names a directory (separators at its end
+  // allowed): the path to try before resolving. False for a bare root, a
+  // text holding a NUL or an unmapped drive.
+  bool ExactDirectoryOf(std::string_view dos_dir, std::string* out);
+
   // The directory of a drive letter: the entry "<letter>:" in dosdevices/.
   uint16_t DriveRoot(char letter, std::string* out);
 
   // Keeps a listing of the Linux directory `dir` made elsewhere (every name in
   // it, each followed by a NUL, and where each begins), as `st` gave the
-  // directory before it was read: a look-up in the unchanged directory then
-  // lists nothing. The names are sorted at the first look-up.
-  void KeepListing(const std::string& dir, const struct stat& st, std::string names,
-                   std::vector<uint32_t> starts);
+  // directory before it was read, and `taken` the time just before that: a
+  // look-up in the unchanged directory then lists nothing. The names are
+  // sorted at the first look-up.
+  void KeepListing(const std::string& dir, const struct stat& st, const timespec& taken,
+                   std::string names, std::vector<uint32_t> starts);
+
+  // The time a listing's `taken` is read from: CLOCK_REALTIME, the clock of
+  // the file system's time stamps, unless a test set another.
+  timespec Now() const { return now_(); }
+  void SetClockForTests(timespec (*now)()) { now_ = now; }
+  // Directories this resolver has read itself so far (for tests).
+  size_t listings() const { return listings_; }
 
  private:
   // The listing of a directory is kept while the directory is unchanged, so a
@@ -66,6 +82,8 @@ class DosPathResolver {
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
+    // The time just before the directory was looked at for this listing.
+    timespec taken{};
     // The names as on disk, each followed by a NUL, in one block; `starts`
     // holds where each begins, ordered by the names' lower-cased form and,
     // among names that fold alike, by their bytes: the first of a run is the
@@ -74,10 +92,25 @@ class DosPathResolver {
     std::vector<uint32_t> starts;
     bool sorted = true;
     std::string_view Name(uint32_t start) const { return std::string_view(names.data() + start); }
+    // The directory's last change lies well before the listing: a name it
+    // lacks was not there, since a change made after the listing would give
+    // the directory a later time stamp than the one kept.
+    bool Settled() const;
   };
 
   const CachedListing* Listing(const std::string& dir, bool fresh);
   bool MatchComponent(const std::string& dir, std::string_view name, std::string* found);
+  // MatchComponent, telling a name the listed directory lacks from a
+  // directory that cannot be listed; with `exact_missing` the exact spelling
+  // is known not to be there.
+  enum class Match { kFound, kAbsent, kNoDirectory };
+  Match FindComponent(const std::string& dir, std::string_view name, std::string* found,
+                      bool exact_missing);
+  uint16_t Resolve(std::string_view dos_path, std::string* out, bool exact_missing);
+  // ResolveExisting past its first look at the exact path (missing_exact: that
+  // path, when it is known not to be there).
+  uint16_t ResolveBeyondExact(std::string_view dos_path, const std::string* missing_exact,
+                              std::string* out);
   uint16_t ResolveDirectories(std::string_view dos_path, std::string* dir, std::string_view* last,
                               bool* bare_root);
   // ResolveDirectories through the remembered directories; *cached tells
@@ -85,7 +118,11 @@ class DosPathResolver {
   uint16_t DirectoriesOf(std::string_view dos_path, std::string* dir, std::string_view* last,
                          bool* bare_root, bool* cached);
 
+  static timespec RealTime();
+
   std::string start_dir_;
+  timespec (*now_)() = &RealTime;
+  size_t listings_ = 0;
   std::vector<CachedListing> cache_;
   // DOS directory texts already resolved, with their Linux paths: an area's
   // path is resolved once, not once per message of it. An entry that no longer

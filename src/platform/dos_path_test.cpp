@@ -177,6 +177,40 @@ TEST_F(DosPathTest, RememberedDirectoriesFollowChangesOnDisk) {
   EXPECT_EQ(ForCreate(dir_.path() + "\\BBS\\MSGS\\NEW.TXT"), "error 3");
 }
 
+// A clock an hour ahead: every directory changed long before it is listed.
+timespec AnHourAhead() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += 3600;
+  return now;
+}
+
+// A name missing from a directory that changed well before it was listed is
+// missing without a second listing, and the listing of a large directory stays
+// while small ones come and go: a scan over many areas of one folder, most of
+// them missing, reads that folder once, not once per area.
+TEST_F(DosPathTest, MissingNamesOfASettledDirectoryListItOnce) {
+  constexpr int kAreas = 40;
+  for (int i = 0; i < kAreas; ++i) {
+    fs::create_directories(dir_ / ("areas/a" + std::to_string(i)));
+    WriteBytes(dir_ / ("areas/a" + std::to_string(i) + "/x.txt"), "");
+  }
+  resolver_.SetClockForTests(&AnHourAhead);
+  const std::string areas = dir_.path() + "/areas/";
+  for (int i = 0; i < kAreas; ++i) {
+    // A small directory listed for a name spelled in another case ...
+    EXPECT_EQ(Existing(areas + "a" + std::to_string(i) + "/X.TXT"),
+              dir_ / ("areas/a" + std::to_string(i) + "/x.txt"));
+    // ... and a missing area beside it.
+    EXPECT_EQ(Existing(areas + "gone" + std::to_string(i) + "\\"), "error 3");
+    EXPECT_EQ(Existing(areas + "gone" + std::to_string(i) + "\\LastRead"), "error 3");
+  }
+  EXPECT_EQ(resolver_.listings(), 1u + kAreas);
+  // A folder made since is found: the directory's time stamp moved on.
+  fs::create_directories(dir_ / "areas/Late");
+  EXPECT_EQ(Existing(areas + "LATE\\"), dir_ / "areas/Late");
+}
+
 TEST_F(DosPathTest, RelativeTextsStartAtTheCurrentDirectory) {
   WriteBytes(dir_ / "Rel.Txt", "");
   std::string here = fs::current_path();

@@ -40,14 +40,24 @@ class FaultFile : public File {
   }
   uint16_t Seek(int64_t offset) override {
     uint16_t rc = fs_.Check(FsOp::kSeek, name_);
-    return rc != 0 ? rc : base_->Seek(offset);
+    if (rc == 0) rc = base_->Seek(offset);
+    fs_.Note("seek " + name_ + " " + std::to_string(offset), rc);
+    return rc;
   }
   uint16_t SeekEnd(int64_t* size) override {
     uint16_t rc = fs_.Check(FsOp::kSeek, name_);
-    return rc != 0 ? rc : base_->SeekEnd(size);
+    if (rc == 0) rc = base_->SeekEnd(size);
+    fs_.Note("seek " + name_ + " end", rc);
+    return rc;
   }
-  int64_t Position() override { return base_->Position(); }
-  int64_t Size() override { return base_->Size(); }
+  int64_t Position() override {
+    fs_.Note("position " + name_, 0);
+    return base_->Position();
+  }
+  int64_t Size() override {
+    fs_.Note("file-size " + name_, 0);
+    return base_->Size();
+  }
   uint16_t LockRegion(uint32_t start, uint32_t length) override {
     uint16_t rc = fs_.Check(FsOp::kLock, name_);
     if (rc == 0) rc = base_->LockRegion(start, length);
@@ -91,6 +101,22 @@ class FaultFile : public File {
   std::string name_;
   std::unique_ptr<File> base_;
   bool open_ = true;
+};
+
+// A directory watch of the wrapped system whose questions are recorded.
+class RecordedWatch : public DirectoryWatch {
+ public:
+  RecordedWatch(FaultFileSystem& fs, std::string dir, std::unique_ptr<DirectoryWatch> base)
+      : fs_(fs), dir_(std::move(dir)), base_(std::move(base)) {}
+  bool Changed() override {
+    fs_.Note("watch-check " + dir_, 0);
+    return base_->Changed();
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::string dir_;
+  std::unique_ptr<DirectoryWatch> base_;
 };
 
 }  // namespace
@@ -249,14 +275,34 @@ uint16_t FaultFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
   return rc;
 }
 
+uint16_t FaultFileSystem::VisitAndWatch(std::string_view dos_pattern, ListKind kind,
+                                        bool with_sizes, const std::function<void(DirEntry&)>& each,
+                                        std::unique_ptr<DirectoryWatch>* watch) {
+  watch->reset();
+  uint16_t rc = Check(FsOp::kFind, dos_pattern);
+  if (rc == 0) rc = base_.VisitAndWatch(dos_pattern, kind, with_sizes, each, watch);
+  Note("find " + std::string(dos_pattern) + " watched", rc);
+  if (*watch && recording_) {
+    const size_t cut = dos_pattern.find_last_of("\\/");
+    const std::string dir(cut == std::string_view::npos ? std::string_view()
+                                                        : dos_pattern.substr(0, cut + 1));
+    *watch = std::make_unique<RecordedWatch>(*this, dir, std::move(*watch));
+  }
+  return rc;
+}
+
 bool FaultFileSystem::FileExists(std::string_view dos_name) {
-  if (Check(FsOp::kExists, dos_name) != 0) return false;
-  return base_.FileExists(dos_name);
+  const uint16_t rc = Check(FsOp::kExists, dos_name);
+  const bool exists = rc == 0 && base_.FileExists(dos_name);
+  Note("exists " + std::string(dos_name), rc != 0 ? rc : exists ? 0 : kDosFileNotFound);
+  return exists;
 }
 
 int64_t FaultFileSystem::EntrySize(std::string_view dos_name) {
-  if (Check(FsOp::kSize, dos_name) != 0) return -1;
-  return base_.EntrySize(dos_name);
+  const uint16_t rc = Check(FsOp::kSize, dos_name);
+  const int64_t size = rc == 0 ? base_.EntrySize(dos_name) : -1;
+  Note("size " + std::string(dos_name), rc != 0 ? rc : size >= 0 ? 0 : kDosFileNotFound);
+  return size;
 }
 
 uint16_t FaultFileSystem::DeleteFile(std::string_view dos_name) {
@@ -274,18 +320,34 @@ uint16_t FaultFileSystem::Rename(std::string_view from, std::string_view to) {
 }
 
 int64_t FaultFileSystem::FreeSpace(std::string_view dos_path) {
-  if (Check(FsOp::kFreeSpace, dos_path) != 0) return 0;
+  const uint16_t rc = Check(FsOp::kFreeSpace, dos_path);
+  Note("free-space " + std::string(dos_path), rc);
+  if (rc != 0) return 0;
   return base_.FreeSpace(dos_path);
 }
 
-std::unique_ptr<DirectoryWatch> FaultFileSystem::WatchDirectory(std::string_view dos_dir) {
-  return base_.WatchDirectory(dos_dir);
+std::unique_ptr<DirectoryWatch> FaultFileSystem::WatchDirectory(std::string_view dos_dir,
+                                                                uint16_t* code) {
+  uint16_t rc = 0;
+  std::unique_ptr<DirectoryWatch> watch = base_.WatchDirectory(dos_dir, &rc);
+  Note("watch " + std::string(dos_dir), rc);
+  if (code != nullptr) *code = rc;
+  if (watch && recording_) {
+    watch = std::make_unique<RecordedWatch>(*this, std::string(dos_dir), std::move(watch));
+  }
+  return watch;
 }
 
-bool FaultFileSystem::DriveMapped(char letter) { return base_.DriveMapped(letter); }
+bool FaultFileSystem::DriveMapped(char letter) {
+  const bool mapped = base_.DriveMapped(letter);
+  Note(std::string("drive ") + letter + ":", mapped ? 0 : kDosPathNotFound);
+  return mapped;
+}
 
 uint16_t FaultFileSystem::Resolve(std::string_view dos_path, std::string* out) {
-  return base_.Resolve(dos_path, out);
+  const uint16_t rc = base_.Resolve(dos_path, out);
+  Note("resolve " + std::string(dos_path), rc);
+  return rc;
 }
 
 }  // namespace platform

@@ -87,8 +87,11 @@ class FaultFileSystem : public FileSystem {
   // Failures given so far.
   int failures() const { return failures_; }
 
-  // "open NAME rw", "write NAME 190", "lock NAME 406+2", "close NAME", ...;
-  // a failed operation ends with " -> code".
+  // "open NAME rw", "write NAME 190", "seek NAME 0", "lock NAME 406+2",
+  // "close NAME", "find PATTERN", "exists NAME", "size NAME", "watch DIR",
+  // "watch-check DIR", "resolve PATH", ...: every question asked of the file
+  // system or of a file it handed out; a failed operation (a missing file for
+  // "exists" and "size") ends with " -> code".
   const std::vector<std::string>& log() const { return log_; }
   void ClearLog() { log_.clear(); }
   // Recording is on from the start. Off, and with no rule set, files opened
@@ -106,6 +109,9 @@ class FaultFileSystem : public FileSystem {
   uint16_t OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) override;
   uint16_t OpenAppend(std::string_view dos_name, bool* created,
                       std::unique_ptr<File>* out) override;
+  uint16_t VisitAndWatch(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                         const std::function<void(DirEntry&)>& each,
+                         std::unique_ptr<DirectoryWatch>* watch) override;
   uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,
                        bool with_sizes = true) override;
   bool FileExists(std::string_view dos_name) override;
@@ -113,7 +119,8 @@ class FaultFileSystem : public FileSystem {
   uint16_t DeleteFile(std::string_view dos_name) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
   int64_t FreeSpace(std::string_view dos_path) override;
-  std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) override;
+  std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir,
+                                                 uint16_t* code = nullptr) override;
   bool DriveMapped(char letter) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
   Clock& clock() override { return base_.clock(); }

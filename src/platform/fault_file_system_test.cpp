@@ -68,13 +68,26 @@ TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
   EXPECT_EQ(f.Truncate(0), kDosAccessDenied);
   f.Close();
   EXPECT_EQ(fs_.DeleteFile(Dos("none.txt")), kDosFileNotFound);
+  // Questions that change nothing are recorded too.
+  EXPECT_TRUE(fs_.FileExists(Dos("a.txt")));
+  EXPECT_EQ(fs_.EntrySize(Dos("none.txt")), -1);
+  ASSERT_EQ(f.Open(fs_, Dos("a.txt"), Access::kReadOnly), 0);
+  EXPECT_EQ(f.Seek(1), 0);
+  f.Close();
+  EXPECT_EQ(fs_.WatchDirectory(Dos("none\\")), nullptr);
   const std::vector<std::string> want = {"create " + Dos("a.txt"),
                                          "write " + Dos("a.txt") + " 2",
                                          "commit " + Dos("a.txt") + " -> 39",
                                          "truncate " + Dos("a.txt") + " 1",
                                          "truncate " + Dos("a.txt") + " 0 -> 5",
                                          "close " + Dos("a.txt"),
-                                         "delete " + Dos("none.txt") + " -> 2"};
+                                         "delete " + Dos("none.txt") + " -> 2",
+                                         "exists " + Dos("a.txt"),
+                                         "size " + Dos("none.txt") + " -> 2",
+                                         "open " + Dos("a.txt") + " ro",
+                                         "seek " + Dos("a.txt") + " 1",
+                                         "close " + Dos("a.txt"),
+                                         "watch " + Dos("none\\") + " -> 3"};
   EXPECT_EQ(fs_.log(), want);
   EXPECT_GT(fs_.FreeSpace(""), 0);
   fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);

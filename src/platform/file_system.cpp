@@ -44,6 +44,21 @@ uint16_t DosFile::Close() {
   return file->Close();
 }
 
+uint16_t FileSystem::VisitAndWatch(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                   const std::function<void(DirEntry&)>& each,
+                                   std::unique_ptr<DirectoryWatch>* watch) {
+  // Two looks where a file system has no way to make them one.
+  const size_t cut = dos_pattern.find_last_of("\\/");
+  const std::string_view dir =
+      cut == std::string_view::npos ? std::string_view() : dos_pattern.substr(0, cut + 1);
+  uint16_t code = 0;
+  *watch = WatchDirectory(dir, &code);
+  if (!*watch) return code != 0 ? code : static_cast<uint16_t>(kDosPathNotFound);
+  const uint16_t rc = VisitEntries(dos_pattern, kind, with_sizes, each);
+  if (rc != 0) watch->reset();
+  return rc;
+}
+
 uint16_t ReadWholeFile(FileSystem& fs, std::string_view dos_name, std::string* out) {
   out->clear();
   DosFile f;

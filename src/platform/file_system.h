@@ -107,6 +107,13 @@ class FileSystem {
     for (DirEntry& e : all) each(e);
     return rc;
   }
+  // VisitEntries, with a watch on the directory from the same look at it: the
+  // watch starts from the directory as it was before its entries were read,
+  // so whatever changes while they are read counts as a change. *watch is
+  // nullptr when the directory cannot be listed (the code tells why).
+  virtual uint16_t VisitAndWatch(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                 const std::function<void(DirEntry&)>& each,
+                                 std::unique_ptr<DirectoryWatch>* watch);
   // A plain file matching the name exists (dot files count; directories do not).
   virtual bool FileExists(std::string_view dos_name) = 0;
   // Size of the first entry matching the name, of any kind; -1 if none.
@@ -119,8 +126,11 @@ class FileSystem {
   virtual int64_t FreeSpace(std::string_view dos_path) = 0;
   // True when a drive letter (either case) stands for a folder.
   virtual bool DriveMapped(char letter) = 0;
-  // A watch on an existing directory; nullptr when it cannot be opened.
-  virtual std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) = 0;
+  // A watch on an existing directory; nullptr when it cannot be opened, with
+  // the DOS code in *code when one is given (3 for a directory that is not
+  // there, as a listing of it gives).
+  virtual std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir,
+                                                         uint16_t* code = nullptr) = 0;
   // The Linux path of an existing entry (for opening many files of one
   // directory by their names on disk). Codes as Open.
   virtual uint16_t Resolve(std::string_view dos_path, std::string* out) = 0;

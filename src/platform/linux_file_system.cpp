@@ -280,6 +280,41 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
   return rc;
 }
 
+namespace {
+
+class LinuxDirectoryWatch : public DirectoryWatch {
+ public:
+  explicit LinuxDirectoryWatch(int fd) : fd_(fd) { Stamp(&mtime_, &ctime_); }
+  // From the directory's stamps as a look at it found them.
+  LinuxDirectoryWatch(int fd, const struct stat& st)
+      : fd_(fd), mtime_(st.st_mtim), ctime_(st.st_ctim) {}
+  ~LinuxDirectoryWatch() override { ::close(fd_); }
+  bool Changed() override {
+    timespec m{}, c{};
+    // A directory that cannot be asked any more has changed as far as anyone
+    // can tell.
+    if (!Stamp(&m, &c)) return true;
+    if (SameTime(m, mtime_) && SameTime(c, ctime_)) return false;
+    mtime_ = m;
+    ctime_ = c;
+    return true;
+  }
+
+ private:
+  bool Stamp(timespec* m, timespec* c) const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return false;
+    *m = st.st_mtim;
+    *c = st.st_ctim;
+    return true;
+  }
+  int fd_;
+  timespec mtime_{};
+  timespec ctime_{};
+};
+
+}  // namespace
+
 uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kind,
                                       std::vector<DirEntry>* out, bool with_sizes) {
   out->clear();
@@ -289,17 +324,39 @@ uint16_t LinuxFileSystem::FindEntries(std::string_view dos_pattern, ListKind kin
 
 uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
                                        const std::function<void(DirEntry&)>& each) {
+  return Visit(dos_pattern, kind, with_sizes, each, nullptr);
+}
+
+uint16_t LinuxFileSystem::VisitAndWatch(std::string_view dos_pattern, ListKind kind,
+                                        bool with_sizes, const std::function<void(DirEntry&)>& each,
+                                        std::unique_ptr<DirectoryWatch>* watch) {
+  watch->reset();
+  return Visit(dos_pattern, kind, with_sizes, each, watch);
+}
+
+uint16_t LinuxFileSystem::Visit(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                                const std::function<void(DirEntry&)>& each,
+                                std::unique_ptr<DirectoryWatch>* watch) {
   std::string dir_text, pattern;
   SplitDosPath(dos_pattern, &dir_text, &pattern);
   std::string dir;
+  DIR* d = nullptr;
   if (dir_text.empty()) {
     dir = ".";
   } else {
-    uint16_t rc = resolver_.ResolveExisting(dir_text, &dir);
-    if (rc != kDosOk) return kDosPathNotFound;
+    // A directory asked for as it is spelled on disk is read at once;
+    // otherwise the case-insensitive resolution finds its spelling.
+    const bool tried = !pattern.empty() && resolver_.ExactDirectoryOf(dir_text, &dir);
+    if (tried) d = opendir(dir.c_str());
+    if (d == nullptr && (!tried || errno == ENOENT || errno == ENOTDIR)) {
+      const bool missing = tried && errno == ENOENT;
+      uint16_t rc = missing ? resolver_.ResolveMissingExact(dir_text, &dir)
+                            : resolver_.ResolveExisting(dir_text, &dir);
+      if (rc != kDosOk) return kDosPathNotFound;
+    }
   }
   if (pattern.empty()) return kDosOk;
-  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) d = opendir(dir.c_str());
   if (d == nullptr) {
     return errno == ENOENT || errno == ENOTDIR ? static_cast<uint16_t>(kDosPathNotFound)
                                                : DosErrorFromErrno(errno);
@@ -308,8 +365,21 @@ uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind ki
   if (prefix.back() != '/') prefix += '/';
   // Every name goes by anyway: the resolver keeps them, so that a name looked
   // up in this directory afterwards (an area's LastRead) lists nothing again.
+  const timespec taken = resolver_.Now();
   struct stat dir_stat {};
-  bool keep = fstat(dirfd(d), &dir_stat) == 0;
+  const bool stamped = fstat(dirfd(d), &dir_stat) == 0;
+  bool keep = stamped;
+  if (watch != nullptr) {
+    // The watch keeps the directory open from this very look: what the
+    // stamps say now is what the entries read below were.
+    const int fd = stamped ? fcntl(dirfd(d), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+      const int err = errno;
+      closedir(d);
+      return DosErrorFromErrno(err);
+    }
+    *watch = std::make_unique<LinuxDirectoryWatch>(fd, dir_stat);
+  }
   std::string names;
   std::vector<uint32_t> starts;
   DirEntry entry;
@@ -334,7 +404,7 @@ uint16_t LinuxFileSystem::VisitEntries(std::string_view dos_pattern, ListKind ki
     each(entry);
   }
   closedir(d);
-  if (keep) resolver_.KeepListing(dir, dir_stat, std::move(names), std::move(starts));
+  if (keep) resolver_.KeepListing(dir, dir_stat, taken, std::move(names), std::move(starts));
   return kDosOk;
 }
 
@@ -404,43 +474,32 @@ int64_t LinuxFileSystem::FreeSpace(std::string_view dos_path) {
   return static_cast<int64_t>(avail * frsize);
 }
 
-namespace {
-
-class LinuxDirectoryWatch : public DirectoryWatch {
- public:
-  explicit LinuxDirectoryWatch(int fd) : fd_(fd) { Stamp(&mtime_, &ctime_); }
-  ~LinuxDirectoryWatch() override { ::close(fd_); }
-  bool Changed() override {
-    timespec m{}, c{};
-    // A directory that cannot be asked any more has changed as far as anyone
-    // can tell.
-    if (!Stamp(&m, &c)) return true;
-    if (SameTime(m, mtime_) && SameTime(c, ctime_)) return false;
-    mtime_ = m;
-    ctime_ = c;
-    return true;
-  }
-
- private:
-  bool Stamp(timespec* m, timespec* c) const {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return false;
-    *m = st.st_mtim;
-    *c = st.st_ctim;
-    return true;
-  }
-  int fd_;
-  timespec mtime_{};
-  timespec ctime_{};
-};
-
-}  // namespace
-
-std::unique_ptr<DirectoryWatch> LinuxFileSystem::WatchDirectory(std::string_view dos_dir) {
+std::unique_ptr<DirectoryWatch> LinuxFileSystem::WatchDirectory(std::string_view dos_dir,
+                                                                uint16_t* code) {
+  uint16_t ignored = 0;
+  uint16_t& rc = code != nullptr ? *code : ignored;
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  // A directory asked for as it is spelled on disk opens at once.
   std::string dir;
-  if (resolver_.ResolveExisting(dos_dir, &dir) != kDosOk) return nullptr;
-  int fd = OpenRetrying(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  int fd = -1;
+  const bool tried = resolver_.ExactDirectoryOf(dos_dir, &dir);
+  if (tried) fd = OpenRetrying(dir, flags);
+  if (fd < 0 && (!tried || errno == ENOENT || errno == ENOTDIR)) {
+    const bool missing = tried && errno == ENOENT;
+    rc = missing ? resolver_.ResolveMissingExact(dos_dir, &dir)
+                 : resolver_.ResolveExisting(dos_dir, &dir);
+    if (rc != kDosOk) {
+      rc = kDosPathNotFound;
+      return nullptr;
+    }
+    fd = OpenRetrying(dir.empty() ? "." : dir, flags);
+  }
+  if (fd < 0) {
+    rc = errno == ENOENT || errno == ENOTDIR ? static_cast<uint16_t>(kDosPathNotFound)
+                                             : DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  rc = kDosOk;
   return std::make_unique<LinuxDirectoryWatch>(fd);
 }
 

@@ -26,6 +26,9 @@ class LinuxFileSystem : public FileSystem {
                       std::unique_ptr<File>* out) override;
   uint16_t FindEntries(std::string_view dos_pattern, ListKind kind, std::vector<DirEntry>* out,
                        bool with_sizes = true) override;
+  uint16_t VisitAndWatch(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                         const std::function<void(DirEntry&)>& each,
+                         std::unique_ptr<DirectoryWatch>* watch) override;
   uint16_t VisitEntries(std::string_view dos_pattern, ListKind kind, bool with_sizes,
                         const std::function<void(DirEntry&)>& each) override;
   bool FileExists(std::string_view dos_name) override;
@@ -33,7 +36,8 @@ class LinuxFileSystem : public FileSystem {
   uint16_t DeleteFile(std::string_view dos_name) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
   int64_t FreeSpace(std::string_view dos_path) override;
-  std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir) override;
+  std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir,
+                                                 uint16_t* code = nullptr) override;
   bool DriveMapped(char letter) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
   Clock& clock() override { return clock_; }
@@ -43,6 +47,10 @@ class LinuxFileSystem : public FileSystem {
 
  private:
   bool FirstMatch(std::string_view dos_name, ListKind kind, DirEntry* out);
+  // VisitEntries, with the watch when one is asked for.
+  uint16_t Visit(std::string_view dos_pattern, ListKind kind, bool with_sizes,
+                 const std::function<void(DirEntry&)>& each,
+                 std::unique_ptr<DirectoryWatch>* watch);
 
   DosPathResolver resolver_;
   Clock& clock_;

@@ -431,7 +431,29 @@ TEST_F(DosDirTest, AWatchSeesEntriesAddedAndRemoved) {
   EXPECT_FALSE(watch->Changed());
   fs::remove(dir_ / "Area/3.msg");
   EXPECT_TRUE(watch->Changed());
-  EXPECT_EQ(fs_.WatchDirectory(area_ + "NONE\\"), nullptr);
+  uint16_t code = 0;
+  EXPECT_EQ(fs_.WatchDirectory(area_ + "NONE\\", &code), nullptr);
+  EXPECT_EQ(code, kDosPathNotFound);
+}
+
+// One look at a directory lists it and starts its watch: a change made after
+// the look is seen, one made before it is not; a directory spelled in another
+// case is found; one that is not there gives 3 and no watch.
+TEST_F(DosDirTest, AListingCanStartAWatchFromTheSameLook) {
+  std::unique_ptr<DirectoryWatch> watch;
+  std::vector<std::string> seen;
+  auto each = [&](DirEntry& e) { seen.push_back(e.name); };
+  WriteBytes(dir_ / "Area/3.msg", "before");
+  EXPECT_EQ(fs_.VisitAndWatch(area_ + "*.MSG", ListKind::kPlainFiles, false, each, &watch), 0);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{".hidden.msg", "1.MSG", "2.msg", "3.msg", "link.msg"}));
+  ASSERT_NE(watch, nullptr);
+  EXPECT_FALSE(watch->Changed());
+  WriteBytes(dir_ / "Area/4.msg", "after");
+  EXPECT_TRUE(watch->Changed());
+  EXPECT_EQ(fs_.VisitAndWatch(area_ + "NONE\\*.MSG", ListKind::kPlainFiles, false, each, &watch),
+            kDosPathNotFound);
+  EXPECT_EQ(watch, nullptr);
 }
 
 }  // namespace

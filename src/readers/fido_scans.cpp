@@ -13,6 +13,8 @@
 #include "fido/fido_message_base.h"
 #include "fido/msg_file.h"
 #include "msgbase/kinds.h"
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "readers/fido_reader.h"
 #include "session/host_files.h"
 
@@ -42,17 +44,23 @@ std::string title_of(const session::Veltor& v, ScanKind kind) {
   return {};
 }
 
+// An empty name is no name: it matches nothing, not even an empty addressee.
+bool same_name(const std::string& text, const std::string& name) {
+  return !name.empty() && text == name;
+}
+
 bool matches(const session::Veltor& v, ScanKind kind, FidoMessageBase& base) {
   switch (kind) {
     case ScanKind::kQuick:
     case ScanKind::kDetailed: {
       std::string to = base.GetTo();
-      return to == v.user.Handle || to == v.user.FullName || to == v.other_name;
+      return same_name(to, v.user.Handle) || same_name(to, v.user.FullName) ||
+             same_name(to, v.other_name);
     }
     case ScanKind::kName:
-      return base.GetTo() == v.search_text;
+      return same_name(base.GetTo(), v.search_text);
     case ScanKind::kSubject:
-      return base.GetSubj() == v.search_text;
+      return same_name(base.GetSubj(), v.search_text);
   }
   return false;
 }
@@ -77,6 +85,36 @@ void area_header(session::Veltor& v, ScanKind kind, const MsgNumbers& numbers, i
   }
 }
 
+// The area's name as the log shows it: without its colour codes.
+std::string plain_name(std::string_view name) {
+  std::string plain;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == 3) {
+      ++i;  // the code after it
+      continue;
+    }
+    plain += name[i];
+  }
+  return plain;
+}
+
+// An area whose directory cannot be listed never shows its mail: the sysop
+// hears of it in the log, once a call.
+void log_unlisted_area(session::Veltor& v, const std::string& path, uint16_t code) {
+  doorio::DoorKit& kit = v.kit;
+  const std::string area = "Fido area " + plain_name(v.area.Name) + ": directory " + path;
+  std::string text;
+  if (code != platform::kDosPathNotFound) {
+    text = area + " could not be read: " + platform::DosErrorText(code);
+  } else {
+    const std::string drive =
+        platform::UnmappedDriveText(path, [&](char d) { return kit.fs().DriveMapped(d); });
+    text = area + " not found: " +
+           (drive.empty() ? "correct its path in MBOARDS.DAT, then run ZARK" : drive);
+  }
+  session::log_fault_once(kit, v, "fido " + path + "\n" + v.area.Name, text);
+}
+
 void fido_scan(session::Veltor& v, ScanKind kind) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
@@ -91,6 +129,7 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
   const bool updates_last_read = kind == ScanKind::kQuick || kind == ScanKind::kDetailed;
   while (const uint8_t* record = areas.Next()) {
     v.area = data::AreaRecord::DecodeFrom(record);
+    v.area_listed = true;
     v.skip_area_flag = false;
     const std::string path = v.area.Path;
     if (v.area.BaseType != msgbase::kFidoBase) continue;
@@ -106,20 +145,26 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       doorio::press_any_key(kit);
       kit.door_clear_screen();
     }
+    // One look at the directory: the listing gives the header's numbers and
+    // the walk's message list, and tells whether the directory is there.
+    const MsgNumbers numbers = base.ListForScan();
+    const bool listed = base.ListingCode() == 0;
+    if (!listed) log_unlisted_area(v, path, base.ListingCode());
     int32_t last_read = 0;
     int32_t first = 1;
     if (kind == ScanKind::kQuick) {
-      last_read = base.GetLastRead(v.user.UserNumber);
+      if (listed) last_read = base.GetLastRead(v.user.UserNumber);
       first = last_read;
     }
-    // One listing gives the header's numbers and the walk's message list.
-    area_header(v, kind, base.ListForScan(), last_read);
+    area_header(v, kind, numbers, last_read);
 
     kit.state.awaiting_input = false;
     base.SeekFirst(first);
     while (base.SeekFound()) {
       base.ReadHeader();
-      if (matches(v, kind, base)) {
+      // A file shorter than a header is no message (another node may be
+      // saving it this moment).
+      if (base.HeaderWhole() && matches(v, kind, base)) {
         kit.state.awaiting_input = true;
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
         if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
@@ -140,10 +185,14 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       if (v.skip_area_flag) break;
       base.SeekNext();
     }
-    if (updates_last_read) {
+    if (updates_last_read && listed) {
       // The highest number the walk went through: a message that arrived
-      // meanwhile was either met by the walk or stays unread.
-      base.SetLastRead(v.user.UserNumber, base.GetHighMsgNum());
+      // meanwhile was either met by the walk or stays unread. The entry keeps
+      // 16 bits; one that holds them already is left as it is.
+      const int32_t high = base.GetHighMsgNum();
+      const int32_t stored =
+          kind == ScanKind::kQuick ? last_read : base.GetLastRead(v.user.UserNumber);
+      if (stored != (high & 0xFFFF)) base.SetLastRead(v.user.UserNumber, high);
     }
     base.CloseBase();
     kit.state.awaiting_input = true;

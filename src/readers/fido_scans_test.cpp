@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fido/msg_file.h"
 #include "fixtures/fido_bbs.h"
 #include "fixtures/test_support.h"
+#include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 
 namespace readers {
@@ -78,7 +85,7 @@ TEST_F(FidoScanTest, AZeroMessageFileHidesNothing) {
   EXPECT_EQ(LastRead("a"), 2);
 }
 
-TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
+TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOrOtherName) {
   Start();
   AddArea("a");
   Msg("a", 2, "Johnny");
@@ -87,11 +94,66 @@ TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOtherNameOrEmpty) {
   Msg("a", 5, "");
   Msg("a", 6, "Jd");
   Msg("a", 7, "John Doe ");
-  auto out = Scan(fido_detailed_scan, "nnnn");
-  EXPECT_EQ(out.console, "Msg #2Msg #4Msg #5");  // empty other name matches 5
+  auto out = Scan(fido_detailed_scan, "nn");
+  EXPECT_EQ(out.console, "Msg #2Msg #4");
   h_.v.other_name = "Jd";
-  out = Scan(fido_detailed_scan, "nnnn");
+  out = Scan(fido_detailed_scan, "nnn");
   EXPECT_EQ(out.console, "Msg #2Msg #4Msg #6");
+}
+
+// An empty name is no name: a message whose addressee (or subject) is empty is
+// offered to nobody, whichever of the caller's names is empty, and an empty
+// search text finds nothing.
+TEST_F(FidoScanTest, AnEmptyNameMatchesNothing) {
+  Start(255);
+  AddArea("a");
+  Msg("a", 2, "", "x\r", "");
+  Msg("a", 3, "John Doe", "x\r", "");
+  Msg("a", 4, std::string(35, '\0'), "x\r", "");  // a header of NUL bytes only
+  struct Case {
+    const char* what;
+    void (*scan)(session::Veltor&);
+    std::string handle, full_name, other, search, keys, console;
+  };
+  const Case cases[] = {
+      {"quick, no other name", fido_quick_scan, "Johnny", "John Doe", "", "", "n", "Msg #3"},
+      {"detailed, no handle", fido_detailed_scan, "", "John Doe", "", "", "n", "Msg #3"},
+      {"detailed, no full name", fido_detailed_scan, "Johnny", "", "", "", "", ""},
+      {"name, empty search", fido_name_scan, "Johnny", "John Doe", "", "", "", ""},
+      {"subject, empty search", fido_subject_scan, "Johnny", "John Doe", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    h_.v.user.Handle = c.handle;
+    h_.v.user.FullName = c.full_name;
+    h_.v.other_name = c.other;
+    h_.v.search_text = c.search;
+    auto out = Scan(c.scan, c.keys);
+    EXPECT_EQ(out.code, -1) << c.what;
+    EXPECT_EQ(out.console, c.console) << c.what;
+    EXPECT_TRUE(h_.line.exhausted()) << c.what;
+  }
+}
+
+// A file shorter than a message header (another node's save caught half way,
+// or a damaged file) is no message, whatever its first bytes say; a whole
+// header without any text is one.
+TEST_F(FidoScanTest, AFileShorterThanItsHeaderIsNoMessage) {
+  Start();
+  AddArea("a");
+  fixtures::Bytes cut = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
+  cut.resize(100);  // the addressee is all there
+  fixtures::WriteFile(AreaDir("a"), "2.msg", cut);
+  fixtures::Bytes bare = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
+  bare.resize(fido::kMsgHeaderSize);
+  fixtures::WriteFile(AreaDir("a"), "3.msg", bare);
+  fixtures::WriteFile(AreaDir("a"), "4.msg", {});
+  Msg("a", 5, "John Doe");
+  for (auto scan : {fido_quick_scan, fido_detailed_scan}) {
+    auto out = Scan(scan, "nn");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.console, "Msg #3Msg #5");
+    EXPECT_EQ(LastRead("a"), 5);
+  }
 }
 
 TEST_F(FidoScanTest, ReadLevelAndFlagDecideWhatIsOffered) {
@@ -173,6 +235,126 @@ TEST_F(FidoScanTest, AFullScreenPausesBeforeTheNextAreaHeader) {
   EXPECT_TRUE(h_.line.exhausted());
 }
 
+// An area whose directory is missing, on a drive that is not mapped, or that
+// cannot be read shows as an empty area, keeps its LastRead as it is, and is
+// named in the log once a call, with what to do about it.
+TEST_F(FidoScanTest, AnAreaWhoseDirectoryIsMissingIsLoggedOnceACall) {
+  Start();
+  AddArea("here");
+  data::AreaRecord& gone = AddArea("gone");
+  gone.Name =
+      "\x03"
+      "4Gone area";  // the log shows the name without its colour codes
+  h_.dir.Remove("gone");
+  AddArea("x").Path = "X:\\MSGS\\GONE";
+  AddArea("locked");
+  fixtures::WriteLastReadFile(AreaDir("locked"), {0, 0, 0, 0, 0, 9});
+  h_.fs.Fail(platform::FsOp::kFind, platform::kDosAccessDenied).Matching("locked");
+  Msg("here", 2, "John Doe");
+  for (auto scan : {fido_quick_scan, fido_detailed_scan, fido_quick_scan}) {
+    auto out = Scan(scan, "n");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(out.console, "Msg #2");
+    EXPECT_EQ(fixtures::StripEscapes(out.received).find("Error opening"), std::string::npos);
+  }
+  auto out = Scan(fido_quick_scan, "n");
+  const std::string text = out.text;
+  const size_t at = text.find("Area: Gone area");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find("Low: 0", at), std::string::npos);
+  EXPECT_NE(text.find("Lastread: 0", at), std::string::npos);
+  EXPECT_EQ(LastRead("locked"), 9);
+  EXPECT_FALSE(h_.dir.Exists("gone"));
+  const std::string lines[] = {
+      "Fido area Gone area: directory " + AreaDir("gone") +
+          " not found: correct its path in MBOARDS.DAT, then run ZARK",
+      "Fido area Area x: directory X:\\MSGS\\GONE not found: drive X: is not mapped: link "
+      "dosdevices/x: to the folder that stands for it",
+      "Fido area Area locked: directory " + AreaDir("locked") +
+          " could not be read: " + platform::DosErrorText(platform::kDosAccessDenied),
+  };
+  const std::string log = Log();
+  for (const std::string& line : lines) {
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("Area here"), std::string::npos) << log;
+}
+
+// The file operations of a scan that name a file or directory of an area.
+std::map<std::string, std::vector<std::string>> OperationsPerArea(
+    const std::vector<std::string>& log, const std::vector<std::string>& dirs) {
+  std::map<std::string, std::vector<std::string>> per_area;
+  for (const std::string& entry : log) {
+    std::istringstream in(entry);
+    std::string op, name;
+    in >> op >> name;
+    for (const std::string& dir : dirs) {
+      if (name.rfind(dir, 0) == 0 &&
+          (name.size() == dir.size() || name[dir.size()] == '/' || name[dir.size()] == '\\')) {
+        per_area[dir].push_back(op + (entry.find(" -> ") != std::string::npos ? " failed" : ""));
+      }
+    }
+  }
+  return per_area;
+}
+
+// A scan costs each area one look at its directory, plus its LastRead entry
+// and its messages: an area that is missing, empty or holds messages costs
+// the same whatever the number of areas, and a missing one nothing but the
+// look.
+TEST_F(FidoScanTest, EachAreaCostsOneLookAtItsDirectoryPlusItsMessages) {
+  Start();
+  std::vector<std::string> missing, empty, full;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    AddArea("missing" + n);
+    h_.dir.Remove("missing" + n);
+    missing.push_back(AreaDir("missing" + n));
+    AddArea("empty" + n);
+    empty.push_back(AreaDir("empty" + n));
+    if (i % 4 == 0) {
+      AddArea("full" + n);
+      Msg("full" + n, 2, "Someone");
+      Msg("full" + n, 3, "Someone Else");
+      full.push_back(AreaDir("full" + n));
+    }
+  }
+  std::vector<std::string> all = missing;
+  all.insert(all.end(), empty.begin(), empty.end());
+  all.insert(all.end(), full.begin(), full.end());
+  const std::string pauses(12, ' ');
+  // The first scan stores the caller's pointer in every area there is.
+  Scan(fido_quick_scan, pauses);
+  // The one look: the listing, with the watch for mail that comes meanwhile.
+  const std::vector<std::string> kLook = {"find"};
+  const std::vector<std::string> kEntry = {"open", "seek", "read", "close"};
+  for (auto scan : {fido_quick_scan, fido_detailed_scan}) {
+    h_.fs.ClearLog();
+    auto out = Scan(scan, pauses);
+    ASSERT_EQ(out.code, -1);
+    auto ops = OperationsPerArea(h_.fs.log(), all);
+    for (const std::string& dir : missing) {
+      EXPECT_EQ(ops[dir], std::vector<std::string>{"find failed"}) << dir;
+    }
+    // The look; the entry (quick: before the walk, detailed: after it); the
+    // look for mail that came since the listing.
+    std::vector<std::string> empty_ops = kLook;
+    if (scan == fido_quick_scan) empty_ops.insert(empty_ops.end(), kEntry.begin(), kEntry.end());
+    empty_ops.push_back("watch-check");
+    if (scan == fido_detailed_scan) empty_ops.insert(empty_ops.end(), kEntry.begin(), kEntry.end());
+    for (const std::string& dir : empty) EXPECT_EQ(ops[dir], empty_ops) << dir;
+    for (const std::string& dir : full) {
+      // The same, the directory's spelling once, and each message examined
+      // opened, read and closed once: the quick scan starts at the last one
+      // read (3), the detailed one at 2.
+      const size_t examined = scan == fido_quick_scan ? 1 : 2;
+      EXPECT_EQ(ops[dir].size(), empty_ops.size() + 1 + 3 * examined)
+          << dir << ::testing::PrintToString(ops[dir]);
+    }
+  }
+}
+
 TEST_F(FidoScanTest, MissingAreaFileIsLogged) {
   Start();
   h_.line.Keys("");
@@ -196,11 +378,15 @@ TEST_F(FidoScanTest, DamagedMessageFileIsLoggedAndPassedOver) {
   AddArea("a");
   Msg("a", 2, "John Doe");
   Msg("a", 3, "John Doe");
-  // Message 2 loses most of its header after the scan has listed it: the
-  // object reads what there is, the reader finds it short.
+  // Message 2 loses most of its header after the scan has read it, before the
+  // reader opens it: the reader finds it short.
   fixtures::Bytes b = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
   b.resize(100);
-  fixtures::WriteFile(AreaDir("a"), "2.msg", b);
+  const std::string area = AreaDir("a");
+  h_.fs.When(platform::FsOp::kOpen, [&] { fixtures::WriteFile(area, "2.msg", b); })
+      .Matching("2.msg")
+      .After(1)
+      .Times(1);
   auto out = Scan(fido_detailed_scan, "n");
   EXPECT_EQ(out.code, -1);
   EXPECT_EQ(out.console, "Msg #2Msg #3");

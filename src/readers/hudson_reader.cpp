@@ -217,7 +217,9 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
     return;
   }
   show_text_page(kit, page, kRuleRow);
-  const bool may_reply = session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
+  // A board without an area is no place for a reply.
+  const bool may_reply =
+      v.area_listed && session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
   read_command_prompt(v, page, kRuleRow, may_reply, base_dir);
 }
 

@@ -122,11 +122,21 @@ TEST_F(HudsonReaderTest, DateShownAsStoredWithItsTime) {
   EXPECT_NE(out.text.find("   Date : 01-02-05 at 00:10 AM"), std::string::npos);
 }
 
-TEST_F(HudsonReaderTest, UnknownBoardShowsUnknownArea) {
+// A board without an area in VELTOR.DAT is no area to reply in, whatever the
+// last record of the file allows.
+TEST_F(HudsonReaderTest, UnknownBoardShowsUnknownAreaAndOffersNoReply) {
   HudsonMsg m = Message();
   m.board = 44;
-  auto out = Read("n", 100, m);
+  Start();
+  AddBase("b", {HudsonMsg{}, m});
+  AddArea("b", 3).WriteLevel = 0;
+  WriteConfig();
+  h_.line.Keys("yc");
+  auto out = h_.Run([&] { hudson_read_message(h_.v, 1, BaseDir("b")); });
+  EXPECT_EQ(out.code, -1);
   EXPECT_NE(out.text.find("   Area : Unknown area"), std::string::npos);
+  EXPECT_NE(out.text.find("Read Command:"), std::string::npos);
+  EXPECT_EQ(out.text.find("(R)eply,"), std::string::npos);
 }
 
 TEST_F(HudsonReaderTest, NotEnoughSpaceToRead) {

@@ -21,6 +21,7 @@
 #include "hudson/hudson_files.h"
 #include "msgbase/base_id.h"
 #include "msgbase/coding.h"
+#include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
 #include "readers/hudson_reader.h"
@@ -231,7 +232,8 @@ TestResult record_test(session::Veltor& v, int64_t i, const std::string& base_di
   const hudson::MsgIndex index = hudson::MsgIndex::DecodeFrom(raw);
 
   session::lookup_area(v, index.Board, base_dir);
-  if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+  // A board without an area is read by nobody.
+  if (v.area_listed && session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
     hudson_read_message(v, static_cast<int32_t>(i), base_dir);
     if (v.quit_flag) return TestResult::kQuit;
   }
@@ -293,6 +295,29 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
   }
 }
 
+// A base of VELTOR.CFG that is not there never shows its mail: the sysop hears
+// of it in the log, once a call, before the worker finds nothing to search.
+// `line` is its line in VELTOR.CFG.
+void log_missing_base(session::Veltor& v, const std::string& base_dir, size_t line) {
+  platform::FileSystem& fs = v.kit.fs();
+  if (fs.FileExists(file_in(base_dir, hudson::kInfoFileName))) return;
+  const std::string base =
+      "Hudson base " + base_dir + " (line " + std::to_string(line) + " of VELTOR.CFG)";
+  const std::string drive =
+      platform::UnmappedDriveText(base_dir, [&](char d) { return fs.DriveMapped(d); });
+  std::string where;
+  std::string text;
+  if (!drive.empty()) {
+    text = base + ": " + drive;
+  } else if (fs.Resolve(doorio::door_add_backslash(base_dir), &where) != 0) {
+    text = base + " not found: correct that line";
+  } else {
+    text =
+        base + " holds no message base: " + std::string(hudson::kInfoFileName) + " not found there";
+  }
+  session::log_fault_once(v.kit, v, "hudson " + base_dir, text);
+}
+
 // VELTOR.CFG again: the directories and the count replace the menu's, and the
 // listed base lines come back.
 std::vector<std::string> read_config_again(session::Veltor& v) {
@@ -326,6 +351,7 @@ void hudson_scan(session::Veltor& v, ScanKind kind) {
   for (size_t k = 0; k < bases.size(); ++k) {
     if (k > 0) kit.door_newline();
     const std::string& base_dir = bases[k];
+    log_missing_base(v, base_dir, k + 5);  // the base lines follow the first four
     kit.state.awaiting_input = false;
     switch (kind) {
       case ScanKind::kQuick:

@@ -195,6 +195,34 @@ TEST_F(HudsonScanTest, BoardsOfAnotherBaseAreNotThisBasesAreas) {
   EXPECT_TRUE(h_.line.exhausted());
 }
 
+// A board VELTOR.DAT does not list (for this base) has no area the caller may
+// read: its messages are passed over, whatever the last record of the file
+// allows, and the board is named in the log once a call.
+TEST_F(HudsonScanTest, ABoardWithoutAnAreaIsPassedOverAndLoggedOnce) {
+  Start();
+  AddBase("b", {To("John Doe", 1), To("John Doe", 7), To("John Doe", 7)});
+  AddArea("b", 1);
+  AddArea("c", 7);  // board 7 of another base
+  data::AreaRecord open;
+  open.Name = "Open to all";
+  open.BaseType = 1;
+  open.Kind = 2;
+  open.Path = h_.dir.Path("fido");
+  areas_.push_back(open);  // the last record: anyone may read and reply
+  for (auto scan : {hudson_quick_scan, hudson_detailed_scan, hudson_quick_scan}) {
+    auto out = Scan(scan, "nn");
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(Offered(out.text), "1");
+    EXPECT_TRUE(h_.line.exhausted());
+    EXPECT_FALSE(h_.v.area_listed);
+  }
+  const std::string line = "Board 7 of the Hudson base " + BaseDir("b") +
+                           " has no area in VELTOR.DAT: its messages are passed over";
+  const std::string log = Log();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 TEST_F(HudsonScanTest, QuitEndsTheBaseAndSkipsTheRest) {
   Start();
   AddBase("b", {To("John Doe"), To("John Doe")});
@@ -271,6 +299,40 @@ TEST_F(HudsonScanTest, AFolderWithoutABaseHasNoMessagesToSearch) {
     EXPECT_EQ(out.text.find("Update your lastread"), std::string::npos);
   }
   EXPECT_TRUE(std::filesystem::is_empty(BaseDir("empty")));  // nothing created
+}
+
+// A base of VELTOR.CFG that is missing, holds no base or lies on a drive that
+// is not mapped is named in the log once a call, with its line; the scans go
+// on as before.
+TEST_F(HudsonScanTest, AMissingBaseIsLoggedOnceACall) {
+  Start();
+  ListBase("gone");
+  h_.dir.MakeDir("empty");
+  ListBase("empty");
+  bases_.push_back("Y:\\HUD");
+  AddBase("b", {To("John Doe")});
+  AddArea("b", 1);
+  // The quick scan creates a base in the empty folder (and asks), the
+  // detailed one then walks it (and asks).
+  auto out = Scan(hudson_quick_scan, "nnn");
+  EXPECT_EQ(Offered(out.text), "1");
+  EXPECT_TRUE(h_.line.exhausted());
+  out = Scan(hudson_detailed_scan, "nnn");
+  EXPECT_EQ(Offered(out.text), "1");
+  EXPECT_TRUE(h_.line.exhausted());
+  const std::string lines[] = {
+      "Hudson base " + BaseDir("gone") + " (line 5 of VELTOR.CFG) not found: correct that line",
+      "Hudson base " + BaseDir("empty") +
+          " (line 6 of VELTOR.CFG) holds no message base: MSGINFO.BBS not found there",
+      "Hudson base Y:\\HUD (line 7 of VELTOR.CFG): drive Y: is not mapped: link dosdevices/y: "
+      "to the folder that stands for it",
+  };
+  const std::string log = Log();
+  for (const std::string& line : lines) {
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("Hudson base " + BaseDir("b")), std::string::npos) << log;
 }
 
 TEST_F(HudsonScanTest, QuickScanOfAFolderWithoutABaseCreatesOneAndAsks) {

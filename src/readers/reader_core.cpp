@@ -106,7 +106,7 @@ void leave_scanning(session::Veltor& v) {
 namespace {
 
 // "Read Command:" and the keys on offer; the allowed keys in the order the
-// design gives them.
+// prompt takes them: C and Q, then R, P and N where each is offered.
 std::string offer_read_commands(doorio::DoorKit& kit, const PageBuffer& page, bool may_reply) {
   print_text(kit, doorio::kLabelColour, "Read Command");
   print_text(kit, doorio::kAnswerColour, ":");

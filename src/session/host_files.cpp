@@ -196,8 +196,8 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
   let_go();
 }
 
-std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,
-                        uint8_t board, const std::string& base_dir) {
+std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current, uint8_t board,
+                        const std::string& base_dir) {
   current.area_index = 0;
   data::RecordReader areas(data::AreaRecord::kEncodedLength);
   const uint16_t opened =
@@ -217,17 +217,35 @@ std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& c
     platform::EndProgram(doorio::kExitNormal);
   }
   const std::string wanted = DirectoryKey(base_dir);
+  // Only the record that matches is decoded whole: a long VELTOR.DAT is gone
+  // through at the speed of reading it.
   while (const uint8_t* record = areas.Next()) {
-    current.area = data::AreaRecord::DecodeFrom(record);
-    if (current.area.Board == board && DirectoryKey(current.area.Path) == wanted) {
+    if (data::AreaRecord::BoardIn(record) == board &&
+        DirectoryKey(data::AreaRecord::PathIn(record)) == wanted) {
+      current.area = data::AreaRecord::DecodeFrom(record);
       areas.Close();
+      current.area_listed = true;
       return current.area.Name;
     }
     current.area_index = static_cast<uint8_t>(current.area_index + 1);
   }
   areas.Close();
+  // No record decides who reads or replies here: the last one read belongs to
+  // another area.
+  current.area = data::AreaRecord{};
+  current.area_listed = false;
+  log_fault_once(kit, setup, "board " + std::to_string(board) + " " + wanted,
+                 "Board " + std::to_string(board) + " of the Hudson base " + base_dir +
+                     " has no area in VELTOR.DAT: its messages are passed over (run ZARK, and" +
+                     " name the base in VELTOR.CFG as MBOARDS.DAT does)");
   return "\x03"
          "2Unknown area";
+}
+
+void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,
+                    const std::string& text) {
+  if (!setup.faults_logged.insert(key).second) return;
+  kit.door_log(text);
 }
 
 bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag) {

@@ -1,6 +1,7 @@
 // The door's use of the host's files for one call: VELTOR.CFG, the caller in
-// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. These show
-// the design's texts to the caller and end the door where the design ends it.
+// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. A file the
+// call cannot do without ends the door, with its text to the caller and a line
+// in the log.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,14 @@ void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& calle
 // Adds 1 to the caller's public-message count in USER.LST.
 void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
 // Finds the area of a Hudson board in VELTOR.DAT; sets the current area and
-// its index.
-std::string lookup_area(doorio::DoorKit& kit, const Setup& setup, CurrentArea& current,
-                        uint8_t board, const std::string& base_dir);
+// its index. A board without an area leaves an empty record that is not
+// listed, and is logged once a call.
+std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current, uint8_t board,
+                        const std::string& base_dir);
+// Logs a set-up fault of an area or a base once a call; `key` tells it from
+// the others.
+void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,
+                    const std::string& text);
 // The access rule: level at least `level` and flag "@" or held.
 bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag);
 inline bool may_access(const Veltor& v, uint8_t level, char flag) {

@@ -299,9 +299,13 @@ TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
     SCOPED_TRACE(c.dir);
     EXPECT_EQ(session::lookup_area(h_.v, c.board, c.dir), c.name);
     EXPECT_EQ(h_.v.area_index, c.index);
+    EXPECT_EQ(h_.v.area_listed, c.board != 4);
   }
-  // No match leaves the last record of the file as the current one.
-  EXPECT_EQ(h_.v.area.Name, "Area 300");
+  // No match leaves no record of the file as the current one: the last one
+  // read decides nothing.
+  EXPECT_EQ(h_.v.area.Name, "");
+  EXPECT_NE(h_.Log().find("Board 4 of the Hudson base C:\\MSGS has no area in VELTOR.DAT"),
+            std::string::npos);
 }
 
 TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {

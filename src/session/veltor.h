@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct Setup {
   int16_t hudson_base_count = 0;
   // Unmapped drives of VELTOR.CFG already logged during this call.
   std::string drives_logged;
+  // Set-up faults of areas and bases already logged during this call.
+  std::set<std::string> faults_logged;
 };
 
 // The caller as USER.LST and the main menu know him.
@@ -40,6 +43,9 @@ struct Caller {
 struct CurrentArea {
   data::AreaRecord area;
   uint8_t area_index = 0;
+  // The record is one of VELTOR.DAT: false after a lookup that found none (the
+  // record is then empty), and such an area is neither read nor replied in.
+  bool area_listed = false;
 };
 
 // What a reader leaves for the reply composer.

@@ -1,0 +1,25 @@
+# Checks that code and comments speak of the program itself, never of papers
+# outside it: no source file under src/, tests/, bench/ or fuzz/ holds the
+# word design, spec or specification, or a part number such as "Part 4.2".
+#   cmake -DSOURCE_DIR=<checkout> -P cmake/check_words.cmake
+set(sources "")
+foreach(folder IN ITEMS src tests bench fuzz)
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  list(APPEND sources ${found})
+endforeach()
+set(word "(^|[^A-Za-z])([Dd]esigns?|[Ss]pecs?|[Ss]pecification|Part [0-9]+\\.[0-9]+)([^A-Za-z]|$)")
+set(faults "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "${word}")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+    string(STRIP "${line}" line)
+    list(APPEND faults "${name}: ${line}")
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Words that speak of papers outside the program:\n${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "Own words only in ${count} files")
