@@ -39,10 +39,11 @@ TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
       {{"3"}, "vltr3.log", "   Could not find dorinfo3.def\r\n"},
       {{"2", "node2"},
        "vltr2.log",
-       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def or node2/door32.sys\r\n"},
+       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def, node2/door32.sys or "
+       "node2/door.sys\r\n"},
       {{"1", "node2\\"},
        "vltr1.log",
-       "   Could not find node2/dorinfo1.def or node2/door32.sys\r\n"},
+       "   Could not find node2/dorinfo1.def, node2/door32.sys or node2/door.sys\r\n"},
       {{"4", "short/DOOR32.SYS"},
        "vltr4.log",
        "   Unusable drop file short/DOOR32.SYS: only 2 of 10 lines, no baud rate and what "

@@ -123,6 +123,9 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   kit.door_set_colour(0, 7, 0);
   v.user_found = false;
   v.reply_quoted = false;
+  // The call's first line says which drop file gave the caller, and what it
+  // gave: a host that writes another node's file, or the wrong kind, shows here.
+  kit.door_log(kit.drop_file_report());
   kit.door_log(s.caller_name + " entered VELTOR");
 }
 
