@@ -61,9 +61,11 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
     const char* error;
     const char* node;
     const char* drop;
+    bool utf8 = false;
   };
   const Case cases[] = {
       {{}, false, false, false, "", "", ""},
+      {{"--utf8", "--telnet", "4"}, false, false, true, "", "4", "", true},
       {{"3"}, false, false, false, "", "3", ""},
       {{"3", "/tmp/node3"}, false, false, false, "", "3", "/tmp/node3"},
       {{"--telnet", "2", "x/DOOR32.SYS"}, false, false, true, "", "2", "x/DOOR32.SYS"},
@@ -97,6 +99,7 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
     EXPECT_EQ(cl.node_argument, c.node);
     EXPECT_EQ(cl.has_node, std::string(c.node) != "");
     EXPECT_EQ(cl.drop_path, c.drop);
+    EXPECT_EQ(cl.utf8, c.utf8);
   }
 }
 
