@@ -48,10 +48,13 @@ TEST(Utf8LineTest, TypedUtf8ComesInAsCodePage437) {
   const Case cases[] = {
       {"letters", "Caf\xc3\xa9 \xc3\x85ngstr\xc3\xb6m", "Caf\x82 \x8fngstr\x94m"},
       {"box and block", "\xe2\x95\x94\xe2\x96\x88", "\xc9\xdb"},
-      {"a character the code page lacks", "\xe2\x82\xac\xf0\x9f\x98\x80!", "?" "?!"},
-      {"a sequence cut short, then a key", "\xc3"
-                                           "a\xe2\x95"
-                                           "b",
+      {"a character the code page lacks", "\xe2\x82\xac\xf0\x9f\x98\x80!",
+       "?"
+       "?!"},
+      {"a sequence cut short, then a key",
+       "\xc3"
+       "a\xe2\x95"
+       "b",
        "?a?b"},
       {"bytes that start nothing", "\x80\xbf\xff\xc0\xaf", "?????"},
       {"the last one cut by the line going quiet", "x\xe2\x95", "x?"},
