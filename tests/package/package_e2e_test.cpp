@@ -45,7 +45,7 @@ std::string OnPath(const std::string& tool) {
 }
 
 DoorResult RunTool(const std::string& binary, std::vector<std::string> args, const std::string& cwd,
-               std::vector<std::string> env = {}, int timeout_ms = 60000) {
+                   std::vector<std::string> env = {}, int timeout_ms = 60000) {
   DoorRun run;
   run.binary = binary;
   run.args = std::move(args);
@@ -126,11 +126,11 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
   BbsDir work;
   ASSERT_NO_FATAL_FAILURE(CopySource(work.Path("veltor")));
   const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  DoorResult built =
-      RunTool(OnPath("dpkg-buildpackage"), {"-us", "-uc", "-b"}, work.Path("veltor"),
-          {"DEB_BUILD_OPTIONS=parallel=" + std::to_string(cores)}, 600000);
+  DoorResult built = RunTool(OnPath("dpkg-buildpackage"), {"-us", "-uc", "-b"}, work.Path("veltor"),
+                             {"DEB_BUILD_OPTIONS=parallel=" + std::to_string(cores)}, 600000);
   ASSERT_FALSE(built.timed_out);
-  ASSERT_EQ(built.exit_code, 0) << built.out.substr(built.out.size() > 4000 ? built.out.size() - 4000 : 0)
+  ASSERT_EQ(built.exit_code, 0) << built.out.substr(
+                                       built.out.size() > 4000 ? built.out.size() - 4000 : 0)
                                 << built.err;
   const std::string deb = work.Path("veltor_2.20_amd64.deb");
   ASSERT_TRUE(work.Exists("veltor_2.20_amd64.deb")) << built.out;
@@ -253,9 +253,10 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
       snippet.replace(at, 11, bbs.path());
     }
     work.Write("logrotate.conf", snippet);
-    DoorResult rotated = RunTool(logrotate, {"--force", "--state", work.Path("logrotate.state"),
-                                         work.Path("logrotate.conf")},
-                             work.path());
+    DoorResult rotated =
+        RunTool(logrotate,
+                {"--force", "--state", work.Path("logrotate.state"), work.Path("logrotate.conf")},
+                work.path());
     EXPECT_EQ(rotated.exit_code, 0) << rotated.err;
     EXPECT_EQ(rotated.err, "");
     EXPECT_EQ(bbs.Read("vltr1.log.1"), log);
@@ -275,7 +276,8 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
   // lintian: no error and no warning.
   const std::string lintian = OnPath("lintian");
   if (lintian.empty()) GTEST_SKIP() << "lintian is missing (scripts/setup installs it)";
-  DoorResult lint = RunTool(lintian, {work.Path("veltor_2.20_amd64.changes")}, work.path(), {}, 300000);
+  DoorResult lint =
+      RunTool(lintian, {work.Path("veltor_2.20_amd64.changes")}, work.path(), {}, 300000);
   EXPECT_EQ(lint.exit_code, 0) << lint.out << lint.err;
   for (const std::string& line : Lines(lint.out)) {
     EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
