@@ -101,9 +101,10 @@ class DoorKit {
   bool desqview() const { return false; }
 
   void door_init();
-  // Reads "dorinfo" + node + ".def" from the directory (empty = current).
-  // Missing: door_log("Could not find " + name) and EndProgram(4). A file
-  // too short to name the caller (fewer than 12 lines) is no drop file
+  // Reads "dorinfo" + node + ".def" from the directory (empty = current), as
+  // the kind its content shows (see door_read_drop_file_at). Missing:
+  // door_log("Could not find " + name) and EndProgram(4). A file too short
+  // to name the caller (fewer than 12 lines of a DORINFO) is no drop file
   // either: logged with what it lacks, EndProgram(4).
   void door_read_drop_file(std::string_view node, std::string_view directory);
   // The drop file a host names on the command line: a file of any name, or
