@@ -53,6 +53,19 @@ void DropFiles() {
   odd.caller_first = std::string(300, 'x');
   Seed("drop_file", "odd_figures", fixtures::DropFileText(odd));
   Seed("drop_file", "short", "VELTOR BBS\r\nSAM\r\n\r\nCOM");
+  // The first byte chooses the name and the way (see the harness).
+  fixtures::DoorSys door_sys;
+  Seed("drop_file", "door_sys", "\x02" + fixtures::DoorSysText(door_sys));
+  door_sys.lines = 31;
+  door_sys.port = "COM0:";
+  door_sys.graphics = "7E";
+  door_sys.seconds = 61;
+  door_sys.line_end = "\n";
+  Seed("drop_file", "door_sys_old_local", "\x03" + fixtures::DoorSysText(door_sys));
+  Seed("drop_file", "door32",
+       "\x01"
+       "2\r\n5\r\n38400\r\nMY BBS\r\n1\r\nJohn Doe\r\nJohnny\r\n100\r\n60\r\n1\r\n1\r\n");
+  Seed("drop_file", "no_kind", "\x03[drop]\r\nnode=1\r\n");
 }
 
 void Configs() {

@@ -60,11 +60,31 @@ DoorRun In(const BbsDir& dir, std::vector<std::string> args = {"1"}) {
 // The environment of a UTF-8 terminal.
 const std::vector<std::string> kUtf8Terminal = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm"};
 
+enum class Kind { kDorinfo, kDoor32, kDoorSys };
+
+// John Doe's drop file of each kind, for node 3.
+std::string DropText(Kind kind) {
+  switch (kind) {
+    case Kind::kDoor32:
+      return "2\r\n0\r\n38400\r\nSome BBS 1.0\r\n1\r\nJohn "
+             "Doe\r\nJohnny\r\n100\r\n60\r\n1\r\n3\r\n";
+    case Kind::kDoorSys: {
+      fixtures::DoorSys drop;
+      drop.node = 3;
+      return fixtures::DoorSysText(drop);
+    }
+    case Kind::kDorinfo:
+      break;
+  }
+  return fixtures::DropFileText({});
+}
+
 struct Host {
   const char* name;
   const char* drop_name;  // in the node's folder
-  bool door32;
-  bool give_file;  // the command line names the file, not its folder
+  Kind kind;
+  bool give_file;       // the command line names the file, not its folder
+  const char* read_as;  // the log's first line: "read as " this
 };
 
 void PrintTo(const Host& host, std::ostream* os) { *os << host.name; }
@@ -76,13 +96,7 @@ TEST_P(HostLayoutTest, ScanAndReplyOnOneTerminalForAllDescriptors) {
   BbsDir dir;
   LayBbs(dir);
   const std::string node_dir = dir.Path("temp/node3");
-  if (host.door32) {
-    dir.Write(
-        std::string("temp/node3/") + host.drop_name,
-        "2\r\n0\r\n38400\r\nSome BBS 1.0\r\n1\r\nJohn Doe\r\nJohnny\r\n100\r\n60\r\n1\r\n3\r\n");
-  } else {
-    dir.Write(std::string("temp/node3/") + host.drop_name, fixtures::DropFileText({}));
-  }
+  dir.Write(std::string("temp/node3/") + host.drop_name, DropText(host.kind));
   DoorRun run = In(dir, {"3", host.give_file ? node_dir + "/" + host.drop_name : node_dir});
   run.input = kScanAndReply;
   run.pty = true;
@@ -105,18 +119,65 @@ TEST_P(HostLayoutTest, ScanAndReplyOnOneTerminalForAllDescriptors) {
   EXPECT_EQ(r.out.find("\x1b[25;1H"), std::string::npos);
   EXPECT_EQ(r.out.find("\xe2\x94"), std::string::npos);  // a box line as UTF-8
   EXPECT_EQ(r.out.find("\xe2\x95"), std::string::npos);
-  // The log and the work files stay in the start directory.
-  EXPECT_NE(dir.Read("vltr3.log").find("entered VELTOR"), std::string::npos);
+  // The log and the work files stay in the start directory; its first line
+  // names the drop file read and what it gave.
+  const std::string log = dir.Read("vltr3.log");
+  EXPECT_EQ(log.find("   Drop file " + node_dir + "/"), 18u) << log;
+  EXPECT_NE(log.find(std::string(" read as ") + host.read_as + ": "), std::string::npos) << log;
+  EXPECT_NE(log.find("entered VELTOR"), std::string::npos);
   EXPECT_EQ(Listing(node_dir), (std::set<std::string>{".", "..", host.drop_name}));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachHost, HostLayoutTest,
-                         ::testing::Values(Host{"Door32Folder", "DOOR32.SYS", true, false},
-                                           Host{"Door32File", "door32.sys", true, true},
-                                           Host{"Dorinfo1Folder", "DORINFO1.DEF", false, false}),
-                         [](const ::testing::TestParamInfo<Host>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachHost, HostLayoutTest,
+    ::testing::Values(Host{"Door32Folder", "DOOR32.SYS", Kind::kDoor32, false, "DOOR32.SYS"},
+                      Host{"Door32File", "door32.sys", Kind::kDoor32, true, "DOOR32.SYS"},
+                      Host{"Dorinfo1Folder", "DORINFO1.DEF", Kind::kDorinfo, false, "DORINFO"},
+                      Host{"DoorSysFolder", "DOOR.SYS", Kind::kDoorSys, false, "DOOR.SYS"},
+                      Host{"DoorSysFile", "Door.Sys", Kind::kDoorSys, true, "DOOR.SYS"}),
+    [](const ::testing::TestParamInfo<Host>& info) { return info.param.name; });
+
+// Each kind of drop file is read as what it is, whatever the host named it:
+// the log's first line tells the kind and the caller it gave, and the caller
+// reaches the menu as himself.
+TEST(DropFileKindsE2eTest, EachKindIsReadRightWhateverItsName) {
+  struct Case {
+    Kind kind;
+    const char* name;
+    const char* report;  // the log's first line after the file's path
+  };
+  const Case cases[] = {
+      {Kind::kDorinfo, "DOOR.SYS",
+       " read as DORINFO: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {Kind::kDorinfo, "door32.sys",
+       " read as DORINFO: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {Kind::kDoorSys, "DORINFO1.DEF",
+       " read as DOOR.SYS: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {Kind::kDoorSys, "DOOR32.SYS",
+       " read as DOOR.SYS: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {Kind::kDoor32, "DOOR.SYS",
+       " read as DOOR32.SYS: John Doe, level 100, 60 minutes, ANSI, node 3"},
+      {Kind::kDoor32, "dorinfo3.def",
+       " read as DOOR32.SYS: John Doe, level 100, 60 minutes, ANSI, node 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + c.report);
+    BbsDir dir;
+    LayBbs(dir);
+    const std::string drop = dir.Path("temp/") + c.name;
+    dir.Write(std::string("temp/") + c.name, DropText(c.kind));
+    DoorRun run = In(dir, {"3", drop});
+    run.input = "Q";
+    DoorResult r = fixtures::RunVeltor(run);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(fixtures::StripEscapes(r.out).find("Available VELTOR commands"), std::string::npos);
+    const std::string log = dir.Read("vltr3.log");
+    EXPECT_EQ(log.substr(18, log.find("\r\n") - 18), "   Drop file " + drop + c.report) << log;
+    EXPECT_NE(
+        log.find(c.kind == Kind::kDoor32 ? "John Doe entered VELTOR" : "JOHN DOE entered VELTOR"),
+        std::string::npos);
+  }
+}
 
 // A host that runs the door on one pseudo-terminal for standard input, output
 // and error: the caller receives only what the door sends him, not the

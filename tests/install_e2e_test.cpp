@@ -83,7 +83,7 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
     EXPECT_TRUE(prefix.Exists(page)) << page;
   }
   // The samples keep their bytes (CR LF line ends) and the guide comes along.
-  for (const char* sample : {"VELTOR.CFG", "DORINFO1.DEF", "DOOR32.SYS"}) {
+  for (const char* sample : {"VELTOR.CFG", "DORINFO1.DEF", "DOOR32.SYS", "DOOR.SYS"}) {
     SCOPED_TRACE(sample);
     const std::string installed = prefix.Read(std::string("share/doc/veltor/") + sample);
     EXPECT_EQ(installed, SourceFile(std::string("doc/samples/") + sample));
@@ -126,7 +126,7 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
 
   // Each sample drop file is accepted: with no line to open the door stops
   // at the FOSSIL refusal (exit 0, nothing logged), never at exit 4.
-  for (const char* drop : {"DORINFO1.DEF", "DOOR32.SYS"}) {
+  for (const char* drop : {"DORINFO1.DEF", "DOOR32.SYS", "DOOR.SYS"}) {
     SCOPED_TRACE(drop);
     BbsDir start;
     start.Write(std::string("node5/") + drop, prefix.Read(std::string("share/doc/veltor/") + drop));

@@ -39,20 +39,28 @@ TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
       {{"3"}, "vltr3.log", "   Could not find dorinfo3.def\r\n"},
       {{"2", "node2"},
        "vltr2.log",
-       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def or node2/door32.sys\r\n"},
+       "   Could not find node2/dorinfo2.def, node2/dorinfo1.def, node2/door32.sys or "
+       "node2/door.sys\r\n"},
       {{"1", "node2\\"},
        "vltr1.log",
-       "   Could not find node2/dorinfo1.def or node2/door32.sys\r\n"},
+       "   Could not find node2/dorinfo1.def, node2/door32.sys or node2/door.sys\r\n"},
       {{"4", "short/DOOR32.SYS"},
        "vltr4.log",
        "   Unusable drop file short/DOOR32.SYS: only 2 of 10 lines, no baud rate and what "
        "follows\r\n"},
+      // A file of none of the kinds, whatever it is called.
+      {{"5", "odd/DOOR.SYS"},
+       "vltr5.log",
+       "   Unusable drop file odd/DOOR.SYS: it is no DORINFO (a COM port on line 4), DOOR.SYS (a "
+       "COM port on line 1) or DOOR32.SYS (0, 1 or 2 on line 1, then numbers): 3 lines, the "
+       "first \"[drop]\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     BbsDir dir;
     dir.MakeDir("node2");
     dir.Write("short/DOOR32.SYS", "2\r\n5\r\n");
+    dir.Write("odd/DOOR.SYS", "[drop]\r\nnode=5\r\nuser=John Doe\r\n");
     dir.WriteDropFile(1);  // node 1's, in the shared start directory
     DoorResult r = fixtures::RunVeltor(In(dir, c.args));
     EXPECT_EQ(r.exit_code, 4);
@@ -188,10 +196,10 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
   }
 }
 
-// A caller whose side reads nothing, with a minute left: the door, blocked
-// writing to him, still ends at its time limit, on a pipe and on a
-// pseudo-terminal (given back in its modes). The two doors run side by side,
-// a minute for both. The idle limit is shown in process, on the fake clock.
+// A caller whose side reads nothing, with a few seconds left (a DOOR.SYS
+// gives them): the door, blocked writing to him, still ends at its time
+// limit, on a pipe and on a pseudo-terminal (given back in its modes). The
+// idle limit is shown in process, on the fake clock.
 TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
   struct Run {
     bool pty;
@@ -208,12 +216,14 @@ TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
   std::vector<std::thread> doors;
+  constexpr int kSeconds = 4;
   for (Run& r : runs) {
-    fixtures::DropFile drop;
+    fixtures::DoorSys drop;
+    drop.seconds = kSeconds;
     drop.minutes = 1;
-    r.dir.WriteDropFile(1, drop);
+    r.dir.Write("node1/DOOR.SYS", fixtures::DoorSysText(drop));
     WriteMenuFiles(r.dir);
-    DoorRun run = In(r.dir);
+    DoorRun run = In(r.dir, {"1", "node1"});
     // Other name: past its 36 characters every key is answered with a BEL,
     // far more than a pipe or a terminal holds.
     run.input = "o" + std::string(200000, 'x');
@@ -221,7 +231,7 @@ TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
     run.stall_output = true;
     run.pty = r.pty;
     run.input_delay_ms = 300;
-    run.timeout_ms = 100000;
+    run.timeout_ms = 30000;
     doors.emplace_back([&r, run] {
       const auto start = std::chrono::steady_clock::now();
       r.result = fixtures::RunVeltor(run);
@@ -237,8 +247,8 @@ TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
     EXPECT_FALSE(r.result.timed_out);
     EXPECT_EQ(r.result.term_signal, 0);
     EXPECT_EQ(r.result.exit_code, 2);
-    EXPECT_GE(r.seconds, 59);
-    EXPECT_LE(r.seconds, 75);
+    EXPECT_GE(r.seconds, kSeconds - 1);  // whole seconds, the start included
+    EXPECT_LE(r.seconds, kSeconds + 10);
     EXPECT_TRUE(r.result.terminal_restored);
     EXPECT_NE(r.dir.Read("vltr1.log").find("Time Limit Exceeded\r\n"), std::string::npos);
   }

@@ -10,6 +10,7 @@
 #include "doorio/prompts.h"
 #include "doorio/stdio_line.h"
 #include "doorio/telnet_line.h"
+#include "doorio/utf8_line.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
@@ -123,6 +124,9 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   kit.door_set_colour(0, 7, 0);
   v.user_found = false;
   v.reply_quoted = false;
+  // The call's first line says which drop file gave the caller, and what it
+  // gave: a host that writes another node's file, or the wrong kind, shows here.
+  kit.door_log(kit.drop_file_report());
   kit.door_log(s.caller_name + " entered VELTOR");
 }
 
@@ -191,17 +195,19 @@ int run_veltor(DoorKit& kit, int argc, const char* const* argv,
 }
 
 const char kVeltorUsage[] =
-    "Usage: veltor [--telnet] [NODE [DROPFILE]]\n"
+    "Usage: veltor [--telnet] [--utf8] [NODE [DROPFILE]]\n"
     "       veltor --help | --version\n"
     "\n"
     "Runs the new-message scanner door for a caller, as node NODE (1 when not\n"
     "given). The caller is on standard input and output; the drop file is\n"
-    "dorinfoNODE.def in the current directory, or DROPFILE: a DORINFO*.DEF or\n"
-    "DOOR32.SYS file, or the folder holding one. VELTOR.CFG, the log VLTRn.LOG\n"
-    "and the work files are in the current directory.\n"
+    "dorinfoNODE.def in the current directory, or DROPFILE: a DORINFO, DOOR32.SYS\n"
+    "or DOOR.SYS file of any name, or the folder holding one. VELTOR.CFG, the log\n"
+    "VLTRn.LOG and the work files are in the current directory.\n"
     "\n"
     "  --telnet   the line is a raw telnet connection (found by itself when\n"
     "             standard input is a TCP socket)\n"
+    "  --utf8     the caller's terminal takes UTF-8: the screen goes out in\n"
+    "             UTF-8 and what he types is taken into code page 437\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -243,6 +249,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       cl.version = true;
     } else if (arg == "--telnet") {
       cl.telnet = true;
+    } else if (arg == "--utf8") {
+      cl.utf8 = true;
     } else if (cl.error.empty()) {
       cl.error = "veltor: unknown option '" + arg + "'";
     }
@@ -265,11 +273,19 @@ int veltor_program_main(int argc, char** argv) {
     return 0;
   }
   doorio::StdioLine stdio_line;
-  doorio::TelnetLine telnet_line(stdio_line);
-  const bool telnet = command.telnet || doorio::StandardInputIsNetworkSocket();
-  doorio::Line& line = telnet ? static_cast<doorio::Line&>(telnet_line) : stdio_line;
-  doorio::StdioConsole console;
   platform::LinuxFileSystem fs;
+  // A telnet client is asked whether it takes UTF-8, unless the door sends
+  // it anyway.
+  doorio::TelnetLine telnet_line(stdio_line, &fs.clock());
+  telnet_line.set_ask_charset(!command.utf8);
+  const bool telnet = command.telnet || doorio::StandardInputIsNetworkSocket();
+  doorio::Line& raw = telnet ? static_cast<doorio::Line&>(telnet_line) : stdio_line;
+  // Translation sits above telnet: its commands and doubled 255s stay bytes.
+  doorio::Utf8Line line(raw);
+  line.set_forced(command.utf8);
+  line.set_local_terminal(doorio::StandardOutputIsUtf8Terminal(),
+                          doorio::StandardInputIsUtf8Terminal());
+  doorio::StdioConsole console;
   DoorKit kit(line, fs, &console);
   console.Attach(&kit.state);
   int code = run_veltor(kit, argc, argv);

@@ -16,6 +16,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool telnet = false;        // --telnet: the line is a raw telnet connection
+  bool utf8 = false;          // --utf8: the caller's terminal takes UTF-8
   std::string error;          // an unknown option or a third operand: usage follows
   std::string node_argument;  // the first operand ("" when none)
   bool has_node = false;

@@ -61,9 +61,11 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
     const char* error;
     const char* node;
     const char* drop;
+    bool utf8 = false;
   };
   const Case cases[] = {
       {{}, false, false, false, "", "", ""},
+      {{"--utf8", "--telnet", "4"}, false, false, true, "", "4", "", true},
       {{"3"}, false, false, false, "", "3", ""},
       {{"3", "/tmp/node3"}, false, false, false, "", "3", "/tmp/node3"},
       {{"--telnet", "2", "x/DOOR32.SYS"}, false, false, true, "", "2", "x/DOOR32.SYS"},
@@ -97,6 +99,7 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
     EXPECT_EQ(cl.node_argument, c.node);
     EXPECT_EQ(cl.has_node, std::string(c.node) != "");
     EXPECT_EQ(cl.drop_path, c.drop);
+    EXPECT_EQ(cl.utf8, c.utf8);
   }
 }
 
@@ -123,31 +126,47 @@ TEST(StartupTest, DropFileProblemsLogToTheNodesLog) {
     std::function<void(fixtures::BbsDir&)> lay;
     const char* log;   // the node's log
     const char* line;  // what it says before the exit record
+    const char* reason = "Cannot Find Dorinfo1.Def";
   };
   const auto nothing = [](fixtures::BbsDir&) {};
   const auto folder_a = [](fixtures::BbsDir& d) { d.MakeDir("a"); };
   const auto node_one_file = [](fixtures::BbsDir& d) { d.WriteDropFile(1, DropFile{}); };
   const auto short_file = [](fixtures::BbsDir& d) { d.Write("dorinfo4.def", "A\r\nB\r\nC\r\n"); };
+  const auto short_door_sys = [](fixtures::BbsDir& d) { d.Write("n/DOOR.SYS", "COM1:\r\n0\r\n"); };
   const Case cases[] = {
       {{"3"}, nothing, "vltr3.log", "Could not find dorinfo3.def"},
       {{}, nothing, "vltr1.log", "Could not find dorinfo1.def"},
       {{"2"}, node_one_file, "vltr2.log", "Could not find dorinfo2.def"},
-      {{"1", "a"}, folder_a, "vltr1.log", "Could not find a/dorinfo1.def or a/door32.sys"},
+      {{"1", "a"},
+       folder_a,
+       "vltr1.log",
+       "Could not find a/dorinfo1.def, a/door32.sys or a/door.sys"},
       {{"2", "a\\"},
        folder_a,
        "vltr2.log",
-       "Could not find a/dorinfo2.def, a/dorinfo1.def or a/door32.sys"},
+       "Could not find a/dorinfo2.def, a/dorinfo1.def, a/door32.sys or a/door.sys"},
       {{"2", "."},
        node_one_file,
        "vltr2.log",
-       "Could not find ./dorinfo2.def or ./door32.sys (dorinfo1.def in the start directory is "
-       "node 1's)"},
+       "Could not find ./dorinfo2.def, ./door32.sys or ./door.sys (dorinfo1.def in the start "
+       "directory is node 1's)"},
       {{"5", "nothere/x.def"}, nothing, "vltr5.log", "Could not find nothere/x.def"},
       {{"4"},
        short_file,
        "vltr4.log",
        "Unusable drop file dorinfo4.def: only 3 of 12 lines, no communications port and what "
        "follows"},
+      // A DOOR.SYS that cannot be used is named so in the exit record.
+      {{"2", "n"},
+       short_door_sys,
+       "vltr2.log",
+       "Unusable drop file n/door.sys: only 2 of 20 lines, no parity and what follows",
+       "Cannot Find Door.Sys"},
+      {{"2", "n/DOOR.SYS"},
+       nothing,
+       "vltr2.log",
+       "Could not find n/DOOR.SYS",
+       "Cannot Find Door.Sys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -160,8 +179,8 @@ TEST(StartupTest, DropFileProblemsLogToTheNodesLog) {
     });
     EXPECT_EQ(out.code, 4);
     EXPECT_FALSE(menu_ran);
-    EXPECT_EQ(h.dir.Read(c.log), std::string(kStamp) + c.line + "\r\n" +                    //
-                                     " ! " + kStamp + "Cannot Find Dorinfo1.Def\r\n\r\n" +  //
+    EXPECT_EQ(h.dir.Read(c.log), std::string(kStamp) + c.line + "\r\n" +       //
+                                     " ! " + kStamp + c.reason + "\r\n\r\n" +  //
                                      kStamp + "Got Exit Error 4\r\n");
     EXPECT_FALSE(h.dir.Exists("vltr01.log"));
   }
@@ -224,8 +243,13 @@ TEST(StartupTest, NoticesGoToTheLocalConsoleOnly) {
   EXPECT_EQ(out.text.find("Share"), std::string::npos);
   EXPECT_EQ(program_name, " Veltor v2.20 ");
   EXPECT_EQ(start_dir, h.dir.path());
-  EXPECT_EQ(h.dir.Read("vltr1.log"), std::string(kStamp) + "JOHN DOE entered VELTOR\r\n" + kStamp +
-                                         "JOHN DOE done using VELTOR v2.20\r\n");
+  // The first line of the call: the drop file and what it gave.
+  EXPECT_EQ(h.dir.Read("vltr1.log"),
+            std::string(kStamp) +
+                "Drop file dorinfo1.def read as DORINFO: JOHN DOE, level 100, 60 minutes, ANSI, "
+                "node 1\r\n" +
+                kStamp + "JOHN DOE entered VELTOR\r\n" + kStamp +
+                "JOHN DOE done using VELTOR v2.20\r\n");
   EXPECT_TRUE(h.line.closed());
 }
 

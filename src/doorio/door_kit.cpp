@@ -100,8 +100,21 @@ constexpr const char* kDoor32Fields[] = {
     "real name",           "handle",      "security level", "minutes left", "emulation"};
 constexpr size_t kDoor32Lines = 10;  // the 11th (node) is not needed
 constexpr size_t kDoor32Layout = 11;
+// DOOR.SYS: the door needs the lines up to the graphics mode (20); the
+// older form ends after line 31, the standard one after line 52.
+constexpr const char* kDoorSysFields[] = {
+    "communications port", "baud rate",      "parity",          "node",
+    "locked baud rate",    "screen display", "printer",         "page bell",
+    "caller alarm",        "caller name",    "caller location", "home phone",
+    "data phone",          "password",       "security level",  "times on",
+    "last call",           "seconds left",   "minutes left",    "graphics mode"};
+constexpr size_t kDoorSysLines = 20;
+constexpr size_t kDoorSysLayout = 52;
+constexpr size_t kDoorSysSysop = 35;  // the sysop's name, in the 52-line form only
 // The longest text a field holds; a longer line is no field of a drop file.
 constexpr size_t kFieldMax = 255;
+// Where a drop file names no BBS (DOOR.SYS), the title the screens show.
+constexpr const char kNoBbsName[] = "THE BBS";
 
 // The first of the layout's lines longer than any field: "line 7 is longer
 // than 255 characters", or empty.
@@ -126,18 +139,97 @@ std::string LinuxPathText(std::string_view text) {
   return out;
 }
 
-bool NameIsDoor32(std::string_view path) {
+std::string FileNameOf(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
-  std::string name =
-      door_upper_case(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  return name.find("DOOR32") != std::string::npos;
+  return door_upper_case(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool NameIsDorinfo(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string name =
-      door_upper_case(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  return name.rfind("DORINFO", 0) == 0;
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "COM0:", "COM1", "com2:": the port line of DOOR.SYS.
+bool IsComPort(std::string_view text) {
+  const std::string port = door_upper_case(text);
+  if (port.rfind("COM", 0) != 0) return false;
+  std::string_view number = std::string_view(port).substr(3);
+  if (!number.empty() && number.back() == ':') number.remove_suffix(1);
+  return !number.empty() && AllDigits(number);
+}
+
+// The port number of "COM1:" or "COM0" (0 or less: a local logon).
+int PortNumber(std::string_view text) {
+  std::string port = door_upper_case(text);
+  if (port.rfind("COM", 0) == 0) port = port.substr(3);
+  return door_text_to_int(port);
+}
+
+std::string_view KindName(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::kDorinfo:
+      return "DORINFO";
+    case DropFileKind::kDoor32:
+      return "DOOR32.SYS";
+    case DropFileKind::kDoorSys:
+      return "DOOR.SYS";
+    case DropFileKind::kNone:
+      break;
+  }
+  return "no drop file";
+}
+
+// The kind a drop file's lines show. Each kind has a line no other kind can
+// hold: DOOR.SYS begins with its COM port, DOOR32.SYS with a single digit
+// (the communications type) before two numbers, DORINFO has its COM port on
+// line 4 after the BBS and sysop names. A file too short to show that (fewer
+// than 4 lines of neither of the others) is a DORINFO when its name says so;
+// anything else is none. Lines that end in CR alone are told apart here, so
+// that such a file is refused as what it is.
+DropFileKind KindOfContent(std::vector<std::string> lines, std::string_view path) {
+  if (lines.size() == 1 && lines[0].find('\r') != std::string::npos) {
+    std::string one = lines[0];
+    lines.clear();
+    for (size_t start = 0; start <= one.size();) {
+      size_t end = std::min(one.find('\r', start), one.size());
+      lines.push_back(one.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (lines.empty()) return DropFileKind::kNone;
+  if (IsComPort(lines[0])) return DropFileKind::kDoorSys;
+  const bool numbers_after =
+      std::all_of(lines.begin() + 1, lines.begin() + std::min<size_t>(3, lines.size()),
+                  [](const std::string& l) { return AllDigits(l); });
+  if (lines[0].size() == 1 && AllDigits(lines[0]) && numbers_after) return DropFileKind::kDoor32;
+  if (lines.size() >= 4) {
+    return door_upper_case(lines[3]).rfind("COM", 0) == 0 ? DropFileKind::kDorinfo
+                                                          : DropFileKind::kNone;
+  }
+  return FileNameOf(path).rfind("DORINFO", 0) == 0 ? DropFileKind::kDorinfo : DropFileKind::kNone;
+}
+
+// What a file of no kind looked like, for the log: its size in lines and
+// the start of its first line.
+std::string LooksLike(const std::vector<std::string>& lines) {
+  std::string first = lines.empty() ? "" : lines[0].substr(0, 40);
+  if (!lines.empty() && lines[0].size() > 40) first += "...";
+  return "it is no DORINFO (a COM port on line 4), DOOR.SYS (a COM port on line 1) or "
+         "DOOR32.SYS (0, 1 or 2 on line 1, then numbers): " +
+         std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+         ", the first \"" + first + "\"";
+}
+
+// The caller's name of one field, split at its first blank.
+void SplitName(const std::string& name, DoorState& state) {
+  size_t blank = name.find(' ');
+  state.caller_first_name = name.substr(0, blank);
+  state.caller_last_name = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
+  state.caller_name = state.caller_first_name;
+  if (!state.caller_last_name.empty()) state.caller_name += " " + state.caller_last_name;
+}
+
+int64_t ClampedSeconds(int64_t seconds) {
+  return std::clamp<int64_t>(seconds, 0, static_cast<int64_t>(kMaxMinutes) * 60);
 }
 
 }  // namespace
@@ -158,9 +250,7 @@ bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::stri
   if (!lines[2].empty()) sysop += (sysop.empty() ? "" : " ") + lines[2];
   state.sysop_name = door_proper_case(sysop);
   // "COM0" is a local logon; COM1 and up a caller on the line.
-  std::string port = door_upper_case(lines[3]);
-  if (port.rfind("COM", 0) == 0) port = port.substr(3);
-  state.local_mode = door_text_to_int(port) <= 0;
+  state.local_mode = PortNumber(lines[3]) <= 0;
   state.caller_first_name = lines[6];
   state.caller_last_name = lines[7];
   state.caller_name = lines[6];
@@ -168,7 +258,8 @@ bool DoorKit::ParseDorinfo(const std::vector<std::string>& text_lines, std::stri
   state.caller_location = lines[8];
   state.ansi = door_text_to_int(lines[9]) >= 1;
   state.security_level = door_text_to_int(lines[10]);
-  state.time_left = std::clamp<int32_t>(door_text_to_int(lines[11]), 0, kMaxMinutes);
+  seconds_given_ = ClampedSeconds(static_cast<int64_t>(door_text_to_int(lines[11])) * 60);
+  file_node_.clear();
   return true;
 }
 
@@ -186,20 +277,47 @@ bool DoorKit::ParseDoor32(const std::vector<std::string>& lines, std::string* la
   state.local_mode = door_text_to_int(lines[0]) <= 0;
   state.bbs_name = door_upper_case(lines[3]);
   state.sysop_name.clear();
-  std::string name = lines[5].empty() ? lines[6] : lines[5];
-  size_t blank = name.find(' ');
-  state.caller_first_name = name.substr(0, blank);
-  state.caller_last_name = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
-  state.caller_name = state.caller_first_name;
-  if (!state.caller_last_name.empty()) state.caller_name += " " + state.caller_last_name;
+  SplitName(lines[5].empty() ? lines[6] : lines[5], state);
   state.caller_location.clear();
   state.security_level = door_text_to_int(lines[7]);
-  state.time_left = std::clamp<int32_t>(door_text_to_int(lines[8]), 0, kMaxMinutes);
+  seconds_given_ = ClampedSeconds(static_cast<int64_t>(door_text_to_int(lines[8])) * 60);
   state.ansi = door_text_to_int(lines[9]) >= 1;
+  file_node_ = lines.size() > 10 ? lines[10] : "";
   return true;
 }
 
-bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
+bool DoorKit::ParseDoorSys(const std::vector<std::string>& lines, std::string* lack) {
+  *lack = LongLine(lines, kDoorSysLayout);
+  if (!lack->empty()) return false;
+  if (lines.size() < kDoorSysLines) {
+    *lack = Lack(lines, kDoorSysLines, kDoorSysFields);
+    return false;
+  }
+  // 1 port (COM0: local), 2 baud, 4 node, 10 caller's name, 11 location,
+  // 15 level, 18 seconds left, 19 minutes left, 20 GR (ANSI), NG (plain) or
+  // 7E (7-bit, plain); 35 the sysop's name in the 52-line form. The lines in
+  // between and after (phones, the password, screen lines, the user record,
+  // counters) are not used: the screen is 25 lines and the caller is found
+  // in USER.LST by name. It names no BBS.
+  state.local_mode = PortNumber(lines[0]) <= 0;
+  state.bbs_name = kNoBbsName;
+  state.sysop_name =
+      lines.size() >= kDoorSysSysop ? door_proper_case(lines[kDoorSysSysop - 1]) : "";
+  SplitName(lines[9], state);
+  state.caller_location = lines[10];
+  state.security_level = door_text_to_int(lines[14]);
+  // The seconds are the finer figure; a host that leaves them 0 gives the
+  // minutes alone.
+  const int64_t seconds = door_text_to_int(lines[17]);
+  seconds_given_ = ClampedSeconds(
+      seconds > 0 ? seconds : static_cast<int64_t>(door_text_to_int(lines[18])) * 60);
+  const std::string graphics = door_upper_case(lines[19]);
+  state.ansi = graphics == "GR";
+  file_node_ = lines[3];
+  return true;
+}
+
+bool DoorKit::ReadDropFile(const std::string& path) {
   platform::DosFile file;
   std::string text;
   if (file.Open(fs_, path, platform::Access::kReadOnly, platform::Share::kDenyNone) != 0) {
@@ -219,13 +337,26 @@ bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
   file.Close();
 
   drop_file_name_ = path;
-  std::vector<std::string> lines = DropFileLines(text);
-  if (!door32 && !NameIsDorinfo(path) && !lines.empty() && lines[0].size() == 1 &&
-      lines[0][0] >= '0' && lines[0][0] <= '2') {
-    door32 = true;  // a file of another name that begins as DOOR32.SYS does
-  }
+  const std::vector<std::string> lines = DropFileLines(text);
+  const DropFileKind kind = KindOfContent(lines, path);
+  // The exit record of a DOOR.SYS that cannot be used names it.
+  state.use_door_sys = kind == DropFileKind::kDoorSys;
   std::string lack;
-  bool usable = door32 ? ParseDoor32(lines, &lack) : ParseDorinfo(lines, &lack);
+  bool usable = false;
+  switch (kind) {
+    case DropFileKind::kDorinfo:
+      usable = ParseDorinfo(lines, &lack);
+      break;
+    case DropFileKind::kDoor32:
+      usable = ParseDoor32(lines, &lack);
+      break;
+    case DropFileKind::kDoorSys:
+      usable = ParseDoorSys(lines, &lack);
+      break;
+    case DropFileKind::kNone:
+      lack = lines.empty() ? "it is empty" : LooksLike(lines);
+      break;
+  }
   if (!usable) {
     if (lines.size() == 1 && text.find('\r') != std::string::npos) {
       lack += " (its lines end in CR alone)";
@@ -233,18 +364,46 @@ bool DoorKit::ReadDropFile(const std::string& path, bool door32) {
     door_log("Unusable drop file " + LinuxPathText(path) + ": " + lack);
     platform::EndProgram(kExitNoDropFile);
   }
-  start_time_left_ = state.time_left;
+  drop_file_kind_ = kind;
+  start_seconds_left_ = seconds_given_;
+  state.time_left = static_cast<int>((start_seconds_left_ + 59) / 60);
   start_ms_ = clock_.MonotonicMs();
   line_.SetLocalMode(state.local_mode);
   return true;
 }
 
+std::string DoorKit::drop_file_report() const {
+  if (drop_file_kind_ == DropFileKind::kNone) return "No drop file read";
+  std::string time;
+  const int64_t minutes = start_seconds_left_ / 60;
+  const int64_t seconds = start_seconds_left_ % 60;
+  if (minutes > 0 || seconds == 0) {
+    time = std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  if (seconds > 0) {
+    time += (time.empty() ? "" : " ") + std::to_string(seconds) +
+            (seconds == 1 ? " second" : " seconds");
+  }
+  std::string node = "node " + read_node_;
+  // A file that names another node than the command line's was written for
+  // another node: the sysop sees it here.
+  if (!file_node_.empty() && door_text_to_int(file_node_) != door_text_to_int(read_node_)) {
+    node += " (the file says " + file_node_ + ")";
+  }
+  return "Drop file " + LinuxPathText(drop_file_name_) + " read as " +
+         std::string(KindName(drop_file_kind_)) + ": " + state.caller_name + ", level " +
+         std::to_string(state.security_level) + ", " + time + ", " +
+         (state.ansi ? "ANSI" : "plain text") + (state.local_mode ? ", local logon" : "") + ", " +
+         node;
+}
+
 void DoorKit::door_read_drop_file(std::string_view node, std::string_view directory) {
+  read_node_ = std::string(node);
   std::string name = "dorinfo" + std::string(node) + ".def";
   std::string path;
   if (!directory.empty()) path = door_add_backslash(directory);
   path += name;
-  if (!ReadDropFile(path, false)) {
+  if (!ReadDropFile(path)) {
     door_log("Could not find " + LinuxPathText(path));
     platform::EndProgram(kExitNoDropFile);
   }
@@ -259,9 +418,10 @@ bool DoorKit::IsStartDirectoryFile(const std::string& path) {
 }
 
 void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view path) {
+  read_node_ = std::string(node);
   std::string given(path);
   if (!platform::EndsWithSeparator(given) && fs_.FileExists(given)) {
-    if (!ReadDropFile(given, NameIsDoor32(given))) {
+    if (!ReadDropFile(given)) {
       door_log("Could not find " + LinuxPathText(given));
       platform::EndProgram(kExitNoDropFile);
     }
@@ -270,6 +430,7 @@ void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view pat
   std::string resolved;
   if (fs_.Resolve(given, &resolved) != 0) {
     // Neither a file nor a folder: nothing in it to name.
+    state.use_door_sys = FileNameOf(given) == "DOOR.SYS";
     door_log("Could not find " + LinuxPathText(given));
     platform::EndProgram(kExitNoDropFile);
   }
@@ -279,6 +440,7 @@ void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view pat
   std::vector<std::string> candidates = {dir + "dorinfo" + std::string(node) + ".def"};
   if (candidates[0] != dorinfo1) candidates.push_back(dorinfo1);  // each name once
   candidates.push_back(dir + "door32.sys");
+  candidates.push_back(dir + "door.sys");
   std::string note;
   std::vector<std::string> looked;
   for (const std::string& candidate : candidates) {
@@ -291,7 +453,7 @@ void DoorKit::door_read_drop_file_at(std::string_view node, std::string_view pat
     }
     looked.push_back(LinuxPathText(candidate));
     if (!fs_.FileExists(candidate)) continue;
-    if (ReadDropFile(candidate, NameIsDoor32(candidate))) return;
+    if (ReadDropFile(candidate)) return;
   }
   std::string list;
   for (size_t i = 0; i < looked.size(); ++i) {
@@ -515,11 +677,15 @@ void DoorKit::local_write(std::string_view text) {
   Notify();
 }
 
+int64_t DoorKit::RemainingMs() {
+  const int64_t used = std::max<int64_t>(clock_.MonotonicMs() - start_ms_, 0);
+  return start_seconds_left_ * 1000 - used;
+}
+
 void DoorKit::UpdateTimeLeft() {
-  int64_t used_minutes = (clock_.MonotonicMs() - start_ms_) / 60000;
-  if (used_minutes < 0) used_minutes = 0;
-  int64_t left = static_cast<int64_t>(start_time_left_) - used_minutes;
-  int now = static_cast<int>(std::max<int64_t>(left, 0));
+  // A part of a minute left counts as a minute: 0 only when the time is up.
+  const int64_t remaining = RemainingMs();
+  const int now = remaining <= 0 ? 0 : static_cast<int>((remaining + 59999) / 60000);
   if (now != state.time_left) {
     state.time_left = now;
     if (state.status_line_on) door_show_status_line();
@@ -567,10 +733,10 @@ unsigned char DoorKit::WaitByte() {
     // and skipped sequences do not.
     int64_t idle_left = kIdleLimitMs - (now - idle_since_);
     if (idle_left <= 0) EndWithNotice(kExitIdle, kIdleNotice);
-    // Wake up at the next full minute of the call, to count time_left down.
-    int64_t used = now - start_ms_;
-    int64_t to_minute = 60000 - (used % 60000);
-    int64_t wait = std::clamp<int64_t>(std::min(idle_left, to_minute), 1, 60000);
+    // Wake up when time_left next drops (and so when the time is up).
+    const int64_t remaining = RemainingMs();
+    const int64_t to_change = remaining - (static_cast<int64_t>(state.time_left) - 1) * 60000;
+    int64_t wait = std::clamp<int64_t>(std::min(idle_left, to_change), 1, 60000);
     unsigned char byte = 0;
     LineEvent event = line_.ReadByte(static_cast<int>(wait), &byte);
     switch (event) {

@@ -38,6 +38,14 @@ struct Colour {
   bool operator==(const Colour&) const = default;
 };
 
+// The kinds of drop file the kit reads, told apart by their content.
+enum class DropFileKind {
+  kNone,
+  kDorinfo,  // DORINFO<n>.DEF, 13 lines
+  kDoor32,   // DOOR32.SYS, 11 lines
+  kDoorSys,  // DOOR.SYS, 52 lines (or the older 31)
+};
+
 // The kit's state that the program reads and sets.
 struct DoorState {
   // Read from the drop file.
@@ -48,7 +56,7 @@ struct DoorState {
   std::string sysop_name;  // proper-cased
   std::string bbs_name;    // capitals
   int security_level = 0;
-  int time_left = 0;  // minutes
+  int time_left = 0;  // minutes, a part of a minute counting as one
   bool ansi = false;
   bool local_mode = false;
   Colour current_colour;
@@ -93,20 +101,31 @@ class DoorKit {
   bool desqview() const { return false; }
 
   void door_init();
-  // Reads "dorinfo" + node + ".def" from the directory (empty = current).
-  // Missing: door_log("Could not find " + name) and EndProgram(4). A file
-  // too short to name the caller (fewer than 12 lines) is no drop file
+  // Reads "dorinfo" + node + ".def" from the directory (empty = current), as
+  // the kind its content shows (see door_read_drop_file_at). Missing:
+  // door_log("Could not find " + name) and EndProgram(4). A file too short
+  // to name the caller (fewer than 12 lines of a DORINFO) is no drop file
   // either: logged with what it lacks, EndProgram(4).
   void door_read_drop_file(std::string_view node, std::string_view directory);
-  // The drop file a host names on the command line: a file (DORINFO or
-  // DOOR32.SYS, told by its name and else by its first line), or the
-  // directory holding it, where "dorinfo" + node + ".def" is looked for
+  // The drop file a host names on the command line: a file of any name, or
+  // the directory holding it, where "dorinfo" + node + ".def" is looked for
   // first, then DORINFO1.DEF (never the start directory's for another node
-  // than 1: it is node 1's), then DOOR32.SYS. Ends as door_read_drop_file,
-  // the log naming each file looked for once.
+  // than 1: it is node 1's), then DOOR32.SYS, then DOOR.SYS. Ends as
+  // door_read_drop_file, the log naming each file looked for once.
+  //
+  // Whatever its name, a file is read as the kind its content shows: a COM
+  // port on line 1 is DOOR.SYS, a single digit on line 1 (and numbers on
+  // lines 2 and 3) DOOR32.SYS, a COM port on line 4 DORINFO. A file too short
+  // to show its kind is taken for the one its name says; a file of no kind
+  // is refused (logged with what it looked like, EndProgram(4)).
   void door_read_drop_file_at(std::string_view node, std::string_view path);
   // The name of the drop file read ("dorinfo3.def", "/bbs/temp/1/DOOR32.SYS").
   const std::string& drop_file_name() const { return drop_file_name_; }
+  DropFileKind drop_file_kind() const { return drop_file_kind_; }
+  // What the drop file read gave, for the log's first line of the call:
+  // "Drop file node3/door.sys read as DOOR.SYS: JOHN DOE, level 100,
+  // 60 minutes, ANSI, node 3".
+  std::string drop_file_report() const;
   bool door_open_port();
   // The port closes for input: no key is read from here on. The caller still
   // receives what the exit procedure sends; door_release_line gives the line
@@ -163,10 +182,12 @@ class DoorKit {
   void door_delete_file(std::string_view path);
   int64_t door_file_size(std::string_view path);  // 0 if absent
 
-  // Time: minutes used so far, applied to time_left on every wait.
+  // Time: the time used so far, applied to time_left on every wait. The call
+  // ends when the seconds the drop file gave have run out (its minutes times
+  // 60 where it gives no seconds).
   void UpdateTimeLeft();
-  // Minutes the caller had when the drop file was read.
-  int start_time_left() const { return start_time_left_; }
+  // Seconds the caller had when the drop file was read.
+  int64_t start_seconds_left() const { return start_seconds_left_; }
 
   // Idle time that ends a key wait (code 3).
   static constexpr int64_t kIdleLimitMs = 5 * 60 * 1000;
@@ -176,15 +197,19 @@ class DoorKit {
   static constexpr std::string_view kIdleNotice = "Inactivity timeout.";
 
  private:
-  // Parses a drop file's text of either layout into the state; false with
+  // Parse a drop file's text of each layout into the state; false with
   // *lack telling what is missing when it is too short to use, or which of
   // its lines is longer than any field.
   bool ParseDorinfo(const std::vector<std::string>& lines, std::string* lack);
   bool ParseDoor32(const std::vector<std::string>& lines, std::string* lack);
+  bool ParseDoorSys(const std::vector<std::string>& lines, std::string* lack);
   // Reads the file at path and fills the state; false when it cannot be read.
-  bool ReadDropFile(const std::string& path, bool door32);
+  // A file that is no usable drop file ends the door (code 4).
+  bool ReadDropFile(const std::string& path);
   // The file at path is the one of its name in the start directory.
   bool IsStartDirectoryFile(const std::string& path);
+  // Milliseconds of the call's time left (0 or less: it is up).
+  int64_t RemainingMs();
   // Tells the caller why the door ends (time limit, idle) and ends it.
   [[noreturn]] void EndWithNotice(int code, std::string_view notice);
   // Waits for one byte from the line, enforcing idle timeout, time limit and
@@ -204,7 +229,11 @@ class DoorKit {
   LocalConsole* console_;
   Screen screen_;
   int64_t start_ms_ = 0;
-  int start_time_left_ = 0;
+  int64_t start_seconds_left_ = 0;
+  int64_t seconds_given_ = 0;  // the drop file's time, in seconds
+  DropFileKind drop_file_kind_ = DropFileKind::kNone;
+  std::string read_node_;  // the node the drop file was read for
+  std::string file_node_;  // the node the drop file names itself, if any
   bool port_open_ = false;
   bool line_opened_once_ = false;  // output may still go out after closing
   bool reset_sent_ = false;        // the attributes the BBS left were reset

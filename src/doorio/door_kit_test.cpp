@@ -114,12 +114,188 @@ TEST(DropFileTest, Door32LayoutFillsTheState) {
   }
 }
 
+// DOOR.SYS: 1 port, 4 node, 10 caller, 11 location, 15 level, 18 seconds,
+// 19 minutes, 20 graphics, 35 the sysop (52-line layout only).
+TEST(DropFileTest, DoorSysLayoutFillsTheState) {
+  struct Case {
+    const char* name;
+    fixtures::DoorSys drop;
+    bool local, ansi;
+    const char* first;
+    const char* last;
+    int minutes;  // time_left: a part of a minute counts as one
+    const char* sysop;
+  };
+  fixtures::DoorSys remote;  // 52 lines, COM1:, GR, an hour
+  fixtures::DoorSys local_old;
+  local_old.port = "COM0:";
+  local_old.lines = 31;
+  local_old.graphics = "NG";
+  local_old.seconds = 0;  // no seconds: the minutes
+  local_old.minutes = 20;
+  local_old.caller = "Ann Marie Lee";
+  local_old.line_end = "\n";
+  fixtures::DoorSys seven_bit;
+  seven_bit.graphics = "7E";
+  seven_bit.seconds = 125;
+  seven_bit.minutes = 2;
+  seven_bit.caller = "Zorro";
+  seven_bit.port = "com2";
+  fixtures::DoorSys huge;
+  huge.seconds = 2000000000;
+  huge.graphics = "gr";
+  const Case cases[] = {
+      {"52 lines, a caller", remote, false, true, "JOHN", "DOE", 60, "Sam Sysop"},
+      {"31 lines, local, plain, lf ends", local_old, true, false, "Ann", "Marie Lee", 20, ""},
+      {"7-bit, seconds, one name", seven_bit, false, false, "Zorro", "", 3, "Sam Sysop"},
+      {"huge seconds", huge, false, true, "JOHN", "DOE", 32767, "Sam Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.dir.Write("node/DOOR.SYS", fixtures::DoorSysText(c.drop));
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("1", h.dir.Path("node")); });
+    EXPECT_EQ(out.code, -1);
+    const DoorState& s = h.kit.state;
+    EXPECT_EQ(h.kit.drop_file_kind(), DropFileKind::kDoorSys);
+    EXPECT_EQ(s.local_mode, c.local);
+    EXPECT_EQ(s.ansi, c.ansi);
+    EXPECT_EQ(s.caller_first_name, c.first);
+    EXPECT_EQ(s.caller_last_name, c.last);
+    EXPECT_EQ(s.caller_location, "ANYTOWN, USA");
+    EXPECT_EQ(s.security_level, 100);
+    EXPECT_EQ(s.time_left, c.minutes);
+    EXPECT_EQ(s.sysop_name, c.sysop);
+    EXPECT_EQ(s.bbs_name, "THE BBS");  // DOOR.SYS names no BBS
+  }
+}
+
+// Each kind is read as its content shows, whatever the file is called; a file
+// too short to show its kind is taken for the one its name says. The log's
+// line names the file, the kind and what it gave.
+TEST(DropFileTest, EachKindIsToldByItsContent) {
+  const std::string dorinfo = fixtures::DropFileText(DropFile{});  // JOHN DOE
+  fixtures::DoorSys door_sys_fields;
+  door_sys_fields.caller = "MARY SMITH";
+  door_sys_fields.seconds = 1505;
+  door_sys_fields.node = 2;
+  door_sys_fields.graphics = "NG";
+  const std::string door_sys = fixtures::DoorSysText(door_sys_fields);
+  const std::string door32 = "0\n5\n38400\nHost\n1\nAnn Lee\nAnn\n50\n30\n1\n3\n";
+  struct Case {
+    const char* name;  // of the file
+    std::string text;
+    DropFileKind kind;
+    const char* report;  // after "Drop file <path> read as "
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", dorinfo, DropFileKind::kDorinfo,
+       "DORINFO: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {"door32.sys", dorinfo, DropFileKind::kDorinfo,
+       "DORINFO: JOHN DOE, level 100, 60 minutes, ANSI, node 3"},
+      {"dorinfo1.def", door_sys, DropFileKind::kDoorSys,
+       "DOOR.SYS: MARY SMITH, level 100, 25 minutes 5 seconds, plain text, node 3 (the file says "
+       "2)"},
+      {"DOOR32.SYS", door_sys, DropFileKind::kDoorSys,
+       "DOOR.SYS: MARY SMITH, level 100, 25 minutes 5 seconds, plain text, node 3 (the file says "
+       "2)"},
+      {"callinfo.txt", door_sys, DropFileKind::kDoorSys,
+       "DOOR.SYS: MARY SMITH, level 100, 25 minutes 5 seconds, plain text, node 3 (the file says "
+       "2)"},
+      {"DOOR.SYS", door32, DropFileKind::kDoor32,
+       "DOOR32.SYS: Ann Lee, level 50, 30 minutes, ANSI, local logon, node 3"},
+      {"dorinfo3.def", door32, DropFileKind::kDoor32,
+       "DOOR32.SYS: Ann Lee, level 50, 30 minutes, ANSI, local logon, node 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " holding " + std::string(c.report).substr(0, 10));
+    DoorHarness h;
+    h.dir.Write(std::string("t/") + c.name, c.text);
+    h.kit.door_init();
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path("t/") + c.name); });
+    EXPECT_EQ(out.code, -1);
+    EXPECT_EQ(h.kit.drop_file_kind(), c.kind);
+    EXPECT_EQ(h.kit.drop_file_report(),
+              "Drop file " + h.dir.Path("t/") + c.name + " read as " + c.report);
+  }
+}
+
+// A file of none of the three shapes is refused, whatever its name, and the
+// log says what it looked like; a short file of a kind its name says is told
+// by what it lacks.
+TEST(DropFileTest, AFileOfNoKindIsRefused) {
+  const std::string none =
+      "it is no DORINFO (a COM port on line 4), DOOR.SYS (a COM port on line 1) or DOOR32.SYS (0, "
+      "1 or 2 on line 1, then numbers): ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string logged;  // after "Unusable drop file t/<name>: "
+    bool door_sys;       // the exit record says "Cannot Find Door.Sys"
+  };
+  const Case cases[] = {
+      {"notes.txt", "Hello there\nthis is\nno drop file\nat all\n",
+       none + "4 lines, the first \"Hello there\"", false},
+      {"dorinfo1.def",
+       "BBS\nSAM\nSYSOP\nLOCAL\n38400\n0\nJOHN\nDOE\nTOWN\n1\n100\n60\n",  // no COM on line 4
+       none + "12 lines, the first \"BBS\"", false},
+      {"DOOR.SYS", std::string(60, 'x') + "\n",
+       none + "1 line, the first \"" + std::string(40, 'x') + "...\"", false},
+      {"DOOR.SYS", "COM1:\r\n38400\r\n", "only 2 of 20 lines, no parity and what follows", true},
+      {"door.sys", "COM1:\r38400\r8\r1\r",
+       "only 1 of 20 lines, no baud rate and what follows "
+       "(its lines end in CR alone)",
+       true},
+      {"DOOR.SYS", "", "it is empty", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    DoorHarness h;
+    h.kit.state.log_node = "3";
+    h.dir.Write(std::string("t/") + c.name, c.text);
+    auto out = h.Run([&] { h.kit.door_read_drop_file_at("3", h.dir.Path("t/") + c.name); });
+    EXPECT_EQ(out.code, 4);
+    EXPECT_EQ(h.dir.Read("vltr3.log"), "11-03-93  14:05:00   Unusable drop file " +
+                                           h.dir.Path("t/") + c.name + ": " + c.logged + "\r\n");
+    EXPECT_EQ(h.kit.state.use_door_sys, c.door_sys);
+  }
+}
+
+// DOOR.SYS gives seconds: the call ends when they run out, and time_left
+// counts a part of a minute as a minute until then.
+TEST(LimitsTest, TheSecondsOfADoorSysEndTheCall) {
+  DoorHarness h;
+  fixtures::DoorSys d;
+  d.seconds = 90;
+  d.minutes = 1;
+  h.dir.Write("DOOR.SYS", fixtures::DoorSysText(d));
+  h.kit.door_init();
+  h.kit.door_read_drop_file_at("1", h.dir.Path("DOOR.SYS"));
+  h.kit.door_open_port();
+  EXPECT_EQ(h.kit.start_seconds_left(), 90);
+  EXPECT_EQ(h.kit.state.time_left, 2);
+  h.line.Wait(29 * 1000).Keys("a").Wait(2 * 1000).Keys("b");
+  EXPECT_EQ(h.kit.door_read_key(), 'a');
+  EXPECT_EQ(h.kit.state.time_left, 2);
+  EXPECT_EQ(h.kit.door_read_key(), 'b');
+  EXPECT_EQ(h.kit.state.time_left, 1);
+  h.line.clear_received();
+  auto out = h.Run([&] { h.kit.door_read_key(); });
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(h.clock.MonotonicMs(), 90 * 1000);
+  EXPECT_EQ(out.received, "\r\nTime limit exceeded.\r\n");
+}
+
 // Where hosts put the drop file: a path to the file itself, or the node's
-// folder holding dorinfo<node>.def, DORINFO1.DEF whatever the node, or
-// DOOR32.SYS; a DORINFO is taken before a DOOR32.SYS.
+// folder holding dorinfo<node>.def, DORINFO1.DEF whatever the node,
+// DOOR32.SYS or DOOR.SYS, taken in that order.
 TEST(DropFileTest, AFileOrTheFolderHoldingIt) {
   const std::string dorinfo = fixtures::DropFileText(DropFile{});  // JOHN DOE, level 100
   const std::string door32 = "2\n5\n38400\nHost\n1\nAnn Lee\nAnn\n50\n30\n1\n3\n";
+  fixtures::DoorSys mary;
+  mary.caller = "MARY SMITH";
+  const std::string door_sys = fixtures::DoorSysText(mary);
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -139,6 +315,12 @@ TEST(DropFileTest, AFileOrTheFolderHoldingIt) {
        "JOHN DOE",
        "n/dorinfo1.def"},
       {"door32 alone", {{"n/door32.sys", door32}}, "n", "Ann Lee", "n\\door32.sys"},
+      {"door32 before door.sys",
+       {{"n/DOOR.SYS", door_sys}, {"n/DOOR32.SYS", door32}},
+       "n",
+       "Ann Lee",
+       "n\\door32.sys"},
+      {"door.sys alone", {{"n/DOOR.SYS", door_sys}}, "n", "MARY SMITH", "n\\door.sys"},
       {"the file itself", {{"t/door32.sys", door32}}, "t/door32.sys", "Ann Lee", "t/door32.sys"},
       {"a file of another name", {{"t/drop.txt", door32}}, "t/drop.txt", "Ann Lee", "t/drop.txt"},
       {"a dorinfo by path",
@@ -168,8 +350,8 @@ TEST(DropFileTest, NoDropFileAtTheGivenPathEndsWithCodeFour) {
   // Each file looked for once, as a Linux path.
   const std::string dir = h.dir.Path("empty") + "/";
   EXPECT_EQ(h.dir.Read("vltr01.log"), "11-03-93  14:05:00   Could not find " + dir +
-                                          "dorinfo2.def, " + dir + "dorinfo1.def or " + dir +
-                                          "door32.sys\r\n");
+                                          "dorinfo2.def, " + dir + "dorinfo1.def, " + dir +
+                                          "door32.sys or " + dir + "door.sys\r\n");
 }
 
 // A drop file too short to name the caller is none: the door ends with code 4

@@ -38,6 +38,9 @@ class Line {
   // Told after the drop file is read: a local logon (COM0) means the caller is
   // the sysop at the local terminal.
   virtual void SetLocalMode(bool local) { (void)local; }
+  // The caller's side said it takes UTF-8 (a telnet client's answer on the
+  // character set).
+  virtual bool CharsetIsUtf8() const { return false; }
 };
 
 }  // namespace doorio

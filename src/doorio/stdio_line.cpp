@@ -298,11 +298,6 @@ void StdioLine::Close() {
   open_ = false;
 }
 
-void StdioLine::SetLocalMode(bool local) {
-  translate_ = local && isatty(1) && LocaleIsUtf8();
-  translate_in_ = local && isatty(0) && LocaleIsUtf8();
-}
-
 LineEvent StdioLine::PendingSignal() {
   if (g_terminate) return LineEvent::kTerminate;
   if (g_break) return LineEvent::kBreak;
@@ -311,31 +306,6 @@ LineEvent StdioLine::PendingSignal() {
 }
 
 LineEvent StdioLine::ReadByte(int timeout_ms, unsigned char* byte) {
-  LineEvent event = ReadRaw(timeout_ms, byte);
-  if (event != LineEvent::kByte || !translate_in_ || *byte < 0x80) return event;
-  // A character typed on the sysop's UTF-8 terminal: its bytes arrive together.
-  const unsigned char lead = *byte;
-  const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                     : lead >= 0xE0 && lead <= 0xEF ? 3
-                     : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                    : 0;
-  std::string bytes(1, static_cast<char>(lead));
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = 0;
-    LineEvent more = ReadRaw(100, &next);
-    if (more != LineEvent::kByte) break;
-    if ((next & 0xC0) != 0x80) {
-      --buffer_pos_;  // not part of it: read again as a key of its own
-      break;
-    }
-    bytes += static_cast<char>(next);
-  }
-  std::string cp437 = platform::Utf8ToCp437(bytes);
-  *byte = cp437.size() == 1 ? static_cast<unsigned char>(cp437[0]) : '?';
-  return LineEvent::kByte;
-}
-
-LineEvent StdioLine::ReadRaw(int timeout_ms, unsigned char* byte) {
   for (;;) {
     LineEvent signal = PendingSignal();
     if (signal != LineEvent::kByte) return signal;
@@ -374,16 +344,14 @@ LineEvent StdioLine::ReadRaw(int timeout_ms, unsigned char* byte) {
 
 bool StdioLine::Write(const char* data, size_t size) {
   if (!usable_ || hung_up_) return false;
-  bool ok;
-  if (translate_) {
-    std::string text = Cp437ToUtf8(std::string_view(data, size));
-    ok = SendAll(text.data(), text.size());
-  } else {
-    ok = SendAll(data, size);
-  }
+  const bool ok = SendAll(data, size);
   if (!ok) hung_up_ = true;
   return ok;
 }
+
+bool StandardOutputIsUtf8Terminal() { return isatty(1) && LocaleIsUtf8(); }
+
+bool StandardInputIsUtf8Terminal() { return isatty(0) && LocaleIsUtf8(); }
 
 StdioConsole::~StdioConsole() {
   if (status_drawn_) ReleaseStatusRow();

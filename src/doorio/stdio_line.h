@@ -24,8 +24,8 @@ using platform::LocaleIsUtf8;
 // SIGINT and SIGQUIT are caught (a self-pipe wakes the wait) and end the door
 // through its exit procedure; SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM
 // and SIGPWR end it as SIGTERM does; SIGPIPE is ignored so a dead line shows
-// as a failed write. In a local logon on a UTF-8 terminal, output goes out as UTF-8
-// and typed UTF-8 comes in as code page 437 ("?" for what it lacks).
+// as a failed write. Bytes pass as they are; a Utf8Line above translates
+// them for a UTF-8 terminal.
 class StdioLine : public Line {
  public:
   // Notes at once whether descriptors 0 and 1 are open, and fills closed ones
@@ -40,12 +40,9 @@ class StdioLine : public Line {
   LineEvent ReadByte(int timeout_ms, unsigned char* byte) override;
   bool Write(const char* data, size_t size) override;
   LineEvent PendingSignal() override;
-  void SetLocalMode(bool local) override;
   void SetStallCheck(StallCheck check) override { stall_check_ = std::move(check); }
 
  private:
-  // One byte as it arrived, before any translation.
-  LineEvent ReadRaw(int timeout_ms, unsigned char* byte);
   // How bytes go out without blocking: a socket with MSG_DONTWAIT, a terminal
   // or pipe through a non-blocking open file description of the door's own
   // (the host's description of descriptor 1 keeps its flags).
@@ -58,8 +55,6 @@ class StdioLine : public Line {
 
   bool usable_ = false;  // 0 and 1 were open descriptors at start
   bool open_ = false;
-  bool translate_ = false;     // local logon on a UTF-8 terminal: output as UTF-8
-  bool translate_in_ = false;  // and typed UTF-8 taken into code page 437
   bool hung_up_ = false;
   StallCheck stall_check_;
   int out_fd_ = 1;                 // where the caller's bytes are written
@@ -71,6 +66,11 @@ class StdioLine : public Line {
   size_t buffer_pos_ = 0;
   size_t buffer_len_ = 0;
 };
+
+// Whether standard output, standard input is a terminal and the locale's
+// character set UTF-8 (a local logon there is shown and read in UTF-8).
+bool StandardOutputIsUtf8Terminal();
+bool StandardInputIsUtf8Terminal();
 
 // The sysop's view of the local screen. In remote mode with a terminal on
 // standard error, the screen is drawn live there; in local mode the caller's

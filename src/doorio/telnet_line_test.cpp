@@ -26,10 +26,91 @@ struct TelnetRig {
   }
 };
 
-TEST(TelnetLineTest, OpenOffersEchoAndSuppressGoAhead) {
+// Open offers ECHO and SGA, and CHARSET unless the door sends UTF-8 anyway.
+TEST(TelnetLineTest, OpenOffersEchoSuppressGoAheadAndCharset) {
   TelnetRig rig;
   ASSERT_TRUE(rig.line.Open());
-  EXPECT_EQ(rig.inner.received(), "\xff\xfb\x01\xff\xfb\x03");
+  EXPECT_EQ(rig.inner.received(), "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x2a");
+  EXPECT_FALSE(rig.line.charset_settled());
+  TelnetRig utf8;
+  utf8.line.set_ask_charset(false);
+  ASSERT_TRUE(utf8.line.Open());
+  EXPECT_EQ(utf8.inner.received(), "\xff\xfb\x01\xff\xfb\x03");
+  EXPECT_TRUE(utf8.line.charset_settled());
+}
+
+// The character set (RFC 2066): the client's answers to our WILL CHARSET and
+// our request for UTF-8, or its own request; what the server answers, and
+// whether the client takes UTF-8 then.
+TEST(TelnetLineTest, CharsetNegotiation) {
+  const std::string do_charset = "\xff\xfd\x2a";
+  const std::string our_request = "\xff\xfa\x2a\x01;UTF-8\xff\xf0";
+  const auto sub = [](const std::string& body) { return "\xff\xfa\x2a" + body + "\xff\xf0"; };
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string answer;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"accepts UTF-8", do_charset + sub("\x02UTF-8"), our_request, true},
+      {"accepts utf8", do_charset + sub("\x02utf8"), our_request, true},
+      {"rejects", do_charset + sub("\x03"), our_request, false},
+      {"does not do CHARSET", "\xff\xfe\x2a", "", false},
+      {"accepts what was not asked", do_charset + sub("\x02KOI8-R"), our_request, false},
+      {"an answer never asked for", sub("\x02UTF-8"), "", false},
+      {"its own request, code page 437 first", "\xff\xfb\x2a" + sub("\x01;IBM437;UTF-8"),
+       "\xff\xfd\x2a" + sub("\x02IBM437"), false},
+      {"its own request, UTF-8 first", sub("\x01 UTF-8 CP437"), sub("\x02UTF-8"), true},
+      {"a translation table offered", sub("\x01[TTABLE]\x01;UTF-8"), sub("\x02UTF-8"), true},
+      {"nothing we know", sub("\x01;KOI8-R;ISO-8859-5"), sub("\x03"), false},
+      {"its request while ours waits", do_charset + sub("\x01;UTF-8") + sub("\x02UTF-8"),
+       our_request + sub("\x03"), true},
+      {"a table sent", sub("\x04\x01\x08\x08"), sub("\x05"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TelnetRig rig;
+    rig.line.Open();
+    rig.inner.clear_received();
+    rig.inner.Keys(c.in + "x");
+    EXPECT_EQ(rig.ReadAll(), "x");
+    EXPECT_EQ(rig.inner.received(), c.answer);
+    EXPECT_EQ(rig.line.CharsetIsUtf8(), c.utf8);
+  }
+}
+
+// With a clock, Open waits for the answer (keys typed meanwhile are kept for
+// the kit), at most a moment for a client that says nothing.
+TEST(TelnetLineTest, OpenWaitsForTheCharsetAnswer) {
+  {
+    platform::FakeClock clock;
+    fixtures::ScriptedLine inner{clock};
+    TelnetLine line{inner, &clock};
+    inner.Wait(200)
+        .Keys("\xff\xfd\x2a")
+        .Keys("ab")
+        .Wait(100)
+        .Keys(
+            "\xff\xfa\x2a\x02UTF-8\xff\xf0"
+            "c");
+    ASSERT_TRUE(line.Open());
+    EXPECT_TRUE(line.charset_settled());
+    EXPECT_TRUE(line.CharsetIsUtf8());
+    EXPECT_EQ(clock.MonotonicMs(), 300);
+    std::string got;
+    unsigned char b = 0;
+    while (line.ReadByte(10, &b) == LineEvent::kByte) got += static_cast<char>(b);
+    EXPECT_EQ(got, "abc");
+  }
+  {
+    platform::FakeClock clock;
+    fixtures::ScriptedLine inner{clock};
+    TelnetLine line{inner, &clock};
+    ASSERT_TRUE(line.Open());
+    EXPECT_FALSE(line.charset_settled());
+    EXPECT_EQ(clock.MonotonicMs(), TelnetLine::kCharsetWaitMs);
+  }
 }
 
 // What the client sends, what the server answers, what reaches the kit.
