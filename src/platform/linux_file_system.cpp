@@ -187,10 +187,12 @@ void FillEntry(const std::string& path, const char* name, DirEntry* e) {
     e->size = 0;
     e->is_directory = false;
     e->is_regular = false;
+    e->modified = -1;
     return;
   }
   e->is_directory = S_ISDIR(st.st_mode);
   e->is_regular = S_ISREG(st.st_mode);
+  e->modified = static_cast<int64_t>(st.st_mtim.tv_sec);
   // A directory entry of a directory carries no size, as on DOS.
   e->size = e->is_directory ? 0 : static_cast<int64_t>(st.st_size);
 }
@@ -454,6 +456,68 @@ uint16_t LinuxFileSystem::Rename(std::string_view from, std::string_view to) {
   if (rc != kDosOk) return rc;
   rc = resolver_.ResolveForCreate(to, &target);
   if (rc != kDosOk) return rc;
+  if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+namespace {
+
+// What link(2) and renameat2(2) say when the file system cannot do what is
+// asked at all, rather than for this file: EPERM from link is a file system
+// without hard links (the file is this process's own), EINVAL from
+// renameat2 one that does not take RENAME_NOREPLACE.
+bool Unsupported(int err, bool linking) {
+  return err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS ||
+         (linking ? err == EPERM : err == EINVAL);
+}
+
+}  // namespace
+
+uint16_t LinuxFileSystem::LinkNew(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  // link(2) never replaces an entry and never follows a link at the new
+  // name; at the old one it links the entry itself.
+  if (::link(source.c_str(), target.c_str()) == 0) return kDosOk;
+  const int err = errno;
+  return Unsupported(err, true) ? static_cast<uint16_t>(kDosInvalidFunction)
+                                : DosErrorFromErrno(err);
+}
+
+uint16_t LinuxFileSystem::RenameNew(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return kDosOk;
+  }
+  const int err = errno;
+  return Unsupported(err, false) ? static_cast<uint16_t>(kDosInvalidFunction)
+                                 : DosErrorFromErrno(err);
+}
+
+uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  // The readers of the old file must be able to read the new one: it gets
+  // the old one's owner, group and permissions (a file zark makes as root
+  // stays the BBS user's). lstat: a link planted at the name passes nothing
+  // on.
+  struct stat old {};
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (lchown(source.c_str(), old.st_uid, old.st_gid) != 0) {
+      (void)!lchown(source.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)!chmod(source.c_str(), old.st_mode & 07777);
+  }
   if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
