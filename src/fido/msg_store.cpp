@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <vector>
 
 #include "fido/msg_file.h"
 #include "msgbase/file_routines.h"
@@ -84,8 +83,7 @@ StoredMsg StoreNewMsgFile(platform::FileSystem& fs, std::string_view directory,
       linking = false;
       continue;
     }
-    if (code != platform::kDosFileExists || ++tried >= kNumberAttempts ||
-        out.number == INT32_MAX) {
+    if (code != platform::kDosFileExists || ++tried >= kNumberAttempts || out.number == INT32_MAX) {
       break;
     }
     ++out.number;
@@ -100,16 +98,8 @@ StoredMsg StoreNewMsgFile(platform::FileSystem& fs, std::string_view directory,
 }
 
 void RemoveLeftoverTempFiles(platform::FileSystem& fs, std::string_view directory) {
-  const std::string dir = msgbase::WithBackslash(directory);
-  std::vector<platform::DirEntry> found;
-  if (fs.FindEntries(dir + std::string(kTempFilePattern), platform::ListKind::kPlainFiles, &found,
-                     /*with_sizes=*/true) != platform::kDosOk) {
-    return;
-  }
-  const int64_t now = fs.clock().EpochSeconds();
-  for (const platform::DirEntry& e : found) {
-    if (e.modified >= 0 && now - e.modified > kLeftoverAgeSeconds) fs.DeleteFile(dir + e.name);
-  }
+  msgbase::RemoveFilesOlderThan(
+      fs, msgbase::WithBackslash(directory) + std::string(kTempFilePattern), kLeftoverAgeSeconds);
 }
 
 }  // namespace fido

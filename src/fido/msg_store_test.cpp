@@ -93,8 +93,8 @@ TEST_F(MsgStoreTest, ATakenNumberOrTemporaryNameIsPassedOverNeverWrittenThrough)
   EXPECT_FALSE(std::filesystem::exists(tmp_.Path("none")));
   // The planted link stays (it is no file of this writer's to remove); the
   // writer's own temporary file of the next name is gone.
-  EXPECT_EQ(Names(), (std::set<std::string>{"10.msg", "7.msg", "8.MSG", "9.msg", "outside.txt",
-                                            Temp()}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"10.msg", "7.msg", "8.MSG", "9.msg", "outside.txt", Temp()}));
 }
 
 // A file system without hard links: the temporary file is renamed to its
@@ -140,8 +140,8 @@ TEST_F(MsgStoreTest, TheNextSaveRemovesLeftOverTemporaryFilesOlderThanAnHour) {
   base.StartNewMessage();
   base.WriteLine("reply");
   ASSERT_EQ(base.WriteMsg(), 0);
-  EXPECT_EQ(Names(), (std::set<std::string>{"2.msg", "3.msg", "notes.tmp", "veltor-3.tmp",
-                                            "veltor-4.tmp"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"2.msg", "3.msg", "notes.tmp", "veltor-3.tmp", "veltor-4.tmp"}));
   // A save into an area without them does not look for them.
   fs_.ClearLog();
   tmp_.Remove("veltor-3.tmp");
