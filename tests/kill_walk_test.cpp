@@ -10,6 +10,9 @@
 //   empty or cut short: a kill leaves the message whole under its number or
 //   not there at all, and at most the temporary file (which the next save
 //   removes once it is an hour old). No other file is touched.
+// - zark: the new VELTOR.DAT is written beside the old one and renamed over
+//   it once whole and committed, so a kill leaves the old file byte for byte
+//   or the new one whole, and at most zark's own file beside it.
 // - Hudson: a message half appended (text blocks, or some of the header,
 //   addressee and index records) under the base lock, with the counters not
 //   yet raised. The lock goes with the killed process; the next writer,
@@ -144,6 +147,47 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
   }
   std::printf("kill cases run: %d\n", cases);
   ::testing::Test::RecordProperty("kill_cases", cases);
+}
+
+TEST(KillWalkTest, AZarkKilledAtAnyFileOperationLeavesTheOldAreaFileOrTheNew) {
+  int total = 0;
+  {
+    World w(Board::kFido);
+    KillAt(w.h.fs, 0, &total);
+    ASSERT_NE(saveworld::RunZark(w).find("All done."), std::string::npos);
+  }
+  // The new file whole: its three records, the last one ending it.
+  auto whole_new = [](const fixtures::Bytes& dat) {
+    return dat.size() == 3u * data::AreaRecord::kEncodedLength &&
+           data::AreaRecord::DecodeFrom(dat.data() + 2 * data::AreaRecord::kEncodedLength).Name ==
+               "Board 2";
+  };
+  for (int n = 1; n <= total; ++n) {
+    const std::string what =
+        "zark killed at operation " + std::to_string(n) + " of " + std::to_string(total);
+    World w(Board::kFido);
+    const fixtures::Bytes old_dat =
+        fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+    ASSERT_EQ(old_dat.size(), data::AreaRecord::kEncodedLength);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int seen = 0;
+      KillAt(w.h.fs, n, &seen);
+      saveworld::RunZark(w);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+    const fixtures::Bytes dat =
+        fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+    EXPECT_TRUE(dat == old_dat || whole_new(dat)) << what << ": " << dat.size() << " bytes";
+    EXPECT_LE(TempFiles(w.Path("data")), 1) << what;
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("zark: killed at each of %d file operations\n", total);
 }
 
 }  // namespace

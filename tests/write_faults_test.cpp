@@ -221,26 +221,7 @@ std::vector<Writer> Writers() {
     std::string shown;
     void Run(World& w) {
       old_dat = fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
-      fixtures::Status s;
-      s.zone = 2, s.net = 250, s.node = 10;
-      s.origin = "Test BBS";
-      fixtures::WriteStatus(w.Path("work"), s);
-      std::vector<fixtures::Board> boards(3);
-      for (size_t i = 0; i < boards.size(); ++i) {
-        boards[i].name = "Board " + std::to_string(i);
-        boards[i].path = w.Msgs();
-      }
-      fixtures::WriteMboards(w.Path("data"), boards);
-      struct Text : builder::Console {
-        void SetColour(int) override {}
-        void SetColours(int, int, bool) override {}
-        void Write(std::string_view t) override { text += t; }
-        void ClearScreen() override {}
-        void GotoColumn(int) override {}
-        std::string text;
-      } console;
-      builder::run_zark(w.h.fs, console);
-      shown = console.text;
+      shown = saveworld::RunZark(w);
     }
     void Check(World& w, const Case& c) const {
       const fixtures::Bytes dat =
