@@ -134,9 +134,11 @@ class FileSystem {
   virtual uint16_t RenameNew(std::string_view from, std::string_view to) = 0;
   // Renames `from` over `to` in one step: whoever opens `to` meets the old
   // file or the new one, never a part of either. A plain file at `to` first
-  // gives `from` its permission bits, and its owner and group as far as this
-  // process may hand them on; a symbolic link at `to` is itself replaced, its
-  // target left alone.
+  // gives `from` its read, write and execute bits, and its owner and group as
+  // far as this process may hand them on; a symbolic link at `to` is itself
+  // replaced, its target left alone. `from` must be a plain file of this
+  // process's user with no other name (5 otherwise: someone put another file
+  // there).
   virtual uint16_t ReplaceFile(std::string_view from, std::string_view to) = 0;
   // Free bytes of the file system that holds an existing directory or file
   // ("C:" alone names the drive's root, an empty text the current directory).

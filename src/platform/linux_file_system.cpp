@@ -507,17 +507,31 @@ uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to
   if (rc != kDosOk) return rc;
   rc = resolver_.ResolveForCreate(to, &target);
   if (rc != kDosOk) return rc;
+  // The new file is changed only through a descriptor of the very file this
+  // process made: a plain file of its own with no other name. Whatever
+  // someone may have put at its name since (a link to another file, a
+  // second name of one) is refused, never given another mode.
+  const int fd = OpenRetrying(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ELOOP ? static_cast<uint16_t>(kDosAccessDenied) : DosErrorFromErrno(errno);
+  struct stat mine {};
+  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1 ||
+      mine.st_uid != geteuid()) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
   // The readers of the old file must be able to read the new one: it gets
-  // the old one's owner, group and permissions (a file zark makes as root
-  // stays the BBS user's). lstat: a link planted at the name passes nothing
-  // on.
+  // the old one's owner, group and permission bits (a file zark makes as
+  // root stays the BBS user's; no set-user-id or set-group-id bit is handed
+  // on). lstat: a link planted at the old name passes nothing on.
   struct stat old {};
   if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (lchown(source.c_str(), old.st_uid, old.st_gid) != 0) {
-      (void)!lchown(source.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
-    (void)!chmod(source.c_str(), old.st_mode & 07777);
+    (void)!fchmod(fd, old.st_mode & 0777);
   }
+  ::close(fd);
   if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }

@@ -225,6 +225,16 @@ TEST_F(DosFileTest, NamingStepsThatNeverReplaceAndOneThatReplacesWhole) {
   EXPECT_FALSE(fs::is_symlink(dir_ / "link.msg"));
   EXPECT_EQ(ReadBytes(dir_ / "link.msg"), "not through");
   EXPECT_EQ(ReadBytes(dir_ / "outside"), "keep");
+  // What is to replace it must be the file this process made, no link nor a
+  // second name of another file: else nothing changes.
+  const fs::perms outside_perms = fs::status(dir_ / "outside").permissions();
+  fs::create_symlink(dir_ / "outside", dir_ / "swapped");
+  fs::create_hard_link(dir_ / "outside", dir_ / "second");
+  for (const char* name : {"swapped", "second"}) {
+    EXPECT_EQ(fs_.ReplaceFile(Dos(name), Dos("VELTOR.DAT")), kDosAccessDenied) << name;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "VELTOR.DAT"), "whole new");
+  EXPECT_EQ(fs::status(dir_ / "outside").permissions(), outside_perms);
   // A listing with sizes tells when an entry last changed; one without does not.
   std::vector<DirEntry> found;
   ASSERT_EQ(fs_.FindEntries(Dos("outside"), ListKind::kPlainFiles, &found), 0);
