@@ -136,9 +136,8 @@ class FileSystem {
   // file or the new one, never a part of either. A plain file at `to` first
   // gives `from` its read, write and execute bits, and its owner and group as
   // far as this process may hand them on; a symbolic link at `to` is itself
-  // replaced, its target left alone. `from` must be a plain file of this
-  // process's user with no other name (5 otherwise: someone put another file
-  // there).
+  // replaced, its target left alone. `from` must be a plain file with no
+  // other name (5 otherwise: someone put a link there).
   virtual uint16_t ReplaceFile(std::string_view from, std::string_view to) = 0;
   // Free bytes of the file system that holds an existing directory or file
   // ("C:" alone names the drive's root, an empty text the current directory).

@@ -507,16 +507,15 @@ uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to
   if (rc != kDosOk) return rc;
   rc = resolver_.ResolveForCreate(to, &target);
   if (rc != kDosOk) return rc;
-  // The new file is changed only through a descriptor of the very file this
-  // process made: a plain file of its own with no other name. Whatever
-  // someone may have put at its name since (a link to another file, a
-  // second name of one) is refused, never given another mode.
+  // The new file is changed only through a descriptor of it, and only when
+  // it is a plain file with no other name: whatever someone may have put at
+  // its name since (a link to another file, a second name of one) is
+  // refused, never given another mode or owner.
   const int fd = OpenRetrying(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return errno == ELOOP ? static_cast<uint16_t>(kDosAccessDenied) : DosErrorFromErrno(errno);
   struct stat mine {};
-  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1 ||
-      mine.st_uid != geteuid()) {
+  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1) {
     ::close(fd);
     return kDosAccessDenied;
   }
