@@ -203,8 +203,9 @@ uint16_t FidoMessageBase::WriteMsg() {
   writeNote_ = stored.note;
   if (listed_) {
     files_ = std::move(fresh);
-    if (stored.code == 0)
+    if (stored.code == 0) {
       files_.push_back(MsgFile{stored.number, std::to_string(stored.number) + ".msg"});
+    }
   }
   return stored.code;
 }
