@@ -159,6 +159,18 @@ class ConfinedFileSystem : public platform::FileSystem {
     if (!Inside(from) || !Inside(to)) return platform::kDosAccessDenied;
     return base_.Rename(from, to);
   }
+  uint16_t LinkNew(std::string_view from, std::string_view to) override {
+    if (!Inside(from) || !Inside(to)) return platform::kDosAccessDenied;
+    return base_.LinkNew(from, to);
+  }
+  uint16_t RenameNew(std::string_view from, std::string_view to) override {
+    if (!Inside(from) || !Inside(to)) return platform::kDosAccessDenied;
+    return base_.RenameNew(from, to);
+  }
+  uint16_t ReplaceFile(std::string_view from, std::string_view to) override {
+    if (!Inside(from) || !Inside(to)) return platform::kDosAccessDenied;
+    return base_.ReplaceFile(from, to);
+  }
   int64_t FreeSpace(std::string_view dos_path) override { return base_.FreeSpace(dos_path); }
   std::unique_ptr<platform::DirectoryWatch> WatchDirectory(std::string_view dos_dir,
                                                            uint16_t* code = nullptr) override {

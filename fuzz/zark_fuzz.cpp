@@ -1,9 +1,12 @@
 // zark's inputs: the fuzz input holds MBOARDS.DAT and STATUS.DAT
 // (fuzz::SplitParts, in that order); VELTOR.CFG names the folder. zark runs
 // over them with a console that discards its output. When it ends well,
-// VELTOR.DAT holds one area record per whole board record.
+// VELTOR.DAT holds one area record per whole board record; otherwise there
+// is none (there was none before), and no file of the run is left either.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "builder/zark.h"
 #include "data/area_record.h"
@@ -41,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Created in lower case, as new files are.
     if (fuzz::ReadFile("veltor.dat").size() != boards * data::AreaRecord::kEncodedLength) {
       __builtin_trap();
+    }
+  } else {
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz::Folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "veltor.dat" || name.rfind("veltor-", 0) == 0) __builtin_trap();
     }
   }
   return 0;

@@ -5,11 +5,14 @@
 // The save runs in process in a forked child whose file system kills it at
 // the chosen operation; the fresh run is the real binary. What a kill may
 // leave behind:
-// - Fido: the new *.MSG is created and then written in one piece; a kill in
-//   between leaves that one file empty or cut short. Its number is taken: the
-//   next reply gets the one after it; the scans pass over a file cut inside
-//   its header and show one cut in its text as far as it goes. No other file
-//   is touched.
+// - Fido: the new message is written and committed under a temporary name
+//   (veltor-PID.tmp) and only then linked to its number, so no N.msg is ever
+//   empty or cut short: a kill leaves the message whole under its number or
+//   not there at all, and at most the temporary file (which the next save
+//   removes once it is an hour old). No other file is touched.
+// - zark: the new VELTOR.DAT is written beside the old one and renamed over
+//   it once whole and committed, so a kill leaves the old file byte for byte
+//   or the new one whole, and at most zark's own file beside it.
 // - Hudson: a message half appended (text blocks, or some of the header,
 //   addressee and index records) under the base lock, with the counters not
 //   yet raised. The lock goes with the killed process; the next writer,
@@ -34,11 +37,11 @@ using platform::FsOp;
 using saveworld::Board;
 using saveworld::World;
 
-const FsOp kEveryOp[] = {FsOp::kOpen,      FsOp::kCreate,  FsOp::kCreateNew, FsOp::kOpenAppend,
-                         FsOp::kRead,      FsOp::kWrite,   FsOp::kSeek,      FsOp::kLock,
-                         FsOp::kUnlock,    FsOp::kCommit,  FsOp::kClose,     FsOp::kFind,
-                         FsOp::kExists,    FsOp::kSize,    FsOp::kDelete,    FsOp::kRename,
-                         FsOp::kFreeSpace, FsOp::kTruncate};
+const FsOp kEveryOp[] = {FsOp::kOpen,      FsOp::kCreate,   FsOp::kCreateNew, FsOp::kOpenAppend,
+                         FsOp::kRead,      FsOp::kWrite,    FsOp::kSeek,      FsOp::kLock,
+                         FsOp::kUnlock,    FsOp::kCommit,   FsOp::kClose,     FsOp::kFind,
+                         FsOp::kExists,    FsOp::kSize,     FsOp::kDelete,    FsOp::kRename,
+                         FsOp::kFreeSpace, FsOp::kTruncate, FsOp::kLink};
 
 // Counts every file operation; at the n-th (from 1) the process is killed
 // before it runs. n = 0: never.
@@ -72,14 +75,11 @@ fixtures::DoorResult RunFresh(World& w) {
   return fixtures::RunVeltor(run);
 }
 
-// Fido files a killed writer may leave: the empty or cut short file of the
-// number it took.
-std::vector<std::string> FidoProblemsBesides(const std::string& folder, int allowed) {
-  std::vector<std::string> left;
-  for (const std::string& p : saveworld::FidoProblems(folder)) {
-    if (allowed-- <= 0) left.push_back(p);
-  }
-  return left;
+// The writers' temporary files in a Fido area.
+int TempFiles(const std::string& folder) {
+  int n = 0;
+  for (const std::string& name : saveworld::Names(folder)) n += name.rfind("veltor-", 0) == 0;
+  return n;
 }
 
 TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
@@ -129,7 +129,10 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
       EXPECT_TRUE(killed_counted == 0 || killed_counted == killed_stored) << what;
       EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + killed_counted + 1) << what;
       if (board == Board::kFido) {
-        for (const std::string& p : FidoProblemsBesides(w.Msgs(), 1)) ADD_FAILURE() << what << p;
+        for (const std::string& p : saveworld::FidoProblems(w.Msgs())) {
+          ADD_FAILURE() << what << ": " << p;
+        }
+        EXPECT_LE(TempFiles(w.Msgs()), 1) << what;
       } else {
         for (const std::string& p : saveworld::HudsonProblems(w.Hmb())) {
           ADD_FAILURE() << what << ": " << p;
@@ -144,6 +147,47 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
   }
   std::printf("kill cases run: %d\n", cases);
   ::testing::Test::RecordProperty("kill_cases", cases);
+}
+
+TEST(KillWalkTest, AZarkKilledAtAnyFileOperationLeavesTheOldAreaFileOrTheNew) {
+  int total = 0;
+  {
+    World w(Board::kFido);
+    KillAt(w.h.fs, 0, &total);
+    ASSERT_NE(saveworld::RunZark(w).find("All done."), std::string::npos);
+  }
+  // The new file whole: its three records, the last one ending it.
+  auto whole_new = [](const fixtures::Bytes& dat) {
+    return dat.size() == 3u * data::AreaRecord::kEncodedLength &&
+           data::AreaRecord::DecodeFrom(dat.data() + 2 * data::AreaRecord::kEncodedLength).Name ==
+               "Board 2";
+  };
+  for (int n = 1; n <= total; ++n) {
+    const std::string what =
+        "zark killed at operation " + std::to_string(n) + " of " + std::to_string(total);
+    World w(Board::kFido);
+    const fixtures::Bytes old_dat =
+        fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+    ASSERT_EQ(old_dat.size(), data::AreaRecord::kEncodedLength);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int seen = 0;
+      KillAt(w.h.fs, n, &seen);
+      saveworld::RunZark(w);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
+    const fixtures::Bytes dat =
+        fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+    EXPECT_TRUE(dat == old_dat || whole_new(dat)) << what << ": " << dat.size() << " bytes";
+    EXPECT_LE(TempFiles(w.Path("data")), 1) << what;
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("zark: killed at each of %d file operations\n", total);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/zark.h"
 #include "data/area_record.h"
 #include "data/user_record.h"
 #include "fixtures/door_harness.h"
@@ -256,6 +257,31 @@ struct World {
   Board board;
   data::AreaRecord fido_area, hudson_area;
 };
+
+// zark in process over the World's files: STATUS.DAT and an MBOARDS.DAT of
+// three boards (the old VELTOR.DAT lists one area). Returns what it showed.
+inline std::string RunZark(World& w) {
+  fixtures::Status s;
+  s.zone = 2, s.net = 250, s.node = 10;
+  s.origin = "Test BBS";
+  fixtures::WriteStatus(w.Path("work"), s);
+  std::vector<fixtures::Board> boards(3);
+  for (size_t i = 0; i < boards.size(); ++i) {
+    boards[i].name = "Board " + std::to_string(i);
+    boards[i].path = w.Msgs();
+  }
+  fixtures::WriteMboards(w.Path("data"), boards);
+  struct Text : builder::Console {
+    void SetColour(int) override {}
+    void SetColours(int, int, bool) override {}
+    void Write(std::string_view t) override { text += t; }
+    void ClearScreen() override {}
+    void GotoColumn(int) override {}
+    std::string text;
+  } console;
+  builder::run_zark(w.h.fs, console);
+  return console.text;
+}
 
 // Another node of the same BBS, for a forked process: the call of `w` on
 // the real disk and the real clock (waits for another node's lock take real

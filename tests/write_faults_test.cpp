@@ -47,14 +47,14 @@ const Failure kFailures[] = {
     {"lock held past the retries", platform::kDosLockViolation, true, 0, true},
 };
 
-const FsOp kOps[] = {FsOp::kOpen,    FsOp::kCreate, FsOp::kCreateNew, FsOp::kOpenAppend,
-                     FsOp::kRead,    FsOp::kWrite,  FsOp::kLock,      FsOp::kUnlock,
-                     FsOp::kCommit,  FsOp::kClose,  FsOp::kRename,    FsOp::kDelete,
-                     FsOp::kTruncate};
+const FsOp kOps[] = {FsOp::kOpen,  FsOp::kCreate, FsOp::kCreateNew, FsOp::kOpenAppend, FsOp::kRead,
+                     FsOp::kWrite, FsOp::kLock,   FsOp::kUnlock,    FsOp::kCommit,     FsOp::kClose,
+                     FsOp::kLink,  FsOp::kRename, FsOp::kDelete,    FsOp::kTruncate};
 
 bool Stores(FsOp op) {
   return op == FsOp::kWrite || op == FsOp::kCommit || op == FsOp::kClose || op == FsOp::kCreate ||
-         op == FsOp::kCreateNew || op == FsOp::kOpenAppend || op == FsOp::kTruncate;
+         op == FsOp::kCreateNew || op == FsOp::kOpenAppend || op == FsOp::kTruncate ||
+         op == FsOp::kLink || op == FsOp::kRename;
 }
 
 // The names the log gives for each kind of operation, in order.
@@ -91,6 +91,17 @@ struct Writer {
   std::function<void(World&, const Case&)> check;
 };
 
+// A writer's temporary files ("veltor-..." in the folder) are gone at the
+// end, unless removing them was one of the steps that failed.
+void ExpectNoFileOfTheWriterLeft(World& w, const std::string& folder, const Case& c) {
+  for (const std::string& entry : w.h.fs.log()) {
+    if (entry.rfind("delete ", 0) == 0 && entry.find(" -> ") != std::string::npos) return;
+  }
+  for (const std::string& name : saveworld::Names(folder)) {
+    EXPECT_NE(name.rfind("veltor-", 0), 0u) << c.what << ": " << name << " left";
+  }
+}
+
 // What a reply save must leave, whatever failed.
 struct ReplySave {
   saveworld::Saved saved;
@@ -115,6 +126,7 @@ struct ReplySave {
       EXPECT_EQ(counted, stored) << c.what;
     }
     EXPECT_EQ(w.PublicPosts(1), 0) << c.what;  // the other caller's record untouched
+    ExpectNoFileOfTheWriterLeft(w, w.Msgs(), c);
   }
 };
 
@@ -201,37 +213,45 @@ std::vector<Writer> Writers() {
              << c.what;
        }});
   // zark's VELTOR.DAT: an old one of one area stands; the new one has three.
-  writers.push_back({"zark VELTOR.DAT", Board::kFido,
-                     [](World& w) {
-                       fixtures::Status s;
-                       s.zone = 2, s.net = 250, s.node = 10;
-                       s.origin = "Test BBS";
-                       fixtures::WriteStatus(w.Path("work"), s);
-                       std::vector<fixtures::Board> boards(3);
-                       for (size_t i = 0; i < boards.size(); ++i) {
-                         boards[i].name = "Board " + std::to_string(i);
-                         boards[i].path = w.Msgs();
-                       }
-                       fixtures::WriteMboards(w.Path("data"), boards);
-                       struct Quiet : builder::Console {
-                         void SetColour(int) override {}
-                         void SetColours(int, int, bool) override {}
-                         void Write(std::string_view) override {}
-                         void ClearScreen() override {}
-                         void GotoColumn(int) override {}
-                       } console;
-                       builder::run_zark(w.h.fs, console);
-                     },
-                     [](World& w, const Case& c) {
-                       const fixtures::Bytes dat =
-                           fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
-                       // The old file, or whole records of the new one: a run
-                       // that stops keeps the records written before it stopped.
-                       EXPECT_EQ(dat.size() % 652, 0u) << c.what << ": " << dat.size() << " bytes";
-                       if (c.good_run) {
-                         EXPECT_EQ(dat.size(), 3u * 652);
-                       }
-                     }});
+  // Either the run ends with "All done." and the new file is in place, or the
+  // old one is there byte for byte and zark says so; no file of the run is
+  // left unless removing it failed too.
+  struct ZarkRun {
+    fixtures::Bytes old_dat;
+    std::string shown;
+    void Run(World& w) {
+      old_dat = fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+      shown = saveworld::RunZark(w);
+    }
+    void Check(World& w, const Case& c) const {
+      const fixtures::Bytes dat =
+          fixtures::ReadFile(fixtures::FindNoCase(w.Path("data"), "veltor.dat"));
+      ASSERT_EQ(old_dat.size(), 652u);
+      const bool done = shown.find("All done.") != std::string::npos;
+      if (c.good_run) {
+        EXPECT_TRUE(done) << shown;
+      }
+      if (done) {
+        EXPECT_EQ(dat.size(), 3u * 652) << c.what;
+      } else {
+        EXPECT_EQ(dat, old_dat) << c.what << ": the old VELTOR.DAT changed\n" << shown;
+        // Once the new file was begun, the sysop is told what became of the old.
+        bool begun = false;
+        for (const std::string& entry : w.h.fs.log()) {
+          begun |= entry.rfind("create-new ", 0) == 0 && entry.find(".new") != std::string::npos;
+        }
+        if (begun) {
+          EXPECT_NE(shown.find("VELTOR.DAT is left as it was.\nRuntime error "), std::string::npos)
+              << c.what << "\n"
+              << shown;
+        }
+      }
+      ExpectNoFileOfTheWriterLeft(w, w.Path("data"), c);
+    }
+  };
+  auto zark = std::make_shared<ZarkRun>();
+  writers.push_back({"zark VELTOR.DAT", Board::kFido, [zark](World& w) { zark->Run(w); },
+                     [zark](World& w, const Case& c) { zark->Check(w, c); }});
   return writers;
 }
 

@@ -2,10 +2,13 @@
 // against the boards, the console lines, and the endings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +104,15 @@ class ZarkTest : public ::testing::Test {
   std::string Bbs() const { return root_ + "/bbs"; }
   std::string Data() const { return root_ + "/data"; }
   Bytes VeltorDat() const { return fixtures::ReadFile(fixtures::FindNoCase(Data(), "veltor.dat")); }
+  // The names in the data folder, sorted.
+  std::vector<std::string> DataNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Data())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   void WriteStatus(const std::string& origin) {
     fixtures::Status s;
@@ -267,21 +279,26 @@ TEST_F(ZarkTest, AnEmptyBoardListGivesAnEmptyAreaFile) {
       << run.out;
 }
 
-TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
+// A run that stops half way leaves the old VELTOR.DAT byte for byte (or
+// none, when there was none), says so, and leaves no file of its own.
+TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckLeavingTheOldFile) {
   struct Case {
     const char* what;
     size_t offset;
     uint8_t value;
+    bool old_file;
   };
   const Case cases[] = {
-      {"kind above 4", 65, 5},
-      {"base type above 2", 66, 3},
-      {"read flag after Z", 199, '['},
-      {"write flag before @", 200, '?'},
+      {"kind above 4", 65, 5, true},
+      {"base type above 2", 66, 3, false},
+      {"read flag after Z", 199, '[', true},
+      {"write flag before @", 200, '?', false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStatus("Origin");
+    std::filesystem::remove(Data() + "/VELTOR.DAT");
+    if (c.old_file) fixtures::WriteFile(Data(), "VELTOR.DAT", Bytes(652, 9));
     Board good;
     good.name = "Good";
     good.kind = 4;
@@ -294,10 +311,12 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
     EXPECT_EQ(run.exit_code, 201);
     EXPECT_NE(run.out.find("Writing Area #1 - Good"), std::string::npos);
     EXPECT_EQ(run.out.find("Bad"), std::string::npos);
-    const size_t at = run.out.find("Runtime error 201 at ");
+    const std::string said =
+        c.old_file ? "\nVELTOR.DAT is left as it was.\n" : "\nNo VELTOR.DAT is written.\n";
+    const size_t at = run.out.find(said + "Runtime error 201 at ");
     ASSERT_NE(at, std::string::npos) << run.out;
     // "SSSS:OOOO." in upper-case hexadecimal.
-    const std::string address = run.out.substr(at + 21, 10);
+    const std::string address = run.out.substr(at + said.size() + 21, 10);
     EXPECT_EQ(address.size(), 10u);
     for (size_t i = 0; i < 9; ++i) {
       if (i == 4) {
@@ -309,8 +328,90 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
           << address;
     }
     EXPECT_EQ(address[9], '.');
-    EXPECT_EQ(VeltorDat().size(), 652u * 2);
+    if (c.old_file) {
+      EXPECT_EQ(VeltorDat(), Bytes(652, 9));
+      EXPECT_EQ(DataNames(), (std::vector<std::string>{"MBOARDS.DAT", "VELTOR.DAT"}));
+    } else {
+      EXPECT_EQ(DataNames(), std::vector<std::string>{"MBOARDS.DAT"});
+    }
   }
+}
+
+// The new file takes the old one's place in one step: a link planted at
+// VELTOR.DAT is replaced, never written through; an old file's owner and
+// permissions stay; what a zark killed over an hour ago left is removed.
+TEST_F(ZarkTest, TheNewFileReplacesTheOldNeverWritingThroughALink) {
+  WriteStatus("Origin");
+  Board b;
+  b.name = "One";
+  fixtures::WriteMboards(Data(), {b});
+  fixtures::WriteFile(root_, "passwd", Bytes(10, 'p'));
+  std::filesystem::create_symlink(root_ + "/passwd", Data() + "/VELTOR.DAT");
+  fixtures::WriteFile(Data(), "veltor-1.new", Bytes(652, 1));
+  fixtures::WriteFile(Data(), "veltor-2.new", Bytes(652, 2));
+  const timespec old_times[2] = {{time(nullptr) - 2 * 3600, 0}, {time(nullptr) - 2 * 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (Data() + "/veltor-1.new").c_str(), old_times, 0), 0);
+  ZarkRun run = RunZark(root_);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(fixtures::ReadFile(root_ + "/passwd"), Bytes(10, 'p'));
+  EXPECT_FALSE(std::filesystem::is_symlink(Data() + "/VELTOR.DAT"));
+  EXPECT_EQ(VeltorDat().size(), 652u);
+  // A zark still writing (less than an hour old) is left alone.
+  EXPECT_EQ(DataNames(), (std::vector<std::string>{"MBOARDS.DAT", "VELTOR.DAT", "veltor-2.new"}));
+
+  std::filesystem::permissions(Data() + "/VELTOR.DAT", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+  fixtures::WriteMboards(Data(), {b, b});
+  run = RunZark(root_);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(VeltorDat().size(), 2u * 652);
+  EXPECT_EQ(std::filesystem::status(Data() + "/VELTOR.DAT").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
+}
+
+// Doors reading VELTOR.DAT while zark writes it again and again meet the old
+// file or the new one, whole, never a part of either.
+TEST_F(ZarkTest, ADoorReadingDuringARunMeetsTheOldFileOrTheNew) {
+  WriteStatus("Origin");
+  Board b;
+  b.name = "Area";
+  const std::vector<Board> few(2, b), many(400, b);
+  fixtures::WriteMboards(Data(), few);
+  ASSERT_EQ(RunZark(root_).exit_code, 0);
+  const Bytes small = VeltorDat();
+  fixtures::WriteMboards(Data(), many);
+  ASSERT_EQ(RunZark(root_).exit_code, 0);
+  const Bytes large = VeltorDat();
+  ASSERT_EQ(large.size(), 400u * 652);
+
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    // Reads until told to stop; exit code 1 for a file that was neither.
+    close(stop[1]);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const std::string path = Data() + "/veltor.dat";  // created in lower case
+    for (;;) {
+      char c;
+      if (read(stop[0], &c, 1) == 0) _exit(0);
+      const Bytes seen = fixtures::ReadFile(path);
+      if (seen != small && seen != large) _exit(1);
+    }
+  }
+  close(stop[0]);
+  for (int i = 0; i < 20; ++i) {
+    fixtures::WriteMboards(Data(), i % 2 == 0 ? few : many);
+    ASSERT_EQ(RunZark(root_).exit_code, 0);
+  }
+  close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a part of VELTOR.DAT was read";
+  EXPECT_EQ(DataNames(), (std::vector<std::string>{"MBOARDS.DAT", "veltor.dat"}));
 }
 
 // A DOS path whose drive dosdevices/ does not map is named as the set-up
@@ -437,12 +538,18 @@ TEST_F(ZarkTest, AShortLastBoardIsAReadPastTheEnd) {
   b.name = "One";
   std::string path = fixtures::WriteMboards(Data(), {b, b});
   fixtures::AppendBytes(path, Bytes(100, 0));
+  fixtures::WriteFile(Data(), "VELTOR.DAT", Bytes(652, 7));
   ZarkRun run = RunZark(root_);
   EXPECT_EQ(run.exit_code, 100);
   EXPECT_NE(run.out.find("Runtime error 100 at "), std::string::npos);
-  // The whole boards before the short one are written, as for a bad board.
+  // The whole boards before the short one went into the new file, which goes
+  // again: the old one stays, as for a bad board.
   EXPECT_NE(run.out.find("Writing Area #1 - One"), std::string::npos) << run.out;
-  EXPECT_EQ(VeltorDat().size(), 652u * 2);
+  EXPECT_NE(run.out.find("\nVELTOR.DAT is left as it was.\nRuntime error 100 at "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(VeltorDat(), Bytes(652, 7));
+  EXPECT_EQ(DataNames(), (std::vector<std::string>{"MBOARDS.DAT", "VELTOR.DAT"}));
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "data/config.h"
 #include "data/record_file.h"
 #include "hudson/hudson_files.h"
+#include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
@@ -71,6 +73,60 @@ std::string MissingAreaNote(platform::FileSystem& fs, const data::MessageBoard& 
   }
   return "Hudson base incomplete, without " + names + ": " + path;
 }
+
+// The new VELTOR.DAT while it is written: a file of its own beside the old
+// one, made only where no entry is (never through a link planted at its
+// name), which takes the old one's place in one step once its last record
+// is written and on the disk. A door reading VELTOR.DAT meanwhile meets the
+// old areas or the new ones, never a part. A run that stops before that
+// removes it and leaves the old file as it was.
+class NewAreaFile {
+ public:
+  NewAreaFile(platform::FileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {}
+  ~NewAreaFile() { Drop(); }
+  NewAreaFile(const NewAreaFile&) = delete;
+  NewAreaFile& operator=(const NewAreaFile&) = delete;
+
+  uint16_t Create() {
+    // What a zark killed half way left (nothing else takes an hour).
+    msgbase::RemoveFilesOlderThan(fs_, dir_ + std::string(kPattern), 60 * 60);
+    uint16_t rc = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name_ = dir_ + "veltor-" + std::to_string(static_cast<long>(getpid()));
+      if (attempt > 0) name_ += "-" + std::to_string(attempt);
+      name_ += ".new";
+      rc = file_.CreateNew(fs_, name_);
+      if (rc != platform::kDosFileExists) break;
+    }
+    if (rc != 0) name_.clear();
+    return rc;
+  }
+  uint16_t Write(const std::vector<uint8_t>& record) {
+    return file_.Write(record.data(), record.size());
+  }
+  // Commits and closes the file, then renames it over `target`.
+  uint16_t Replace(const std::string& target) {
+    uint16_t rc = file_.Commit();
+    const uint16_t closed = file_.Close();
+    if (rc == 0) rc = closed;
+    if (rc == 0) rc = fs_.ReplaceFile(name_, target);
+    if (rc == 0) name_.clear();
+    return rc;
+  }
+  void Drop() {
+    if (file_.is_open()) file_.Close();
+    if (!name_.empty()) fs_.DeleteFile(name_);
+    name_.clear();
+  }
+
+  static constexpr std::string_view kPattern = "veltor-*.new";
+
+ private:
+  platform::FileSystem& fs_;
+  std::string dir_;
+  std::string name_;  // while there is a file of this run's to remove
+  platform::DosFile file_;
+};
 
 struct CodeColour {
   int background;
@@ -217,62 +273,69 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
   con.Write("\n");
   status_file.Close();
 
-  platform::DosFile out;
-  rc = out.Create(fs, paths.area_dir + "VELTOR.DAT");
-  if (rc != 0) platform::RunError(rc);
+  const std::string dat_name = paths.area_dir + "VELTOR.DAT";
+  const bool had_dat = fs.FileExists(dat_name);
+  NewAreaFile out(fs, paths.area_dir);
+  try {
+    rc = out.Create();
+    if (rc != 0) platform::RunError(rc);
 
-  // One output record, zero at the start and reused for every board.
-  std::vector<uint8_t> record(data::AreaRecord::kEncodedLength, 0);
-  // What was found for each path: many Hudson boards share one base.
-  std::map<std::string, std::string> notes;
-  int named = 0;
-  while (const uint8_t* raw = boards.Next()) {
-    const data::MessageBoard board = data::MessageBoard::DecodeFrom(raw);
-    fill_area_record(board, default_address, default_origin, record.data());
-    con.SetColour(3);
-    con.Write("Writing Area #");
-    con.SetColour(14);
-    con.Write(std::to_string(counter));
-    con.SetColour(3);
-    con.Write(" - ");
-    print_area_name(con, board.Name);
-    con.GotoColumn(50);
-    con.SetColour(3);
-    con.Write("- ");
-    con.SetColour(11);
-    con.Write(UpperAscii(board.Path) + "\n");
-    // The area is written all the same: the sysop may be about to make it.
-    const std::string key = std::to_string(board.BaseType) + board.Path;
-    auto found = notes.find(key);
-    if (found == notes.end()) found = notes.emplace(key, MissingAreaNote(fs, board)).first;
-    if (!found->second.empty()) {
+    // One output record, zero at the start and reused for every board.
+    std::vector<uint8_t> record(data::AreaRecord::kEncodedLength, 0);
+    // What was found for each path: many Hudson boards share one base.
+    std::map<std::string, std::string> notes;
+    int named = 0;
+    while (const uint8_t* raw = boards.Next()) {
+      const data::MessageBoard board = data::MessageBoard::DecodeFrom(raw);
+      fill_area_record(board, default_address, default_origin, record.data());
+      con.SetColour(3);
+      con.Write("Writing Area #");
+      con.SetColour(14);
+      con.Write(std::to_string(counter));
+      con.SetColour(3);
+      con.Write(" - ");
+      print_area_name(con, board.Name);
+      con.GotoColumn(50);
+      con.SetColour(3);
+      con.Write("- ");
+      con.SetColour(11);
+      con.Write(UpperAscii(board.Path) + "\n");
+      // The area is written all the same: the sysop may be about to make it.
+      const std::string key = std::to_string(board.BaseType) + board.Path;
+      auto found = notes.find(key);
+      if (found == notes.end()) found = notes.emplace(key, MissingAreaNote(fs, board)).first;
+      if (!found->second.empty()) {
+        con.SetColour(12);
+        con.Write("   ! Area #" + std::to_string(counter) + ": " + found->second + "\n");
+        ++named;
+      }
+      if (out.Write(record) != 0) platform::RunError(platform::kDiskWriteError);
+      counter = static_cast<int16_t>(counter + 1);
+    }
+
+    if (named > 0) {
+      con.Write("\n");
       con.SetColour(12);
-      con.Write("   ! Area #" + std::to_string(counter) + ": " + found->second + "\n");
-      ++named;
+      con.Write(std::to_string(named) + (named == 1 ? " area names a directory or base that is not "
+                                                      "there: the door finds no mail in it.\n"
+                                                    : " areas name a directory or base that is not "
+                                                      "there: the door finds no mail in them.\n"));
+      con.Write("Mend their paths in the BBS's message boards and run zark again.\n");
     }
-    if (out.Write(record.data(), record.size()) != 0) {
-      // A record cut short (a full disk) would make every door that reads
-      // the file stop at it: the file keeps the whole records before it.
-      out.Truncate(static_cast<int64_t>(counter) * data::AreaRecord::kEncodedLength);
-      platform::RunError(platform::kDiskWriteError);
-    }
-    counter = static_cast<int16_t>(counter + 1);
-  }
-
-  if (named > 0) {
+    rc = out.Replace(dat_name);
+    if (rc != 0) platform::RunError(rc);
+  } catch (const platform::ProgramEnd&) {
+    // The new file goes; the doors keep the areas they had.
+    out.Drop();
     con.Write("\n");
     con.SetColour(12);
-    con.Write(std::to_string(named) + (named == 1 ? " area names a directory or base that is not "
-                                                    "there: the door finds no mail in it.\n"
-                                                  : " areas name a directory or base that is not "
-                                                    "there: the door finds no mail in them.\n"));
-    con.Write("Mend their paths in the BBS's message boards and run zark again.\n");
+    con.Write(had_dat ? "VELTOR.DAT is left as it was.\n" : "No VELTOR.DAT is written.\n");
+    throw;
   }
   con.Write("\n");
   con.SetColour(7);
   con.Write("All done.\n");
   boards.Close();
-  out.Close();
   return 0;
 }
 

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "data/area_record.h"
+#include "fixtures/bbs_dir.h"
+#include "fixtures/host_files.h"
+#include "platform/linux_file_system.h"
 #include "platform/run_error.h"
 
 namespace {
@@ -188,6 +192,30 @@ TEST(ZarkConsole, TerminalColoursAndCharacters) {
   });
   EXPECT_EQ(plain,
             "Writing Area #0 - " + std::string(31, 'n') + "- \xDB" + std::string(6, 'n') + "\n");
+}
+
+// The new VELTOR.DAT is made only where no entry is: a link planted at the
+// name this run would write first is passed over, never written through.
+TEST(RunZarkTest, ALinkAtTheNewFilesNameIsNeverWrittenThrough) {
+  fixtures::BbsDir dir;
+  fixtures::WriteVeltorCfg(dir.path(), {dir.path(), dir.path(), dir.path()});
+  fixtures::WriteStatus(dir.path(), fixtures::Status{});
+  fixtures::WriteMboards(dir.path(), {fixtures::Board{}});
+  dir.Write("outside", "keep");
+  const std::string planted = "veltor-" + std::to_string(getpid()) + ".new";
+  std::filesystem::create_symlink(dir.Path("outside"), dir.Path(planted));
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  platform::FakeClock clock;
+  platform::LinuxFileSystem fs(dir.path(), clock);
+  RecordingConsole con;
+  const int code = builder::run_zark(fs, con);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(code, 0) << con.Text();
+  EXPECT_EQ(dir.Read("outside"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(planted)));
+  EXPECT_EQ(dir.Read("veltor.dat").size(), data::AreaRecord::kEncodedLength);
 }
 
 using builder::parse_zark_command_line;

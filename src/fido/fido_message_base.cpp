@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fido/msg_store.h"
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
@@ -16,8 +17,6 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr uint16_t kMissingMessage = 200;
-// Numbers tried one after another when each is taken meanwhile.
-constexpr int kNumberAttempts = 1000;
 
 }  // namespace
 
@@ -159,18 +158,14 @@ void FidoMessageBase::WriteLine(std::string_view text) {
   WriteChar(kCR);
 }
 
-uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
+uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end) {
   end = std::min(end, kMsgTextLimit);
   buffer[end] = 0;  // the one NUL after the text
   msgbase::FileVar f(fs_);
   std::string name = MsgFileName(directory, number, ".Msg");
   uint16_t code = 0;
-  // A new message is created only where no file is (never over another
-  // node's message, never through a link planted at its name); a rewritten
-  // one is replaced.
-  const bool created = msgbase::AssignChecked(f, name) &&
-                       (fresh ? msgbase::CreateNewChecked(f, 1) : msgbase::RewriteChecked(f, 1));
-  if (!created || !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
+  if (!msgbase::AssignChecked(f, name) || !msgbase::RewriteChecked(f, 1) ||
+      !msgbase::WriteBlockRetry(f, buffer.data(), end + 1)) {
     code = msgbase::LastFileError(f);
   }
   // A close that fails may have lost what was written: the save failed too.
@@ -178,15 +173,15 @@ uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end, bool fresh) {
     const uint16_t closed = f.file.Close();
     if (code == 0) code = closed;
   }
-  // A new message that could not be stored whole leaves nothing behind: a
-  // partial file would hold its number and meet every later scan.
-  if (code != 0 && created && fresh) fs_.DeleteFile(name);
   return code;
 }
 
 uint16_t FidoMessageBase::WriteMsg() {
+  writeNote_.clear();
   // A fresh listing: other nodes may have written since the walk began.
-  std::vector<MsgFile> fresh = ListMsgFiles(fs_, directory);
+  AreaListing listing = ListArea(fs_, directory);
+  std::vector<MsgFile> fresh = std::move(listing.files);
+  if (listing.temp_files) RemoveLeftoverTempFiles(fs_, directory);
   const int32_t highest = HighestMsgNumber(fresh);
   // No number follows the last one there is: the save fails, and the area
   // keeps what it holds.
@@ -194,29 +189,28 @@ uint16_t FidoMessageBase::WriteMsg() {
     currentNumber = 0;
     return kNoMessageNumberLeft;
   }
-  int32_t number = highest + 1;
   EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
   EnsureDate();
   EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
   size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
                                                               : static_cast<size_t>(textPos);
-  // Another node or the tosser may take the number between the listing and
-  // the creation: the next number is tried then.
-  uint16_t code = 0;
-  for (int attempt = 0;; ++attempt) {
-    code = StoreBuffer(number, end, /*fresh=*/true);
-    if (code != platform::kDosFileExists || attempt >= kNumberAttempts || number == INT32_MAX) {
-      break;
-    }
-    ++number;
-  }
-  currentNumber = number;
+  end = std::min(end, kMsgTextLimit);
+  buffer[end] = 0;  // the one NUL after the text
+  // Whole or not at all, and never over a file another node or the tosser
+  // made meanwhile: a number taken is passed over.
+  const StoredMsg stored = StoreNewMsgFile(fs_, directory, buffer.data(), end + 1, highest + 1);
+  currentNumber = stored.number;
+  writeNote_ = stored.note;
   if (listed_) {
     files_ = std::move(fresh);
-    if (code == 0) files_.push_back(MsgFile{number, std::to_string(number) + ".msg"});
+    if (stored.code == 0) {
+      files_.push_back(MsgFile{stored.number, std::to_string(stored.number) + ".msg"});
+    }
   }
-  return code;
+  return stored.code;
 }
+
+std::string FidoMessageBase::WriteFailureNote() { return writeNote_; }
 
 char FidoMessageBase::GetChar() {
   if (textPos >= 0 && textPos < textSize && buffer[textPos] != 0) {
@@ -530,7 +524,7 @@ void FidoMessageBase::RewriteHeader() {
   // Up to the end of the loaded text, or of text written since if that is further.
   size_t end = std::max<size_t>(textSize, textPos < 0 ? 0 : static_cast<size_t>(textPos));
   end = std::max<size_t>(end, kMsgHeaderSize);
-  StoreBuffer(currentNumber, end, /*fresh=*/false);
+  StoreBuffer(currentNumber, end);
 }
 
 uint16_t FidoMessageBase::DeleteMsg() {

@@ -9,7 +9,8 @@
 // kept, so a walk over an area never lists the directory per message. A seek
 // that runs past the last kept number asks whether the directory changed since
 // (one fstat) and lists it again if so, so mail that arrives during a walk is
-// met in it. WriteMsg always lists afresh for the new number.
+// met in it. WriteMsg always lists afresh for the new number, and stores the
+// message whole (see msg_store.h).
 #pragma once
 
 #include <cstdint>
@@ -112,6 +113,7 @@ class FidoMessageBase : public msgbase::MessageBase {
   void SetLastRead(int32_t user_number, int32_t number) override;
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
+  std::string WriteFailureNote() override;
 
   // Its own operations, after the 85.
   virtual void SetDefaultZone(uint16_t zone);
@@ -162,9 +164,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   void ResolveListedDirectory();
   // Zero-fills the buffer from `from` up to what may hold data from before.
   void ClearFrom(size_t from);
-  // Stores `end` bytes of the buffer and a NUL as number + ".Msg"; a fresh
-  // (new) message file that fails is removed again.
-  uint16_t StoreBuffer(int32_t number, size_t end, bool fresh);
+  // Writes `end` bytes of the buffer and a NUL over number + ".Msg".
+  uint16_t StoreBuffer(int32_t number, size_t end);
 
   int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
@@ -183,6 +184,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   int32_t currentNumber = 0;
   std::string searchName1;
   std::string searchName2;
+  // Why the last WriteMsg stored nothing, when its code does not say.
+  std::string writeNote_;
 
   // The directory search: the sorted message files of the last listing.
   // Bytes of the buffer from here on are zero (the header always counts as

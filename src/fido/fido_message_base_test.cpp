@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -69,30 +70,43 @@ TEST_F(FidoBaseTest, WriteMsgStoresExactHeaderStampsKludgesAndOneNul) {
   EXPECT_EQ(Text(b), text + std::string(1, '\0'));
 }
 
-TEST_F(FidoBaseTest, ADiskFullWriteIsReportedAndLeavesTheAreaAsItWas) {
+TEST_F(FidoBaseTest, AFailedSaveIsReportedAndLeavesTheAreaAsItWas) {
   fixtures::WriteMsgFile(dir_, 2, {"Ann", "Bob", "Hi"}, fixtures::MsgText({"first"}));
-  // The disk fills after the first 100 bytes of the new message.
-  fs_.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching(".msg").Partial(100);
-  base_.StartNewMessage();
-  base_.SetFrom("Cy");
-  base_.SetTo("Ann");
-  base_.WriteLine(std::string(300, 'x'));
-  EXPECT_EQ(base_.WriteMsg(), platform::kDosDiskFull);
-  fs_.ClearFaults();
-  // Nothing of the reply is left; the message there before reads as ever.
-  EXPECT_FALSE(tmp_.Exists("3.msg"));
-  EXPECT_EQ(ListMsgFiles(fs_, dir_).size(), 1u);
-  base_.SeekFirst(1);
-  ASSERT_TRUE(base_.SeekFound());
-  base_.ReadHeader();
-  EXPECT_EQ(base_.LoadError(), 0);
-  EXPECT_EQ(base_.GetFrom(), "Ann");
-  // A close that fails is a failed save as well.
-  fs_.Fail(platform::FsOp::kClose, platform::kDosDiskFull).Matching("3.msg");
-  base_.StartNewMessage();
-  base_.WriteLine("short");
-  EXPECT_EQ(base_.WriteMsg(), platform::kDosDiskFull);
-  EXPECT_FALSE(tmp_.Exists("3.msg"));
+  // Each step of storing the new file, failed: the disk filling after the
+  // first 100 bytes, the commit, the close, the link to its number.
+  struct Case {
+    platform::FsOp op;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {platform::FsOp::kWrite, platform::kDosDiskFull},
+      {platform::FsOp::kCommit, platform::kDosDiskFull},
+      {platform::FsOp::kClose, platform::kDosDiskFull},
+      {platform::FsOp::kLink, platform::DosErrorFromErrno(EIO)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::FsOpName(c.op));
+    fs_.Fail(c.op, c.code).Matching("veltor-").Partial(100);
+    base_.StartNewMessage();
+    base_.SetFrom("Cy");
+    base_.SetTo("Ann");
+    base_.WriteLine(std::string(300, 'x'));
+    EXPECT_EQ(base_.WriteMsg(), c.code);
+    EXPECT_EQ(base_.WriteFailureNote(), "");
+    fs_.ClearFaults();
+    // Nothing of the reply is left, under any name; the message there
+    // before reads as ever.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"2.msg"});
+    base_.SeekFirst(1);
+    ASSERT_TRUE(base_.SeekFound());
+    base_.ReadHeader();
+    EXPECT_EQ(base_.LoadError(), 0);
+    EXPECT_EQ(base_.GetFrom(), "Ann");
+  }
 }
 
 // New messages are created only where no file is: a number another writer

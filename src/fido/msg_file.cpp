@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "fido/msg_store.h"
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/text_routines.h"
@@ -175,7 +176,10 @@ AreaListing ListArea(platform::FileSystem& fs, std::string_view directory,
       out.last_read = e.name;
       last_read_regular = e.is_regular;
     }
-    if (!platform::WildcardMatch("*.MSG", e.name)) return;
+    if (!platform::WildcardMatch("*.MSG", e.name)) {
+      out.temp_files = out.temp_files || IsTempFileName(e.name);
+      return;
+    }
     // The header: every entry, by the leading digits of its name; it shows
     // 16-bit numbers, so larger ones count as 32767.
     ++count;

@@ -130,6 +130,8 @@ struct AreaListing {
   std::vector<MsgFile> files;
   std::string last_read;
   uint16_t code = 0;
+  // A writer's temporary file is there (see msg_store.h).
+  bool temp_files = false;
 };
 // With `watch`, the listing also starts a watch on the directory from the
 // same look at it (nullptr when it cannot be listed).

@@ -237,4 +237,23 @@ uint16_t ExtendFile(platform::FileSystem& fs, std::string_view name, int32_t siz
   return rc;
 }
 
+int RemoveFilesOlderThan(platform::FileSystem& fs, std::string_view dos_pattern,
+                         int64_t max_age_seconds) {
+  std::vector<platform::DirEntry> found;
+  if (fs.FindEntries(dos_pattern, platform::ListKind::kPlainFiles, &found, /*with_sizes=*/true) !=
+      platform::kDosOk) {
+    return 0;
+  }
+  const size_t cut = dos_pattern.find_last_of("\\/");
+  const std::string dir(cut == std::string_view::npos ? std::string_view()
+                                                      : dos_pattern.substr(0, cut + 1));
+  const int64_t now = fs.clock().EpochSeconds();
+  int removed = 0;
+  for (const platform::DirEntry& e : found) {
+    if (e.modified < 0 || now - e.modified <= max_age_seconds) continue;
+    if (fs.DeleteFile(dir + e.name) == platform::kDosOk) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace msgbase

@@ -66,4 +66,11 @@ uint16_t WriteFileAt(platform::FileSystem& fs, std::string_view name, const void
                      size_t count, int32_t offset);
 uint16_t ExtendFile(platform::FileSystem& fs, std::string_view name, int32_t size);
 
+// Deletes the plain files matching a pattern (DOS wildcards in its last
+// part) that were last changed more than `max_age_seconds` before the file
+// system's clock says it is now: what writers killed half way left behind.
+// Returns how many went.
+int RemoveFilesOlderThan(platform::FileSystem& fs, std::string_view dos_pattern,
+                         int64_t max_age_seconds);
+
 }  // namespace msgbase

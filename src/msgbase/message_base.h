@@ -105,6 +105,9 @@ class MessageBase {
   virtual int32_t GetMsgDisplayNum();
   virtual int32_t GetTextPos() = 0;
   virtual void SetTextPos(int32_t position) = 0;
+  // After the 85: why the last WriteMsg stored nothing, with what the sysop
+  // can do about it, where its code alone does not tell (empty otherwise).
+  virtual std::string WriteFailureNote() { return {}; }
 
  protected:
   // The word-wrap shared by both implementations, over GetChar, GetTextPos and

@@ -159,6 +159,8 @@ const char* FsOpName(FsOp op) {
       return "free-space";
     case FsOp::kTruncate:
       return "truncate";
+    case FsOp::kLink:
+      return "link";
   }
   return "?";
 }
@@ -316,6 +318,27 @@ uint16_t FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   uint16_t rc = Check(FsOp::kRename, from);
   if (rc == 0) rc = base_.Rename(from, to);
   Note("rename " + std::string(from) + " " + std::string(to), rc);
+  return rc;
+}
+
+uint16_t FaultFileSystem::LinkNew(std::string_view from, std::string_view to) {
+  uint16_t rc = Check(FsOp::kLink, from);
+  if (rc == 0) rc = base_.LinkNew(from, to);
+  Note("link " + std::string(from) + " " + std::string(to), rc);
+  return rc;
+}
+
+uint16_t FaultFileSystem::RenameNew(std::string_view from, std::string_view to) {
+  uint16_t rc = Check(FsOp::kRename, from);
+  if (rc == 0) rc = base_.RenameNew(from, to);
+  Note("rename " + std::string(from) + " " + std::string(to) + " new", rc);
+  return rc;
+}
+
+uint16_t FaultFileSystem::ReplaceFile(std::string_view from, std::string_view to) {
+  uint16_t rc = Check(FsOp::kRename, from);
+  if (rc == 0) rc = base_.ReplaceFile(from, to);
+  Note("rename " + std::string(from) + " " + std::string(to) + " replace", rc);
   return rc;
 }
 

@@ -37,6 +37,7 @@ enum class FsOp {
   kRename,
   kFreeSpace,
   kTruncate,
+  kLink,
 };
 
 const char* FsOpName(FsOp op);
@@ -118,6 +119,11 @@ class FaultFileSystem : public FileSystem {
   int64_t EntrySize(std::string_view dos_name) override;
   uint16_t DeleteFile(std::string_view dos_name) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
+  // "link FROM TO": a kLink rule.
+  uint16_t LinkNew(std::string_view from, std::string_view to) override;
+  // "rename FROM TO new" and "rename FROM TO replace": kRename rules.
+  uint16_t RenameNew(std::string_view from, std::string_view to) override;
+  uint16_t ReplaceFile(std::string_view from, std::string_view to) override;
   int64_t FreeSpace(std::string_view dos_path) override;
   std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir,
                                                  uint16_t* code = nullptr) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "fixtures/test_support.h"
 #include "platform/dos_error.h"
@@ -92,6 +93,29 @@ TEST_F(FaultFileSystemTest, RecordsWhatItSaw) {
   EXPECT_GT(fs_.FreeSpace(""), 0);
   fs_.Fail(FsOp::kFreeSpace, kDosDiskFull);
   EXPECT_EQ(fs_.FreeSpace(""), 0);
+}
+
+TEST_F(FaultFileSystemTest, NamingStepsAreRecordedAndFailedAsTheirKind) {
+  WriteBytes(dir_ / "a.tmp", "a");
+  fs_.Fail(FsOp::kLink, kDosInvalidFunction).Times(1);
+  EXPECT_EQ(fs_.LinkNew(Dos("a.tmp"), Dos("2.msg")), kDosInvalidFunction);
+  EXPECT_EQ(fs_.LinkNew(Dos("a.tmp"), Dos("2.msg")), 0);
+  fs_.Fail(FsOp::kRename, kDosDiskFull).Matching("a.tmp").Times(1);
+  EXPECT_EQ(fs_.RenameNew(Dos("a.tmp"), Dos("3.msg")), kDosDiskFull);
+  EXPECT_EQ(fs_.RenameNew(Dos("a.tmp"), Dos("3.msg")), 0);
+  WriteBytes(dir_ / "b.tmp", "b");
+  EXPECT_EQ(fs_.ReplaceFile(Dos("b.tmp"), Dos("2.msg")), 0);
+  const std::vector<std::string> want = {
+      "link " + Dos("a.tmp") + " " + Dos("2.msg") + " -> 1",
+      "link " + Dos("a.tmp") + " " + Dos("2.msg"),
+      "rename " + Dos("a.tmp") + " " + Dos("3.msg") + " new -> 39",
+      "rename " + Dos("a.tmp") + " " + Dos("3.msg") + " new",
+      "rename " + Dos("b.tmp") + " " + Dos("2.msg") + " replace",
+  };
+  EXPECT_EQ(fs_.log(), want);
+  EXPECT_EQ(ReadBytes(dir_ / "2.msg"), "b");
+  EXPECT_EQ(ReadBytes(dir_ / "3.msg"), "a");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.tmp"));
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ enum class ListKind {
 struct DirEntry {
   std::string name;  // the name as it is on disk
   int64_t size = 0;
+  // The last change, in seconds since 1970-01-01 00:00 UTC; -1 when the
+  // listing was made without sizes (or the entry could not be asked).
+  int64_t modified = -1;
   bool is_directory = false;
   bool is_regular = false;
 };
@@ -120,6 +123,22 @@ class FileSystem {
   virtual int64_t EntrySize(std::string_view dos_name) = 0;
   virtual uint16_t DeleteFile(std::string_view dos_name) = 0;
   virtual uint16_t Rename(std::string_view from, std::string_view to) = 0;
+  // Gives the file `from` names a further name `to` (a hard link) where no
+  // entry is yet: nothing is ever replaced, an entry at `to` (a symbolic link
+  // included) is 80. 1 when the file system makes no hard links (FAT, some
+  // network mounts).
+  virtual uint16_t LinkNew(std::string_view from, std::string_view to) = 0;
+  // Renames `from` to `to` where no entry is yet, in one step that never
+  // replaces one (80 when one is there). 1 when the file system cannot
+  // rename on that condition.
+  virtual uint16_t RenameNew(std::string_view from, std::string_view to) = 0;
+  // Renames `from` over `to` in one step: whoever opens `to` meets the old
+  // file or the new one, never a part of either. A plain file at `to` first
+  // gives `from` its read, write and execute bits, and its owner and group as
+  // far as this process may hand them on; a symbolic link at `to` is itself
+  // replaced, its target left alone. `from` must be a plain file with no
+  // other name (5 otherwise: someone put a link there).
+  virtual uint16_t ReplaceFile(std::string_view from, std::string_view to) = 0;
   // Free bytes of the file system that holds an existing directory or file
   // ("C:" alone names the drive's root, an empty text the current directory).
   // One that cannot be queried has 0 bytes free.

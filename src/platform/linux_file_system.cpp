@@ -187,10 +187,12 @@ void FillEntry(const std::string& path, const char* name, DirEntry* e) {
     e->size = 0;
     e->is_directory = false;
     e->is_regular = false;
+    e->modified = -1;
     return;
   }
   e->is_directory = S_ISDIR(st.st_mode);
   e->is_regular = S_ISREG(st.st_mode);
+  e->modified = static_cast<int64_t>(st.st_mtim.tv_sec);
   // A directory entry of a directory carries no size, as on DOS.
   e->size = e->is_directory ? 0 : static_cast<int64_t>(st.st_size);
 }
@@ -454,6 +456,81 @@ uint16_t LinuxFileSystem::Rename(std::string_view from, std::string_view to) {
   if (rc != kDosOk) return rc;
   rc = resolver_.ResolveForCreate(to, &target);
   if (rc != kDosOk) return rc;
+  if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+namespace {
+
+// What link(2) and renameat2(2) say when the file system cannot do what is
+// asked at all, rather than for this file: EPERM from link is a file system
+// without hard links (the file is this process's own), EINVAL from
+// renameat2 one that does not take RENAME_NOREPLACE.
+bool Unsupported(int err, bool linking) {
+  return err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS ||
+         (linking ? err == EPERM : err == EINVAL);
+}
+
+}  // namespace
+
+uint16_t LinuxFileSystem::LinkNew(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  // link(2) never replaces an entry and never follows a link at the new
+  // name; at the old one it links the entry itself.
+  if (::link(source.c_str(), target.c_str()) == 0) return kDosOk;
+  const int err = errno;
+  return Unsupported(err, true) ? static_cast<uint16_t>(kDosInvalidFunction)
+                                : DosErrorFromErrno(err);
+}
+
+uint16_t LinuxFileSystem::RenameNew(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return kDosOk;
+  }
+  const int err = errno;
+  return Unsupported(err, false) ? static_cast<uint16_t>(kDosInvalidFunction)
+                                 : DosErrorFromErrno(err);
+}
+
+uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to) {
+  std::string source, target;
+  uint16_t rc = resolver_.ResolveExisting(from, &source);
+  if (rc != kDosOk) return rc;
+  rc = resolver_.ResolveForCreate(to, &target);
+  if (rc != kDosOk) return rc;
+  // The new file is changed only through a descriptor of it, and only when
+  // it is a plain file with no other name: whatever someone may have put at
+  // its name since (a link to another file, a second name of one) is
+  // refused, never given another mode or owner.
+  const int fd = OpenRetrying(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ELOOP ? static_cast<uint16_t>(kDosAccessDenied) : DosErrorFromErrno(errno);
+  struct stat mine {};
+  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  // The readers of the old file must be able to read the new one: it gets
+  // the old one's owner, group and permission bits (a file zark makes as
+  // root stays the BBS user's; no set-user-id or set-group-id bit is handed
+  // on). lstat: a link planted at the old name passes nothing on.
+  struct stat old {};
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)!fchmod(fd, old.st_mode & 0777);
+  }
+  ::close(fd);
   if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }

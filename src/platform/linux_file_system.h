@@ -35,6 +35,9 @@ class LinuxFileSystem : public FileSystem {
   int64_t EntrySize(std::string_view dos_name) override;
   uint16_t DeleteFile(std::string_view dos_name) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
+  uint16_t LinkNew(std::string_view from, std::string_view to) override;
+  uint16_t RenameNew(std::string_view from, std::string_view to) override;
+  uint16_t ReplaceFile(std::string_view from, std::string_view to) override;
   int64_t FreeSpace(std::string_view dos_path) override;
   std::unique_ptr<DirectoryWatch> WatchDirectory(std::string_view dos_dir,
                                                  uint16_t* code = nullptr) override;

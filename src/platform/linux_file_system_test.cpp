@@ -1,6 +1,7 @@
 #include "platform/linux_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +182,68 @@ TEST_F(DosFileTest, MovedFileKeepsItsDescriptor) {
   size_t got = 0;
   EXPECT_EQ(c.Read(buf, 3, &got), 0);
   EXPECT_EQ(got, 3u);
+}
+
+// The steps that give a written file its name: a link and a rename that
+// never replace anything (a file, a symbolic link, a dangling one), and a
+// rename over an old file that hands on its permissions and replaces a
+// link planted at the name without touching its target.
+TEST_F(DosFileTest, NamingStepsThatNeverReplaceAndOneThatReplacesWhole) {
+  WriteBytes(dir_ / "new", "new");
+  WriteBytes(dir_ / "taken.msg", "taken");
+  WriteBytes(dir_ / "outside", "keep");
+  fs::create_symlink(dir_ / "outside", dir_ / "link.msg");
+  fs::create_symlink(dir_ / "none", dir_ / "dangling.msg");
+  for (const char* name : {"taken.msg", "LINK.MSG", "dangling.msg"}) {
+    EXPECT_EQ(fs_.LinkNew(Dos("new"), Dos(name)), kDosFileExists) << name;
+    EXPECT_EQ(fs_.RenameNew(Dos("new"), Dos(name)), kDosFileExists) << name;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "taken.msg"), "taken");
+  EXPECT_EQ(ReadBytes(dir_ / "outside"), "keep");
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
+  // A link keeps the first name; a rename takes it away.
+  ASSERT_EQ(fs_.LinkNew(Dos("NEW"), Dos("2.Msg")), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "2.msg"), "new");
+  EXPECT_TRUE(fs::exists(dir_ / "new"));
+  ASSERT_EQ(fs_.RenameNew(Dos("new"), Dos("3.Msg")), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "3.msg"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+  EXPECT_EQ(fs_.LinkNew(Dos("none"), Dos("4.msg")), kDosFileNotFound);
+
+  // Over an old file: its spelling and permissions stay.
+  WriteBytes(dir_ / "VELTOR.DAT", "old");
+  fs::permissions(dir_ / "VELTOR.DAT", fs::perms::owner_read | fs::perms::group_read);
+  WriteBytes(dir_ / "next", "whole new");
+  ASSERT_EQ(fs_.ReplaceFile(Dos("next"), Dos("veltor.dat")), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "VELTOR.DAT"), "whole new");
+  EXPECT_EQ(fs::status(dir_ / "VELTOR.DAT").permissions(),
+            fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(dir_ / "next"));
+  // Over a link: the link goes, its target stays.
+  WriteBytes(dir_ / "next", "not through");
+  ASSERT_EQ(fs_.ReplaceFile(Dos("next"), Dos("link.msg")), 0);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "link.msg"));
+  EXPECT_EQ(ReadBytes(dir_ / "link.msg"), "not through");
+  EXPECT_EQ(ReadBytes(dir_ / "outside"), "keep");
+  // What is to replace it must be the file this process made, no link nor a
+  // second name of another file: else nothing changes.
+  const fs::perms outside_perms = fs::status(dir_ / "outside").permissions();
+  fs::create_symlink(dir_ / "outside", dir_ / "swapped");
+  fs::create_hard_link(dir_ / "outside", dir_ / "second");
+  for (const char* name : {"swapped", "second"}) {
+    EXPECT_EQ(fs_.ReplaceFile(Dos(name), Dos("VELTOR.DAT")), kDosAccessDenied) << name;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "VELTOR.DAT"), "whole new");
+  EXPECT_EQ(fs::status(dir_ / "outside").permissions(), outside_perms);
+  // A listing with sizes tells when an entry last changed; one without does not.
+  std::vector<DirEntry> found;
+  ASSERT_EQ(fs_.FindEntries(Dos("outside"), ListKind::kPlainFiles, &found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "outside").c_str(), &st), 0);
+  EXPECT_EQ(found[0].modified, static_cast<int64_t>(st.st_mtim.tv_sec));
+  ASSERT_EQ(fs_.FindEntries(Dos("outside"), ListKind::kPlainFiles, &found, false), 0);
+  EXPECT_EQ(found[0].modified, -1);
 }
 
 TEST_F(DosFileTest, RegionLockHeldByAnotherProcessIsRefusedWith33) {

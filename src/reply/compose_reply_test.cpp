@@ -174,7 +174,9 @@ TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
     Call call(255);
     call.v.area.BaseType = static_cast<uint8_t>(c.base_type);
     call.v.area.Path = call.dir.path() + c.path;
-    if (c.disk_full) call.fs.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching(".msg");
+    if (c.disk_full) {
+      call.fs.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching("veltor-");
+    }
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.base_type;
     const std::string sent = call.line.received();

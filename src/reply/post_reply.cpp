@@ -201,7 +201,11 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
         doorio::print_line(kit, 3, line);
       }
     }
-    if (error != 0) kit.door_log(std::string(kSaveError) + doorio::door_long_to_text(error));
+    if (error != 0) {
+      kit.door_log(std::string(kSaveError) + doorio::door_long_to_text(error));
+      const std::string note = base.WriteFailureNote();
+      if (!note.empty()) kit.door_log(note);
+    }
     return error == 0;
   }
   base.GetMsgNum();

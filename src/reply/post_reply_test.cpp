@@ -4,17 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "doorio/door_kit.h"
+#include "fixtures/bbs_dir.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/recording_message_base.h"
 #include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
+#include "msgbase/base_id.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
@@ -164,6 +167,30 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
                 (std::vector<std::string>{"SetMsgPath X", "OpenBase", "GetMsgNum", "CloseBase"}));
     }
   }
+}
+
+// A Fido area on a file system where a new message cannot get its number
+// without the risk of replacing another file: nothing is stored, and the
+// log says why and what to do after the code.
+TEST_F(PostReplyTest, AnAreaWhereNoMessageCanBeStoredWholeIsNamedInTheLog) {
+  fixtures::BbsDir area;
+  h_.fs.Fail(platform::FsOp::kLink, platform::kDosInvalidFunction);
+  h_.fs.Fail(platform::FsOp::kRename, platform::kDosInvalidFunction);
+  v_.area.Kind = 1;
+  const std::string before = Log();
+  EXPECT_FALSE(post_reply(v_, text_, msgbase::BaseId::Fido(area.path() + "\\")));
+  EXPECT_NE(Log()
+                .substr(before.size())
+                .find("Error saving message : Code - 1\r\n"
+                      "12-21-93  14:05:30   Fido area " +
+                      area.path() +
+                      "\\ is on a file system that makes no hard links and cannot rename "
+                      "without replacing a file, so no message can be stored there whole: move "
+                      "the area to a Linux file system (ext4, xfs, btrfs) and correct its path "
+                      "in MBOARDS.DAT, then run ZARK\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(std::filesystem::is_empty(area.path()));
 }
 
 TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKind) {
