@@ -15,7 +15,6 @@
 
 namespace {
 
-using fixtures::Board;
 using fixtures::Bytes;
 
 struct ZarkRun {
@@ -114,7 +113,7 @@ const std::string kLongOrigin(80, 'o');  // cut to 65 in every record
 
 TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   WriteStatus(kLongOrigin);
-  Board own;
+  fixtures::Board own;
   own.name =
       "\x03"
       "5Local Chat";
@@ -138,14 +137,14 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   own.node = 7;
   own.point = 0;
 
-  Board plain;  // default address and origin, shorter texts than before
+  fixtures::Board plain;  // default address and origin, shorter texts than before
   plain.name = "Net";
   plain.kind = 3;
   plain.base_type = 2;
   plain.board = 200;
   plain.path = "/var/msgs";
 
-  Board pointed = own;  // own address with a point and a suffix
+  fixtures::Board pointed = own;  // own address with a point and a suffix
   pointed.name = "Pointed";
   pointed.point = 5;
   pointed.suffix = ".fido";
@@ -154,7 +153,7 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   pointed.write_flag = '@';
   pointed.zone = 65535;
 
-  Board overlong;  // an origin length byte of 80 in a string[65] field
+  fixtures::Board overlong;  // an origin length byte of 80 in a string[65] field
   overlong.name = "Overlong";
   overlong.kind = 0;
   overlong.base_type = 0;
@@ -267,11 +266,11 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckKeepingTheRecordsBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStatus("Origin");
-    Board good;
+    fixtures::Board good;
     good.name = "Good";
     good.kind = 4;
     good.base_type = 2;
-    Board bad = good;
+    fixtures::Board bad = good;
     bad.name = "Bad";
     bad.raw = {{c.offset, Bytes{c.value}}};
     fixtures::WriteMboards(Data(), {good, good, bad, good});
@@ -329,7 +328,7 @@ TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {
   EXPECT_EQ(VeltorDat(), Bytes(652, 9));
 
   // STATUS.DAT missing (failure 2) or short (failure 100): VELTOR.DAT untouched.
-  fixtures::WriteMboards(Data(), {Board{}});
+  fixtures::WriteMboards(Data(), {fixtures::Board{}});
   std::filesystem::remove(Bbs() + "/STATUS.DAT");
   run = RunZark(root_);
   EXPECT_EQ(run.exit_code, 2);
@@ -350,7 +349,7 @@ TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {
 
 TEST_F(ZarkTest, AShortLastBoardIsAReadPastTheEnd) {
   WriteStatus("Origin");
-  Board b;
+  fixtures::Board b;
   b.name = "One";
   std::string path = fixtures::WriteMboards(Data(), {b, b});
   fixtures::AppendBytes(path, Bytes(100, 0));
