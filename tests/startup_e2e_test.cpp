@@ -12,7 +12,7 @@ using fixtures::BbsDir;
 using fixtures::DoorResult;
 using fixtures::DoorRun;
 
-DoorRun In(const BbsDir& dir, std::vector<std::string> args = {}) {
+DoorRun StartupRun(const BbsDir& dir, std::vector<std::string> args = {}) {
   DoorRun run;
   run.cwd = dir.path();
   run.args = std::move(args);
@@ -23,7 +23,7 @@ DoorRun In(const BbsDir& dir, std::vector<std::string> args = {}) {
 
 TEST(StartupE2eTest, MissingDropFileExitsFourAndLogsToNodeOneLog) {
   BbsDir dir;
-  DoorResult r = fixtures::RunVeltor(In(dir, {"3"}));
+  DoorResult r = fixtures::RunVeltor(StartupRun(dir, {"3"}));
   EXPECT_EQ(r.exit_code, 4);
   std::string log = dir.Read("vltr01.log");
   EXPECT_NE(log.find("   Could not find dorinfo3.def\r\n"), std::string::npos) << log;
@@ -37,7 +37,7 @@ TEST(StartupE2eTest, MissingDropFileExitsFourAndLogsToNodeOneLog) {
 TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {
   BbsDir dir;
   dir.WriteDropFile(1);
-  DoorRun run = In(dir);
+  DoorRun run = StartupRun(dir);
   run.close_stdin = true;
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_EQ(r.exit_code, 0);
@@ -50,7 +50,7 @@ TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {
 TEST(StartupE2eTest, NoticesReachTheLocalConsoleNeverTheCaller) {
   BbsDir dir;
   dir.WriteDropFile(2);
-  DoorResult r = fixtures::RunVeltor(In(dir, {"2"}));
+  DoorResult r = fixtures::RunVeltor(StartupRun(dir, {"2"}));
   // The run ends at the menu, however far it gets; the notices come first.
   EXPECT_EQ(r.err.rfind("\xfe Fossil Driver Active!\n\xfe Share detected.\n", 0), 0u) << r.err;
   EXPECT_EQ(r.out.find("Fossil"), std::string::npos);
@@ -74,7 +74,7 @@ TEST(StartupE2eTest, SignalsOnAPseudoTerminalRestoreIt) {
     SCOPED_TRACE(c.reason);
     BbsDir dir;
     dir.WriteDropFile(1);
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     run.pty = true;
     run.signal = c.signal;
     run.signal_after_ms = 1500;  // the door is waiting for a key by then
@@ -121,7 +121,7 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
     BbsDir dir;
     dir.WriteDropFile(1);
     WriteMenuFiles(dir);
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     // Other name: past its 36 characters every key is answered with a BEL,
     // far more than a pipe holds.
     run.input = "o" + std::string(200000, 'x');
@@ -150,7 +150,7 @@ TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
     drop.com_port = port;
     dir.WriteDropFile(1, drop);
     WriteMenuFiles(dir);  // the menu clears the screen
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     run.pty = true;
     run.input = "q";
     DoorResult r = fixtures::RunVeltor(run);
