@@ -20,9 +20,9 @@ using doorio::print_line;
 using doorio::print_text;
 
 // The rule line above the text; the text starts on the row below it.
-constexpr int kHudsonRuleRow = 6;
+constexpr int kRuleRow = 6;
 // Text lines are cut to this width.
-constexpr size_t kHudsonTextWidth = 80;
+constexpr size_t kTextWidth = 80;
 // Callers above this level see the sysop form of the header block.
 constexpr int kSysopLevel = 200;
 constexpr size_t kKeptNameLength = 35;
@@ -145,7 +145,7 @@ void back_to_scanning(doorio::DoorKit& kit) {
 }
 
 // Y reads on; N goes back to the scan, Q raises the quit flag.
-bool read_hudson_question(session::Veltor& v) {
+bool read_question(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   print_text(kit, doorio::kLabelColour, "Would you like to read this message?");
   print_key(kit, 'Y', "es,");
@@ -204,21 +204,21 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
     back_to_scanning(kit);
     return;
   }
-  if (!read_hudson_question(v)) return;
+  if (!read_question(v)) return;
 
-  doorio::clear_rows_up_to(kit, kHudsonRuleRow);
+  doorio::clear_rows_up_to(kit, kRuleRow);
   // The quote header goes into the stored reply: an anonymous name stays as
   // hidden there as it is on this caller's screen.
   v.kept.quote_header = hudson_quote_header(session::shown_name(v, h.FromName),
                                             session::shown_name(v, h.ToName), h.Date);
   v.kept.reply_to_name = h.FromName;
-  if (!load_message_text(v, h.Number, msgbase::BaseId::Hudson(h.Board, base_dir), kHudsonTextWidth,
+  if (!load_message_text(v, h.Number, msgbase::BaseId::Hudson(h.Board, base_dir), kTextWidth,
                          &page)) {
     return;
   }
-  show_text_page(kit, page, kHudsonRuleRow);
+  show_text_page(kit, page, kRuleRow);
   const bool may_reply = session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
-  read_command_prompt(v, page, kHudsonRuleRow, may_reply, base_dir);
+  read_command_prompt(v, page, kRuleRow, may_reply, base_dir);
 }
 
 }  // namespace readers
