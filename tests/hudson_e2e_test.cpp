@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kUser = 1;
+constexpr int kHudsonUser = 1;
 
 fixtures::HudsonMsg To(const std::string& to, uint8_t board = 1, bool deleted = false) {
   fixtures::HudsonMsg m;
@@ -42,7 +42,7 @@ class HudsonDoorTest : public ::testing::Test {
     data::UserRecord john;
     john.Handle = "Johnny";
     john.FullName = "John Doe";
-    john.UserNumber = kUser;
+    john.UserNumber = kHudsonUser;
     fixtures::WriteUserLst(dir_.Path("users"), std::vector<data::UserRecord>{sysop, john});
 
     // hud1: 1 to him, 2 to another, 3 to him on a board closed to him, 4 to
@@ -231,8 +231,9 @@ TEST_F(HudsonDoorTest, YesStoresTheHighestNumberOfEachBase) {
   for (const char* base : {"hud1", "HUD2"}) {
     const fixtures::Bytes b =
         fixtures::ReadFile(fixtures::FindNoCase(dir_.Path(base), "lastread.bbs"));
-    ASSERT_GE(b.size(), (kUser + 1) * 400u) << base;
-    EXPECT_EQ(b[kUser * 400] | (b[kUser * 400 + 1] << 8), std::string(base) == "hud1" ? 4 : 2);
+    ASSERT_GE(b.size(), (kHudsonUser + 1) * 400u) << base;
+    EXPECT_EQ(b[kHudsonUser * 400] | (b[kHudsonUser * 400 + 1] << 8),
+              std::string(base) == "hud1" ? 4 : 2);
   }
   // A second quick scan finds nothing new in either base (the Fido scan
   // examines its last-read message again).

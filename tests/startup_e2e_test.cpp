@@ -18,7 +18,7 @@ using fixtures::BbsDir;
 using fixtures::DoorResult;
 using fixtures::DoorRun;
 
-DoorRun In(const BbsDir& dir, std::vector<std::string> args = {}) {
+DoorRun StartupRun(const BbsDir& dir, std::vector<std::string> args = {}) {
   DoorRun run;
   run.cwd = dir.path();
   run.args = std::move(args);
@@ -62,7 +62,7 @@ TEST(StartupE2eTest, DropFileProblemsExitFourInTheNodesLog) {
     dir.Write("short/DOOR32.SYS", "2\r\n5\r\n");
     dir.Write("odd/DOOR.SYS", "[drop]\r\nnode=5\r\nuser=John Doe\r\n");
     dir.WriteDropFile(1);  // node 1's, in the shared start directory
-    DoorResult r = fixtures::RunVeltor(In(dir, c.args));
+    DoorResult r = fixtures::RunVeltor(StartupRun(dir, c.args));
     EXPECT_EQ(r.exit_code, 4);
     std::string log = dir.Read(c.log);
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
@@ -80,7 +80,7 @@ TEST(StartupE2eTest, ALogThatCannotBeWrittenIsSaidOnStandardError) {
   BbsDir dir;
   dir.WriteDropFile(1);
   dir.MakeDir("vltr1.log");
-  DoorRun run = In(dir, {"1"});
+  DoorRun run = StartupRun(dir, {"1"});
   run.input = " ";
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_EQ(r.exit_code, 0);
@@ -96,7 +96,7 @@ TEST(StartupE2eTest, ALogThatCannotBeWrittenIsSaidOnStandardError) {
 TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {
   BbsDir dir;
   dir.WriteDropFile(1);
-  DoorRun run = In(dir);
+  DoorRun run = StartupRun(dir);
   run.close_stdin = true;
   DoorResult r = fixtures::RunVeltor(run);
   EXPECT_EQ(r.exit_code, 0);
@@ -109,7 +109,7 @@ TEST(StartupE2eTest, ClosedStandardInputIsTheFossilRefusal) {
 TEST(StartupE2eTest, NoticesReachTheLocalConsoleNeverTheCaller) {
   BbsDir dir;
   dir.WriteDropFile(2);
-  DoorResult r = fixtures::RunVeltor(In(dir, {"2"}));
+  DoorResult r = fixtures::RunVeltor(StartupRun(dir, {"2"}));
   // The run ends at the menu, however far it gets; the notices come first.
   EXPECT_EQ(r.err.rfind("\xfe Fossil Driver Active!\n\xfe Share detected.\n", 0), 0u) << r.err;
   EXPECT_EQ(r.out.find("Fossil"), std::string::npos);
@@ -133,7 +133,7 @@ TEST(StartupE2eTest, SignalsOnAPseudoTerminalRestoreIt) {
     SCOPED_TRACE(c.reason);
     BbsDir dir;
     dir.WriteDropFile(1);
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     run.pty = true;
     run.signal = c.signal;
     run.signal_after_ms = 1500;  // the door is waiting for a key by then
@@ -180,7 +180,7 @@ TEST(StartupE2eTest, SignalsEndADoorBlockedWritingToTheCaller) {
     BbsDir dir;
     dir.WriteDropFile(1);
     WriteMenuFiles(dir);
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     // Other name: past its 36 characters every key is answered with a BEL,
     // far more than a pipe holds.
     run.input = "o" + std::string(200000, 'x');
@@ -223,7 +223,7 @@ TEST(StartupE2eTest, TheTimeLimitEndsADoorBlockedWriting) {
     drop.minutes = 1;
     r.dir.Write("node1/DOOR.SYS", fixtures::DoorSysText(drop));
     WriteMenuFiles(r.dir);
-    DoorRun run = In(r.dir, {"1", "node1"});
+    DoorRun run = StartupRun(r.dir, {"1", "node1"});
     // Other name: past its 36 characters every key is answered with a BEL,
     // far more than a pipe or a terminal holds.
     run.input = "o" + std::string(200000, 'x');
@@ -267,7 +267,7 @@ TEST(StartupE2eTest, StatusLineOnRowTwentyFiveOnlyInALocalLogon) {
     drop.com_port = port;
     dir.WriteDropFile(1, drop);
     WriteMenuFiles(dir);  // the menu clears the screen
-    DoorRun run = In(dir);
+    DoorRun run = StartupRun(dir);
     run.pty = true;
     run.input = "q";
     DoorResult r = fixtures::RunVeltor(run);

@@ -88,7 +88,7 @@ class Tmux {
   std::string socket_;
 };
 
-void LayBbs(const fixtures::BbsDir& dir) {
+void LayTelnetBbs(const fixtures::BbsDir& dir) {
   // Byte 255 in the text: sent undoubled, the client would take it and the
   // next byte for a command.
   fixtures::LaySmallBbs(dir, {"Hello John,",
@@ -101,7 +101,7 @@ TEST(TelnetE2eTest, RealClientUnderLuitInTmux) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
   }
   fixtures::BbsDir dir;
-  LayBbs(dir);
+  LayTelnetBbs(dir);
   fixtures::DropFile drop;  // JOHN DOE on a line, ANSI
   dir.WriteDropFile(1, drop);
 

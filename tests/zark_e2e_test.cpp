@@ -19,7 +19,6 @@
 
 namespace {
 
-using fixtures::Board;
 using fixtures::Bytes;
 
 struct ZarkRun {
@@ -133,7 +132,7 @@ const std::string kLongOrigin(80, 'o');  // cut to 65 in every record
 
 TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   WriteStatus(kLongOrigin);
-  Board own;
+  fixtures::Board own;
   own.name =
       "\x03"
       "5Local Chat";
@@ -157,14 +156,14 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   own.node = 7;
   own.point = 0;
 
-  Board plain;  // default address and origin, shorter texts than before
+  fixtures::Board plain;  // default address and origin, shorter texts than before
   plain.name = "Net";
   plain.kind = 3;
   plain.base_type = 2;
   plain.board = 200;
   plain.path = "/var/msgs";
 
-  Board pointed = own;  // own address with a point and a suffix
+  fixtures::Board pointed = own;  // own address with a point and a suffix
   pointed.name = "Pointed";
   pointed.point = 5;
   pointed.suffix = ".fido";
@@ -173,7 +172,7 @@ TEST_F(ZarkTest, WritesEveryFieldFromTheBoardsAndTheDefaults) {
   pointed.write_flag = '@';
   pointed.zone = 65535;
 
-  Board overlong;  // an origin length byte of 80 in a string[65] field
+  fixtures::Board overlong;  // an origin length byte of 80 in a string[65] field
   overlong.name = "Overlong";
   overlong.kind = 0;
   overlong.base_type = 0;
@@ -299,11 +298,11 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckLeavingTheOldFile) {
     WriteStatus("Origin");
     std::filesystem::remove(Data() + "/VELTOR.DAT");
     if (c.old_file) fixtures::WriteFile(Data(), "VELTOR.DAT", Bytes(652, 9));
-    Board good;
+    fixtures::Board good;
     good.name = "Good";
     good.kind = 4;
     good.base_type = 2;
-    Board bad = good;
+    fixtures::Board bad = good;
     bad.name = "Bad";
     bad.raw = {{c.offset, Bytes{c.value}}};
     fixtures::WriteMboards(Data(), {good, good, bad, good});
@@ -342,7 +341,7 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckLeavingTheOldFile) {
 // permissions stay; what a zark killed over an hour ago left is removed.
 TEST_F(ZarkTest, TheNewFileReplacesTheOldNeverWritingThroughALink) {
   WriteStatus("Origin");
-  Board b;
+  fixtures::Board b;
   b.name = "One";
   fixtures::WriteMboards(Data(), {b});
   fixtures::WriteFile(root_, "passwd", Bytes(10, 'p'));
@@ -375,9 +374,9 @@ TEST_F(ZarkTest, TheNewFileReplacesTheOldNeverWritingThroughALink) {
 // file or the new one, whole, never a part of either.
 TEST_F(ZarkTest, ADoorReadingDuringARunMeetsTheOldFileOrTheNew) {
   WriteStatus("Origin");
-  Board b;
+  fixtures::Board b;
   b.name = "Area";
-  const std::vector<Board> few(2, b), many(400, b);
+  const std::vector<fixtures::Board> few(2, b), many(400, b);
   fixtures::WriteMboards(Data(), few);
   ASSERT_EQ(RunZark(root_).exit_code, 0);
   const Bytes small = VeltorDat();
@@ -468,9 +467,9 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
            "/half"},
       {0, "nowhere", ""},  // no base: the door passes it over anyway
   };
-  std::vector<Board> boards;
+  std::vector<fixtures::Board> boards;
   for (const Area& a : areas) {
-    Board b;
+    fixtures::Board b;
     b.name = "Area";
     b.base_type = a.base_type;
     b.board = 1;
@@ -513,7 +512,7 @@ TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {
   EXPECT_EQ(VeltorDat(), Bytes(652, 9));
 
   // STATUS.DAT missing (failure 2) or short (failure 100): VELTOR.DAT untouched.
-  fixtures::WriteMboards(Data(), {Board{}});
+  fixtures::WriteMboards(Data(), {fixtures::Board{}});
   std::filesystem::remove(Bbs() + "/STATUS.DAT");
   run = RunZark(root_);
   EXPECT_EQ(run.exit_code, 2);
@@ -534,7 +533,7 @@ TEST_F(ZarkTest, MissingFilesEndAsTheSysopExpects) {
 
 TEST_F(ZarkTest, AShortLastBoardIsAReadPastTheEnd) {
   WriteStatus("Origin");
-  Board b;
+  fixtures::Board b;
   b.name = "One";
   std::string path = fixtures::WriteMboards(Data(), {b, b});
   fixtures::AppendBytes(path, Bytes(100, 0));

@@ -103,7 +103,7 @@ int ExitCode(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-uint16_t Word(const std::string& bytes, size_t offset) {
+uint16_t WordAt(const std::string& bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
                                (static_cast<uint8_t>(bytes.at(offset + 1)) << 8));
 }
@@ -128,13 +128,13 @@ TEST(HudsonConcurrencyTest, EightWritersAtOnceLeaveEveryMessageAndASoundBase) {
   const std::string idx = dir.Read("msgidx.bbs");
   ASSERT_EQ(idx.size(), 3u * kWriters * kMessagesEach);
   std::set<uint16_t> numbers;
-  for (size_t r = 0; r < idx.size() / 3; ++r) numbers.insert(Word(idx, 3 * r));
+  for (size_t r = 0; r < idx.size() / 3; ++r) numbers.insert(WordAt(idx, 3 * r));
   EXPECT_EQ(numbers.size(), static_cast<size_t>(kWriters * kMessagesEach));
   EXPECT_EQ(*numbers.rbegin(), kWriters * kMessagesEach);
   const std::string info = dir.Read("msginfo.bbs");
-  EXPECT_EQ(Word(info, 2), kWriters * kMessagesEach);  // HighestNumber
-  EXPECT_EQ(Word(info, 4), kWriters * kMessagesEach);  // ActiveCount
-  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(Word(info, 6 + 2 * w), kMessagesEach) << w;
+  EXPECT_EQ(WordAt(info, 2), kWriters * kMessagesEach);  // HighestNumber
+  EXPECT_EQ(WordAt(info, 4), kWriters * kMessagesEach);  // ActiveCount
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(WordAt(info, 6 + 2 * w), kMessagesEach) << w;
   // Half the writers listed theirs for export, one entry each.
   EXPECT_EQ(dir.Read("echomail.bbs").size(), 2u * (kWriters / 2) * kMessagesEach);
 }

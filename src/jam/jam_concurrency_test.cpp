@@ -29,7 +29,7 @@ std::string TextOf(const std::string& subject) {
   return "Message " + subject + "\r" + std::string(3000, 'x') + "\rend of " + subject + "\r";
 }
 
-uint32_t Long(const std::string& b, size_t at) {
+uint32_t LongAt(const std::string& b, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i)
     v = (v << 8) | static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)));
@@ -142,8 +142,8 @@ TEST_F(JamConcurrencyTest, EightWritersAndAReaderAtOnce) {
   // Every message there once, numbered 1 to 200; the counters raised by each.
   const int total = kWriters * kMessagesEach;
   const std::string jhr = File("general.jhr");
-  EXPECT_EQ(Long(jhr, 12), static_cast<uint32_t>(total));  // ActiveMsgs
-  EXPECT_EQ(Long(jhr, 8), static_cast<uint32_t>(total));   // ModCounter
+  EXPECT_EQ(LongAt(jhr, 12), static_cast<uint32_t>(total));  // ActiveMsgs
+  EXPECT_EQ(LongAt(jhr, 8), static_cast<uint32_t>(total));   // ModCounter
   EXPECT_EQ(File("general.jdx").size(), 8u * total);
   JamMessageBase base(fs);
   base.SetMsgPath(BasePath());

@@ -7,8 +7,8 @@ namespace jam {
 namespace {
 
 constexpr char kCtrlA = 1;
-constexpr char kCR = 13;
-constexpr char kLF = 10;
+constexpr char kTextCR = 13;
+constexpr char kTextLF = 10;
 
 // The stored kinds of control lines and the words that start them in a
 // *.MSG. A kludge whose word is not here is stored whole as kFtsKludge.
@@ -55,8 +55,8 @@ bool ReadNumber(std::string_view text, size_t* at, uint16_t* value) {
 
 std::string LineOfData(std::string_view data) {
   size_t end = 0;
-  while (end < data.size() && end < kMaxControlLength && data[end] != kCR && data[end] != kLF &&
-         data[end] != 0) {
+  while (end < data.size() && end < kMaxControlLength && data[end] != kTextCR &&
+         data[end] != kTextLF && data[end] != 0) {
     ++end;
   }
   return std::string(data.substr(0, end));
@@ -66,7 +66,7 @@ ControlLines ControlLinesOf(const std::vector<Subfield>& subfields) {
   ControlLines lines;
   std::string paths;
   auto line = [](std::string* to, std::string_view start, const std::string& data) {
-    to->append(start).append(LineOfData(data)).push_back(kCR);
+    to->append(start).append(LineOfData(data)).push_back(kTextCR);
   };
   for (const Subfield& s : subfields) {
     switch (s.LoID) {
@@ -110,16 +110,16 @@ WrittenParts SplitWrittenText(std::string_view written) {
   size_t at = 0;
   while (at < written.size()) {
     size_t end = at;
-    while (end < written.size() && written[end] != kCR && written[end] != kLF) ++end;
+    while (end < written.size() && written[end] != kTextCR && written[end] != kTextLF) ++end;
     const std::string_view line = written.substr(at, end - at);
     size_t next = end + 1;
-    if (end < written.size() && written[end] == kCR && next < written.size() &&
-        written[next] == kLF) {
+    if (end < written.size() && written[end] == kTextCR && next < written.size() &&
+        written[next] == kTextLF) {
       ++next;
     }
     at = next;
     if (line.empty() || line.front() != kCtrlA) {
-      parts.text.append(line).push_back(kCR);
+      parts.text.append(line).push_back(kTextCR);
       continue;
     }
     const std::string_view control = line.substr(1);

@@ -19,9 +19,9 @@ using doorio::print_line;
 using doorio::print_text;
 
 // Rows: the rule line above the text, which starts on the row below it.
-constexpr int kRuleRow = 5;
+constexpr int kFidoRuleRow = 5;
 // The text lines are cut to this width.
-constexpr size_t kTextWidth = 79;
+constexpr size_t kFidoTextWidth = 79;
 
 // The header's texts straight from the message file; false (logged) when the
 // file cannot be opened or is shorter than its header.
@@ -76,7 +76,7 @@ void header_screen(session::Veltor& v, int32_t number, const fido::MsgHeaderText
 }
 
 // Y reads on; N, S and Q return false, S and Q raising their flags.
-bool read_question(session::Veltor& v) {
+bool read_fido_question(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   print_line(kit, doorio::kLabelColour, "Would you like to read this message?");
   print_key(kit, 'Y', "es,");
@@ -155,18 +155,18 @@ void fido_read_message(session::Veltor& v, int32_t number, const std::string& ar
     refuse_for_space(kit, "read or reply to this message.");
     return;
   }
-  if (!read_question(v)) return;
+  if (!read_fido_question(v)) return;
 
-  doorio::clear_rows_up_to(kit, kRuleRow);
+  doorio::clear_rows_up_to(kit, kFidoRuleRow);
   keep_for_reply(v, number, area_dir, texts);
   PageBuffer page;
   if (!load_message_text(v, number, msgbase::BaseId::Fido(doorio::door_upper_case(area_dir)),
-                         kTextWidth, &page)) {
+                         kFidoTextWidth, &page)) {
     return;
   }
-  show_text_page(kit, page, kRuleRow);
+  show_text_page(kit, page, kFidoRuleRow);
   const bool may_reply = session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
-  read_command_prompt(v, page, kRuleRow, may_reply, area_dir);
+  read_command_prompt(v, page, kFidoRuleRow, may_reply, area_dir);
 }
 
 }  // namespace readers

@@ -271,7 +271,7 @@ TEST_F(HudsonReaderTest, MissingHeaderFileIsLogged) {
 }
 
 // "first-last" of the numbered lines on a screen.
-std::string Shown(const std::string& screen) {
+std::string LinesShown(const std::string& screen) {
   int first = 0, last = 0;
   size_t at = 0;
   while ((at = screen.find("Line ", at)) != std::string::npos) {
@@ -306,7 +306,7 @@ TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
     m.text.pop_back();
     auto out = t.Read(c.keys, 100, m);
     EXPECT_EQ(out.code, 3) << "the reader should still be waiting";
-    EXPECT_EQ(Shown(out.screen), c.shown);
+    EXPECT_EQ(LinesShown(out.screen), c.shown);
     EXPECT_EQ(out.screen.find("(N)ext page,") != std::string::npos, c.next);
     EXPECT_EQ(out.screen.find("(P)rev. page,") != std::string::npos, c.prev);
   }

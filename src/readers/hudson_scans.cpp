@@ -269,10 +269,10 @@ Walked walk(session::Veltor& v, RecordWalk& file, int64_t start, const std::stri
   return {WalkEnd::kDone, std::max(start, file.count())};
 }
 
-enum class ScanKind { kQuick, kDetailed, kName, kSubject };
+enum class HudsonScanKind { kQuick, kDetailed, kName, kSubject };
 
 // The detailed, name and subject workers: MSGHDR.BBS from its first record.
-void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind kind,
+void header_scan_base(session::Veltor& v, const std::string& base_dir, HudsonScanKind kind,
                       const NameTest& test) {
   doorio::DoorKit& kit = v.kit;
   RecordWalk headers(kit.fs(), file_in(base_dir, hudson::kHeaderFileName),
@@ -281,16 +281,16 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
     kit.door_write_line(0, doorio::kCyan, 0, kNoMessages);
     return;
   }
-  const bool subject = kind == ScanKind::kSubject;
+  const bool subject = kind == HudsonScanKind::kSubject;
   const std::string test_dir =
-      kind == ScanKind::kDetailed ? base_dir : doorio::door_add_backslash(base_dir);
+      kind == HudsonScanKind::kDetailed ? base_dir : doorio::door_add_backslash(base_dir);
   const Walked walked = walk(v, headers, 0, test_dir, [&](const uint8_t* record) {
     const hudson::MsgHeader h = hudson::MsgHeader::DecodeFrom(record);
     return test.Matches(subject ? h.Subject : h.ToName);
   });
   headers.Close();
   if (walked.end == WalkEnd::kLost) kit.door_log(base_dir + "MSGHDR.BBS not found.");
-  if (walked.end == WalkEnd::kDone && kind == ScanKind::kDetailed) {
+  if (walked.end == WalkEnd::kDone && kind == HudsonScanKind::kDetailed) {
     last_read_question(v, base_dir, 0, walked.reached);
   }
 }
@@ -324,24 +324,24 @@ std::vector<std::string> read_config_again(session::Veltor& v) {
   return std::move(session::load_config(v.kit, v).hudson_bases);
 }
 
-void hudson_scan(session::Veltor& v, ScanKind kind) {
+void hudson_scan(session::Veltor& v, HudsonScanKind kind) {
   doorio::DoorKit& kit = v.kit;
   switch (kind) {
-    case ScanKind::kQuick:
+    case HudsonScanKind::kQuick:
       print_line(kit, doorio::kCyan, "Quick New Message Scanning Hudson Style Message bases.");
       kit.door_newline();
       break;
-    case ScanKind::kDetailed:
+    case HudsonScanKind::kDetailed:
       print_line(kit, doorio::kCyan, "Detailed New Message Scanning Hudson Style Message bases.");
       kit.door_newline();
       break;
-    case ScanKind::kName:
+    case HudsonScanKind::kName:
       kit.door_clear_screen();
       print_text(kit, doorio::kCyan, "Searching for new messages to ");
       print_line(kit, doorio::kLightCyan, v.search_text);
       kit.door_newline();
       break;
-    case ScanKind::kSubject:
+    case HudsonScanKind::kSubject:
       kit.door_newline();
       break;
   }
@@ -354,19 +354,19 @@ void hudson_scan(session::Veltor& v, ScanKind kind) {
     log_missing_base(v, base_dir, k + 5);  // the base lines follow the first four
     kit.state.awaiting_input = false;
     switch (kind) {
-      case ScanKind::kQuick:
+      case HudsonScanKind::kQuick:
         quick_scan_base(v, base_dir);
         reply::delete_msgtmp(v);
         break;
-      case ScanKind::kDetailed:
+      case HudsonScanKind::kDetailed:
         detailed_scan_base(v, base_dir);
         reply::delete_msgtmp(v);
         break;
-      case ScanKind::kName:
+      case HudsonScanKind::kName:
         name_scan_base(v, base_dir, v.search_text);
         kit.door_newline();
         break;
-      case ScanKind::kSubject:
+      case HudsonScanKind::kSubject:
         subject_scan_base(v, base_dir, v.search_text);
         kit.door_newline();
         break;
@@ -423,24 +423,24 @@ void quick_scan_base(session::Veltor& v, const std::string& base_dir) {
 }
 
 void detailed_scan_base(session::Veltor& v, const std::string& base_dir) {
-  header_scan_base(v, base_dir, ScanKind::kDetailed, callers_names(v));
+  header_scan_base(v, base_dir, HudsonScanKind::kDetailed, callers_names(v));
 }
 
 void name_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search) {
   NameTest test;
   test.Add(search);
-  header_scan_base(v, base_dir, ScanKind::kName, test);
+  header_scan_base(v, base_dir, HudsonScanKind::kName, test);
 }
 
 void subject_scan_base(session::Veltor& v, const std::string& base_dir, const std::string& search) {
   NameTest test;
   test.Add(search);
-  header_scan_base(v, base_dir, ScanKind::kSubject, test);
+  header_scan_base(v, base_dir, HudsonScanKind::kSubject, test);
 }
 
-void hudson_quick_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kQuick); }
-void hudson_detailed_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kDetailed); }
-void hudson_name_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kName); }
-void hudson_subject_scan(session::Veltor& v) { hudson_scan(v, ScanKind::kSubject); }
+void hudson_quick_scan(session::Veltor& v) { hudson_scan(v, HudsonScanKind::kQuick); }
+void hudson_detailed_scan(session::Veltor& v) { hudson_scan(v, HudsonScanKind::kDetailed); }
+void hudson_name_scan(session::Veltor& v) { hudson_scan(v, HudsonScanKind::kName); }
+void hudson_subject_scan(session::Veltor& v) { hudson_scan(v, HudsonScanKind::kSubject); }
 
 }  // namespace readers

@@ -15,7 +15,7 @@ namespace squish {
 
 namespace {
 
-constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
+constexpr size_t kWriterFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
 // Free frames looked at for one that is large enough.
 constexpr int kFreeFramesTried = 4096;
 
@@ -169,7 +169,7 @@ uint16_t SquishMessageBase::WriteMsg() {
   xmsg_.Dest = dest_;
   xmsg_.Attr |= kAttrUidValid;
   // The frame as it goes to the file, its headers filled in under the lock.
-  std::string bytes(kFrameAndXmsg, '\0');
+  std::string bytes(kWriterFrameAndXmsg, '\0');
   bytes += parts.control;
   bytes += parts.text;
 
