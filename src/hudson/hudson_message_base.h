@@ -164,14 +164,7 @@ class HudsonMessageBase : public msgbase::MessageBase {
   const MsgHeader& Header() const { return header; }
 
  private:
-  // Where each file stood before a message was appended, to cut it back.
-  struct AppendUndo {
-    bool armed = false;
-    int64_t text = 0, hdr = 0, toidx = 0, idx = 0;
-    std::string export_list;  // empty: none written to
-    int64_t export_size = 0;
-  };
-
+  // Opening, reading and the lock (hudson_message_base.cpp).
   std::string FileName(std::string_view name) const;
   // The files another node's CreateBase has made so far, the rest missing.
   bool CreationUnderWay();
@@ -183,19 +176,6 @@ class HudsonMessageBase : public msgbase::MessageBase {
   // message being appended counts as whole (0). Takes no lock, writes
   // nothing.
   int SettledStatus();
-  // Under the lock, before an append: the records a writer ended half way
-  // (its process killed) left that do not make a whole message are cut off;
-  // whole messages numbered above the counters are counted into `info`;
-  // export entries naming header records beyond the whole messages go.
-  void MendUnfinishedAppend();
-  void SetAttribute(uint8_t bit, bool on);
-  void SetNetAttribute(uint8_t bit, bool on);
-  uint8_t* Block(size_t block);
-  // Steps 7 to 11 of a write, and the commits of the appended files.
-  uint16_t AppendRecords(AppendUndo* undo);
-  uint16_t AppendExportEntry(std::string_view name, uint16_t header_record, AppendUndo* undo);
-  // Cuts every file back to where it stood; false when a cut failed.
-  bool RollBack(const AppendUndo& undo);
   uint16_t ReadCounters();
   // Writes the counters to MSGINFO.BBS and commits it.
   uint16_t StoreCounters();
@@ -210,6 +190,31 @@ class HudsonMessageBase : public msgbase::MessageBase {
   void MoveOn();
   bool Inside() const;
   void CloseAll();
+  uint8_t* Block(size_t block);
+  // Whole records of an open file; -1 when its size cannot be had.
+  static int64_t WholeRecords(msgbase::FileVar& f, size_t record_size);
+  static bool ValidBoard(uint16_t board);  // 1..200
+  // Offset of a user's LastRead.Bbs record; false when it lies beyond what a
+  // file offset holds.
+  static bool LastReadOffset(int32_t user_number, int32_t* offset);
+
+  // The writing side (hudson_writing.cpp).
+  // Where each file stood before a message was appended, to cut it back.
+  struct AppendUndo;
+  // Under the lock, before an append: the records a writer ended half way
+  // (its process killed) left that do not make a whole message are cut off;
+  // whole messages numbered above the counters are counted into `info`;
+  // export entries naming header records beyond the whole messages go.
+  void MendUnfinishedAppend();
+  void SetAttribute(uint8_t bit, bool on);
+  void SetNetAttribute(uint8_t bit, bool on);
+  // Under the lock: numbers the message, appends its text, header, addressee
+  // and index records and its export entry, and commits them; `undo` learns
+  // where each file stood.
+  uint16_t AppendRecords(AppendUndo* undo);
+  uint16_t AppendExportEntry(std::string_view name, uint16_t header_record, AppendUndo* undo);
+  // Cuts every file back to where it stood; false when a cut failed.
+  bool RollBack(const AppendUndo& undo);
 
   platform::FileSystem& fs_;
   std::string directory;
