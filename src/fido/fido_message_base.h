@@ -148,10 +148,11 @@ class FidoMessageBase : public msgbase::MessageBase {
   const uint8_t* Buffer() const { return buffer.data(); }
 
  private:
-  void SetAttribute(uint16_t bit, bool on);
-  bool TestAttribute(uint16_t bit);
-  void WriteHeaderWord(size_t offset, uint16_t value);
-  void WriteHeaderText(size_t offset, size_t max_chars, std::string_view text);
+  void SetAttribute(MsgAttribute bit, bool on);
+  bool TestAttribute(MsgAttribute bit);
+  // Writes header_ into the first 190 bytes of the buffer after a change:
+  // the buffer stays the image of the message file.
+  void StoreHeader();
   // Writes a CR first when text has been written and does not end in one.
   void EndPartLine();
   void EnsureListed();
@@ -166,6 +167,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   // (new) message file that fails is removed again.
   uint16_t StoreBuffer(int32_t number, size_t end, bool fresh);
 
+  // The header of the current (or new) message.
+  MsgHeader header_;
   int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
   bool headerWhole_ = false;
