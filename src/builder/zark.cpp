@@ -20,18 +20,12 @@
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 namespace builder {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string t(text);
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
 
 bool ValidFlag(uint8_t flag) { return flag >= '@' && flag <= 'Z'; }
 
@@ -240,7 +234,7 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     con.SetColour(3);
     con.Write("- ");
     con.SetColour(11);
-    con.Write(UpperAscii(board.Path) + "\n");
+    con.Write(platform::UpperAsciiText(board.Path) + "\n");
     // The area is written all the same: the sysop may be about to make it.
     const std::string key = std::to_string(board.BaseType) + board.Path;
     auto found = notes.find(key);

@@ -681,7 +681,7 @@ std::string DoorKit::door_read_line(std::string_view echo_mask, bool capitals, i
       Send("\x07");
       continue;
     }
-    if (capitals && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (capitals) c = static_cast<unsigned char>(platform::UpperAscii(static_cast<char>(c)));
     line += static_cast<char>(c);
     Send(echo_mask.empty() ? std::string(1, static_cast<char>(c)) : std::string(1, echo_mask[0]));
   }
@@ -789,22 +789,13 @@ std::string door_proper_case(std::string_view text) {
   std::string out(text);
   bool capital = true;
   for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z' && capital)
-      ch = static_cast<char>(ch - 'a' + 'A');
-    else if (ch >= 'A' && ch <= 'Z' && !capital)
-      ch = static_cast<char>(ch - 'A' + 'a');
+    ch = capital ? platform::UpperAscii(ch) : platform::LowerAscii(ch);
     capital = (ch == ' ' || ch == '-');
   }
   return out;
 }
 
-std::string door_upper_case(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return out;
-}
+std::string door_upper_case(std::string_view text) { return platform::UpperAsciiText(text); }
 
 std::string door_add_backslash(std::string_view text) {
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return std::string(text);

@@ -122,8 +122,7 @@ char read_answer_key(DoorKit& kit) {
   kit.state.awaiting_input = true;
   char key = kit.door_read_key();
   kit.state.awaiting_input = false;
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-  return key;
+  return platform::UpperAscii(key);
 }
 
 char ask_no_yes(DoorKit& kit) {

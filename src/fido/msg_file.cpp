@@ -48,15 +48,7 @@ std::string Columns(std::string_view text, size_t first, size_t count) {
 
 // The name "LastRead" in any case.
 bool IsLastReadName(std::string_view name) {
-  if (name.size() != kLastReadFile.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    char w = kLastReadFile[i];
-    if (w >= 'a' && w <= 'z') w = static_cast<char>(w - 'a' + 'A');
-    if (c != w) return false;
-  }
-  return true;
+  return platform::SameAsciiFolded(name, kLastReadFile);
 }
 
 // Entries beyond this would lie past a 32-bit file offset; a negative user

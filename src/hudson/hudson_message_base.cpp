@@ -9,21 +9,13 @@
 #include "msgbase/coding.h"
 #include "msgbase/text_routines.h"
 #include "platform/dos_error.h"
+#include "platform/text.h"
 
 namespace hudson {
 
 namespace {
 
 constexpr size_t kBlockSize = MsgTextBlock::kEncodedLength;
-
-// A file the base creates gets a lower-case name, as the other programs that
-// share Hudson bases on Linux look for; opening matches any case.
-std::string LowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
 
 }  // namespace
 
@@ -41,8 +33,10 @@ HudsonMessageBase::HudsonMessageBase(platform::FileSystem& fs)
 
 HudsonMessageBase::~HudsonMessageBase() { CloseBase(); }
 
+// A file the base creates gets a lower-case name, as the other programs that
+// share Hudson bases on Linux look for; opening matches any case.
 std::string HudsonMessageBase::FileName(std::string_view name) const {
-  return directory + LowerName(name);
+  return directory + platform::LowerAsciiText(name);
 }
 
 int64_t HudsonMessageBase::WholeRecords(msgbase::FileVar& f, size_t record_size) {

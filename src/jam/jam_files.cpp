@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "msgbase/coding.h"
+#include "platform/text.h"
 
 namespace jam {
 
@@ -44,8 +45,7 @@ uint32_t JamCrc(std::string_view text) {
   static const CrcTable table;
   uint32_t crc = 0xFFFFFFFFu;
   for (char ch : text) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+    const uint8_t c = static_cast<uint8_t>(platform::LowerAscii(ch));
     crc = table.entry[(crc ^ c) & 0xFF] ^ (crc >> 8);
   }
   return crc;

@@ -78,13 +78,7 @@ std::string AddrToText(const NetAddress& address) {
   return s;
 }
 
-std::string UpperText(std::string_view text) {
-  std::string s(Capped(text));
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+std::string UpperText(std::string_view text) { return platform::UpperAsciiText(Capped(text)); }
 
 std::string PadLeft(std::string_view text, char fill, size_t width) {
   if (width > kMaxText) width = kMaxText;

@@ -458,7 +458,7 @@ uint16_t DosPathResolver::ResolveForCreate(std::string_view dos_path, std::strin
   }
   if (last.find('\0') != std::string_view::npos) return kDosPathNotFound;
   std::string found;
-  if (!MatchComponent(dir, last, &found)) found = LowerAsciiCopy(last);
+  if (!MatchComponent(dir, last, &found)) found = LowerAsciiText(last);
   *out = dir.empty() ? found : Join(dir, found);
   return kDosOk;
 }
@@ -475,8 +475,7 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
 
 char DriveLetterOf(std::string_view dos_path) {
   if (!StartsWithDrive(dos_path)) return 0;
-  const char c = dos_path[0];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return UpperAscii(dos_path[0]);
 }
 
 bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
