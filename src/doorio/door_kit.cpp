@@ -798,8 +798,7 @@ std::string door_proper_case(std::string_view text) {
 std::string door_upper_case(std::string_view text) { return platform::UpperAsciiText(text); }
 
 std::string door_add_backslash(std::string_view text) {
-  if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return std::string(text);
-  return std::string(text) + "\\";
+  return platform::WithTrailingBackslash(text);
 }
 
 std::string door_long_to_text(int64_t value) { return std::to_string(value); }

@@ -19,9 +19,9 @@ bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
 }  // namespace
 
 void AddBackslash(std::string& text) {
+  // No directory stays none, and a text of the full length stays as it is.
   if (text.empty() || text.size() >= kMaxText) return;
-  if (text.back() == '\\' || text.back() == '/') return;
-  text += '\\';
+  text = platform::WithTrailingBackslash(text);
 }
 
 std::string WithBackslash(std::string_view text) {

@@ -21,8 +21,6 @@ constexpr size_t kCacheSlots = 8;
 // file systems a BBS keeps its files on (2 s on FAT).
 constexpr time_t kSettledSeconds = 3;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string Join(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '/') out += '/';
@@ -477,8 +475,6 @@ char DriveLetterOf(std::string_view dos_path) {
   if (!StartsWithDrive(dos_path)) return 0;
   return UpperAscii(dos_path[0]);
 }
-
-bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
 
 std::string CurrentDirectory() {
   std::string dir = CurrentDirectoryText();

@@ -152,9 +152,6 @@ std::string UnmappedDriveText(std::string_view dos_path, DriveCheck mapped) {
          ": to the folder that stands for it";
 }
 
-// True if the text ends in "\" or "/".
-bool EndsWithSeparator(std::string_view text);
-
 // The current directory as a text (no trailing separator unless it is "/").
 std::string CurrentDirectory();
 

@@ -21,6 +21,14 @@ std::string ThreeDigits(int number) {
   return text;
 }
 
+bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
+
+std::string WithTrailingBackslash(std::string_view text) {
+  std::string out(text);
+  if (!EndsWithSeparator(out)) out += '\\';
+  return out;
+}
+
 std::string LowerAsciiText(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = LowerAscii(c);

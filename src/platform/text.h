@@ -18,6 +18,14 @@ std::string LastTwoDigits(int number);
 // A number of three digits or more, padded with leading zeros ("007").
 std::string ThreeDigits(int number);
 
+// Both separators of a path, "\" and "/".
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// True if the text ends in "\" or "/".
+bool EndsWithSeparator(std::string_view text);
+// The backslash rule of directory texts: a "\" is appended unless the text
+// already ends in a separator; an empty text becomes a lone "\" (the root).
+std::string WithTrailingBackslash(std::string_view text);
+
 // The one case fold of the programs: ASCII letters only. Every other byte,
 // the letters of code page 437 above 127 among them, is its own case.
 inline char LowerAscii(char c) {
