@@ -18,9 +18,12 @@ TEST(AsciiFold, LettersOnlyAndNothingAbove127) {
     const char* b;
     bool same;
   } cases[] = {
-      {"LastRead", "LASTREAD", true}, {"lastread", "LastRead", true}, {"", "", true},
+      {"LastRead", "LASTREAD", true},
+      {"lastread", "LastRead", true},
+      {"", "", true},
       {"\x80", "\x87", false},  // C cedilla: capital and small letter in CP437
-      {"John", "Joh", false},        {"[", "{", false},  // 0x5B and 0x7B are no letters
+      {"John", "Joh", false},
+      {"[", "{", false},  // 0x5B and 0x7B are no letters
   };
   for (const Case& c : cases) EXPECT_EQ(SameAsciiFolded(c.a, c.b), c.same) << c.a << " " << c.b;
 }

@@ -688,10 +688,6 @@ int TwoDigits(std::string_view text, size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-std::string TwoDigitText(unsigned n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
-}
-
 }  // namespace
 
 Stamp StampOf(std::string_view date, std::string_view time) {
@@ -725,8 +721,9 @@ std::string FtsDateOf(const Stamp& stamp) {
   const unsigned minute = (stamp.Time >> 5) & 63;
   const unsigned second = (stamp.Time & 31) * 2;
   const std::string mon = month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
-  return TwoDigitText(day) + " " + mon + " " + TwoDigitText(year % 100) + "  " +
-         TwoDigitText(hour) + ":" + TwoDigitText(minute) + ":" + TwoDigitText(second);
+  auto two = [](unsigned n) { return platform::LastTwoDigits(static_cast<int>(n)); };
+  return two(day) + " " + mon + " " + two(year) + "  " + two(hour) + ":" + two(minute) + ":" +
+         two(second);
 }
 
 bool StampOfFtsDate(std::string_view text, Stamp* stamp) {
