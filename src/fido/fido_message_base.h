@@ -20,13 +20,14 @@
 
 #include "fido/msg_file.h"
 #include "msgbase/message_base.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 
 namespace fido {
 
 // WriteMsg's code when the area's highest number is 2147483647: no number can
-// follow it (DOS 82, no directory entry can be made).
-constexpr uint16_t kNoMessageNumberLeft = 82;
+// follow it (no directory entry can be made).
+constexpr uint16_t kNoMessageNumberLeft = platform::kDosCannotMake;
 
 class FidoMessageBase : public msgbase::MessageBase {
  public:

@@ -212,7 +212,7 @@ uint16_t HudsonMessageBase::ReadCounters() {
   size_t got = 0;
   if (!msgbase::SeekRecord(infoFile, 0)) return msgbase::LastFileError(infoFile);
   if (!msgbase::ReadBlockRetry(infoFile, record, 1, &got)) return msgbase::LastFileError(infoFile);
-  if (got != 1) return 100;  // a counters record cut short
+  if (got != 1) return kRecordMissing;  // a counters record cut short
   info = MsgInfo::DecodeFrom(record);
   return 0;
 }

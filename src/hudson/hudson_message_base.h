@@ -30,7 +30,9 @@
 #include "hudson/hudson_files.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/message_base.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/run_error.h"
 
 namespace hudson {
 
@@ -39,6 +41,9 @@ constexpr uint16_t kCountersUnreadable = 1;  // OpenBase could not read MSGINFO.
 constexpr uint16_t kLockFailed = 5;          // locking or unlocking the base failed
 constexpr uint16_t kBaseFull = 99;           // no room for a message's blocks or number
 constexpr uint16_t kInconsistentBase = 5000;
+// A record the base needs is not there (the counters cut short, a message's
+// records gone): the code of a read past the end of a file.
+constexpr uint16_t kRecordMissing = platform::kReadPastEnd;
 
 // Text blocks of a message held at once: 130 blocks, 33,150 characters.
 constexpr size_t kTextBufferBlocks = 130;

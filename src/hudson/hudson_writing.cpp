@@ -212,7 +212,8 @@ uint16_t HudsonMessageBase::SeekAllToEnd() {
   for (const End& e : ends) {
     // After the last whole record: a record left half written is overwritten.
     int64_t records = WholeRecords(*e.file, e.record_size);
-    if (records < 0) return e.file->file.is_open() ? 31 : platform::kDosBadHandle;
+    if (records < 0)
+      return e.file->file.is_open() ? platform::kDosGeneralFailure : platform::kDosBadHandle;
     if (!msgbase::SeekRecord(*e.file, records)) return msgbase::LastFileError(*e.file);
   }
   return 0;
@@ -377,7 +378,7 @@ uint16_t HudsonMessageBase::AppendExportEntry(std::string_view name, uint16_t he
     return msgbase::LastFileError(list);
   }
   const int64_t entries = WholeRecords(list, ExportEntry::kEncodedLength);
-  uint16_t result = entries < 0 ? static_cast<uint16_t>(31) : static_cast<uint16_t>(0);
+  uint16_t result = entries < 0 ? platform::kDosGeneralFailure : platform::kDosOk;
   if (result == 0) {
     undo->export_list = list.name;
     undo->export_size = entries * static_cast<int64_t>(ExportEntry::kEncodedLength);
@@ -508,7 +509,7 @@ uint16_t HudsonMessageBase::DeleteMsg() {
     if (result == 0) result = msgbase::LastFileError(toIndexFile);
     if (result == 0) result = msgbase::LastFileError(indexFile);
   }
-  if (result == 0 && (got_h != 1 || got_t != 1 || got_i != 1)) result = 100;  // no such record
+  if (result == 0 && (got_h != 1 || got_t != 1 || got_i != 1)) result = kRecordMissing;
   bool changed = false;
   if (result == 0) {
     header = MsgHeader::DecodeFrom(old_header);
