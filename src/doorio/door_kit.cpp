@@ -690,7 +690,7 @@ std::string DoorKit::door_read_line(std::string_view echo_mask, bool capitals, i
 std::string DoorKit::door_read_wrapped_line(int width, int tab, uint8_t colour) {
   width = std::clamp(width, 1, 255);
   if (tab < 1) tab = 1;
-  door_set_colour(0, colour, 0);
+  door_set_colour(kBlack, colour, 0);
   std::string line = state.wrap_carry.substr(0, static_cast<size_t>(width));
   state.wrap_carry.clear();
   Send(line);
