@@ -193,7 +193,7 @@ class MessageBase {
   // Where the current message lies in the storage (its number, its record,
   // its UMSGID: the kind's); SetMsgLoc with a value GetMsgLoc gave makes that
   // message current again, ReadHeader then loads it (a kind may load it at
-  // once). A place that holds no message loads an empty header.
+  // once). A place that holds no message is read as a message that is gone.
   virtual int32_t GetMsgLoc() = 0;
   virtual void SetMsgLoc(int32_t location) = 0;
   // Loads the current message's header into the work area; the getters then
