@@ -789,7 +789,10 @@ std::string door_proper_case(std::string_view text) {
   std::string out(text);
   bool capital = true;
   for (char& ch : out) {
-    ch = capital ? platform::UpperAscii(ch) : platform::LowerAscii(ch);
+    // Written only where the case changes: this runs for every addressee a
+    // Hudson scan compares.
+    const char folded = capital ? platform::UpperAscii(ch) : platform::LowerAscii(ch);
+    if (folded != ch) ch = folded;
     capital = (ch == ' ' || ch == '-');
   }
   return out;
