@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fixtures/hudson_check.h"
 #include "fuzz/fuzz_support.h"
-#include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
 #include "hudson/hudson_message_base.h"
 #include "platform/linux_file_system.h"
@@ -20,7 +20,7 @@ namespace {
 const char* const kNames[] = {"MSGINFO.BBS", "MSGIDX.BBS",   "MSGTOIDX.BBS", "MSGHDR.BBS",
                               "MSGTXT.BBS",  "ECHOMAIL.BBS", "NETMAIL.BBS"};
 
-void FollowChains(const hudson::BaseBytes& base) {
+void FollowChains(const fixtures::HudsonBaseContents& base) {
   if (!base.hdr || !base.txt) return;
   const std::string& hdr = *base.hdr;
   const std::string& txt = *base.txt;
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < 7; ++i) {
     if (!parts[i].empty()) fuzz::WriteFile(kNames[i], parts[i]);
   }
-  const hudson::BaseBytes base = hudson::ReadBaseBytes(fuzz::Folder());
-  (void)hudson::CheckBase(base);
-  hudson::CheckOptions partial;
+  const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(fuzz::Folder());
+  (void)fixtures::CheckHudsonBase(base);
+  fixtures::HudsonCheckOptions partial;
   partial.allow_partial_last_record = true;
-  (void)hudson::CheckBase(base, partial);
+  (void)fixtures::CheckHudsonBase(base, partial);
   FollowChains(base);
 
   platform::FakeClock clock;

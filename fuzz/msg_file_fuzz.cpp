@@ -2,9 +2,10 @@
 // base walks to it and reads its header (names, the date forms, the kludge
 // lines' addresses) and its text line by line at two widths; then the Fido
 // reader shows it to a caller who answers "y" (read it) and "c" (continue)
-// and hangs up.
+// and hangs up. The header codec round-trips the header.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fido/fido_message_base.h"
 #include "fido/msg_file.h"
@@ -41,10 +42,17 @@ void ReadThroughTheBase(platform::FileSystem& fs, std::string_view bytes) {
   base.CloseBase();
 
   if (bytes.size() >= fido::kMsgHeaderSize) {
-    const fido::MsgHeaderTexts texts =
-        fido::DecodeHeaderTexts(reinterpret_cast<const uint8_t*>(bytes.data()));
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(bytes.data());
+    const fido::MsgHeaderTexts texts = fido::DecodeHeaderTexts(record);
     std::string date, time;
     if (fido::ReadDateTime(texts.date_time, &date, &time)) (void)fido::PackedStamp(date, time);
+    // The header codec: what it encodes decodes to the same header, and
+    // encodes to the same bytes again.
+    const fido::MsgHeader header = fido::MsgHeader::DecodeFrom(record);
+    uint8_t once[fido::MsgHeader::kEncodedLength], twice[fido::MsgHeader::kEncodedLength];
+    header.EncodeTo(once);
+    fido::MsgHeader::DecodeFrom(once).EncodeTo(twice);
+    if (std::memcmp(once, twice, sizeof once) != 0 || header.ToName != texts.to) __builtin_trap();
   }
 }
 

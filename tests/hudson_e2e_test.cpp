@@ -11,9 +11,9 @@
 #include "fixtures/door_runner.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/scripted_line.h"
-#include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
 
 namespace {
@@ -278,7 +278,7 @@ TEST_F(HudsonDoorTest, AReplyIsStoredOnTheBoardOfTheAnsweredMessage) {
   const std::string text = fixtures::StripEscapes(r.out);
   EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos) << text;
 
-  EXPECT_EQ(hudson::CheckBase(hudson::ReadBaseBytes(dir_.Path("hud1"))),
+  EXPECT_EQ(fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(dir_.Path("hud1"))),
             std::vector<std::string>{});
   const fixtures::Bytes hdr =
       fixtures::ReadFile(fixtures::FindNoCase(dir_.Path("hud1"), "msghdr.bbs"));

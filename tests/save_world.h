@@ -22,8 +22,8 @@
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
-#include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
@@ -89,13 +89,13 @@ inline std::vector<std::string> FidoTexts(const std::string& folder) {
 }
 
 inline std::vector<std::string> HudsonProblems(const std::string& folder) {
-  return hudson::CheckBase(hudson::ReadBaseBytes(folder));
+  return fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(folder));
 }
 
 // The texts of the messages of a Hudson base, in header order, through the
 // header records' block ranges.
 inline std::vector<std::string> HudsonTexts(const std::string& folder) {
-  const hudson::BaseBytes base = hudson::ReadBaseBytes(folder);
+  const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(folder);
   std::vector<std::string> texts;
   if (!base.hdr || !base.txt) return texts;
   const size_t n = base.hdr->size() / hudson::MsgHeader::kEncodedLength;
@@ -114,7 +114,7 @@ inline std::vector<std::string> HudsonTexts(const std::string& folder) {
 }
 
 inline size_t HudsonHeaders(const std::string& folder) {
-  const hudson::BaseBytes base = hudson::ReadBaseBytes(folder);
+  const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(folder);
   return base.hdr ? base.hdr->size() / hudson::MsgHeader::kEncodedLength : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "data/area_record.h"
 #include "data/config.h"
 #include "data/record_file.h"
+#include "doorio/colours.h"
 #include "hudson/hudson_files.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
@@ -22,18 +23,12 @@
 #include "platform/file_system.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 namespace builder {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string t(text);
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
 
 bool ValidFlag(uint8_t flag) { return flag >= '@' && flag <= 'Z'; }
 
@@ -137,16 +132,16 @@ struct CodeColour {
 // The host's colour codes "0" to "9" (or the bytes 0 to 9).
 bool CodeColourOf(unsigned char code, CodeColour* out) {
   static const CodeColour kTable[10] = {
-      {0, 10, false},  // 0
-      {0, 7, false},   // 1
-      {0, 15, false},  // 2
-      {0, 11, false},  // 3
-      {0, 2, false},   // 4
-      {0, 14, false},  // 5
-      {3, 0, false},   // 6
-      {0, 4, false},   // 7
-      {0, 12, true},   // 8
-      {0, 9, false},   // 9
+      {doorio::kBlack, doorio::kLightGreen, false},  // 0
+      {doorio::kBlack, doorio::kLightGrey, false},   // 1
+      {doorio::kBlack, doorio::kWhite, false},       // 2
+      {doorio::kBlack, doorio::kLightCyan, false},   // 3
+      {doorio::kBlack, doorio::kGreen, false},       // 4
+      {doorio::kBlack, doorio::kYellow, false},      // 5
+      {doorio::kCyan, doorio::kBlack, false},        // 6
+      {doorio::kBlack, doorio::kRed, false},         // 7
+      {doorio::kBlack, doorio::kLightRed, true},     // 8
+      {doorio::kBlack, doorio::kLightBlue, false},   // 9
   };
   int digit = -1;
   if (code >= '0' && code <= '9') digit = code - '0';
@@ -160,11 +155,11 @@ bool CodeColourOf(unsigned char code, CodeColour* out) {
 
 void print_area_name(Console& console, std::string_view text) {
   if (text.find('\x03') == std::string_view::npos) {
-    console.SetColour(7);
+    console.SetColour(doorio::kPlainColour);
     console.Write(text);
     return;
   }
-  console.SetColours(0, 7, false);
+  console.SetColours(doorio::kBlack, doorio::kPlainColour, false);
   std::string run;  // characters of one colour, written together
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\x03') {
@@ -212,12 +207,12 @@ void fill_area_record(const data::MessageBoard& b, const std::string& default_ad
 }
 
 static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
-  con.SetColours(0, 7, false);
+  con.SetColours(doorio::kBlack, doorio::kPlainColour, false);
   con.ClearScreen();
-  con.SetColour(11);
+  con.SetColour(doorio::kHeadingColour);
   con.Write("ZARK - Area datafile maker to VELTOR 2.00 for ZUP 2.6e.\n");
   con.Write("\n");
-  con.SetColour(3);
+  con.SetColour(doorio::kLabelColour);
   int16_t counter = 0;
 
   // SHARE is always loaded on Linux: every file below is opened deny-none.
@@ -262,13 +257,13 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
       data::AddressText(status.Zone, status.Net, status.Node, status.Point, status.AddressSuffix);
   const std::string& default_origin = status.Origin;
 
-  con.SetColour(3);
+  con.SetColour(doorio::kLabelColour);
   con.Write("Default node number : ");
-  con.SetColour(14);
+  con.SetColour(doorio::kValueColour);
   con.Write(default_address + "\n");
-  con.SetColour(3);
+  con.SetColour(doorio::kLabelColour);
   con.Write("Default Origin line : ");
-  con.SetColour(14);
+  con.SetColour(doorio::kValueColour);
   con.Write(default_origin + " (" + default_address + ")\n");
   con.Write("\n");
   status_file.Close();
@@ -288,24 +283,24 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     while (const uint8_t* raw = boards.Next()) {
       const data::MessageBoard board = data::MessageBoard::DecodeFrom(raw);
       fill_area_record(board, default_address, default_origin, record.data());
-      con.SetColour(3);
+      con.SetColour(doorio::kLabelColour);
       con.Write("Writing Area #");
-      con.SetColour(14);
+      con.SetColour(doorio::kValueColour);
       con.Write(std::to_string(counter));
-      con.SetColour(3);
+      con.SetColour(doorio::kLabelColour);
       con.Write(" - ");
       print_area_name(con, board.Name);
       con.GotoColumn(50);
-      con.SetColour(3);
+      con.SetColour(doorio::kLabelColour);
       con.Write("- ");
-      con.SetColour(11);
-      con.Write(UpperAscii(board.Path) + "\n");
+      con.SetColour(doorio::kPathColour);
+      con.Write(platform::UpperAsciiText(board.Path) + "\n");
       // The area is written all the same: the sysop may be about to make it.
       const std::string key = std::to_string(board.BaseType) + board.Path;
       auto found = notes.find(key);
       if (found == notes.end()) found = notes.emplace(key, MissingAreaNote(fs, board)).first;
       if (!found->second.empty()) {
-        con.SetColour(12);
+        con.SetColour(doorio::kWarningColour);
         con.Write("   ! Area #" + std::to_string(counter) + ": " + found->second + "\n");
         ++named;
       }
@@ -315,7 +310,7 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
 
     if (named > 0) {
       con.Write("\n");
-      con.SetColour(12);
+      con.SetColour(doorio::kWarningColour);
       con.Write(std::to_string(named) + (named == 1 ? " area names a directory or base that is not "
                                                       "there: the door finds no mail in it.\n"
                                                     : " areas name a directory or base that is not "
@@ -328,12 +323,12 @@ static int RunZarkSteps(platform::FileSystem& fs, Console& con) {
     // The new file goes; the doors keep the areas they had.
     out.Drop();
     con.Write("\n");
-    con.SetColour(12);
+    con.SetColour(doorio::kWarningColour);
     con.Write(had_dat ? "VELTOR.DAT is left as it was.\n" : "No VELTOR.DAT is written.\n");
     throw;
   }
   con.Write("\n");
-  con.SetColour(7);
+  con.SetColour(doorio::kPlainColour);
   con.Write("All done.\n");
   boards.Close();
   return 0;
@@ -409,7 +404,7 @@ int zark_program_main(int argc, const char* const* argv) {
     platform::LinuxFileSystem fs;
     std::unique_ptr<Console> console = MakeStdoutConsole(ansi, utf8);
     code = run_zark(fs, *console);
-    if (ansi) console->SetColours(0, 7, false);
+    if (ansi) console->SetColours(doorio::kBlack, doorio::kPlainColour, false);
   } catch (...) {
     code = 255;
   }

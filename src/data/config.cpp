@@ -2,12 +2,6 @@
 
 namespace data {
 
-std::string WithTrailingBackslash(std::string_view text) {
-  std::string t(text);
-  if (t.empty() || (t.back() != '\\' && t.back() != '/')) t += '\\';
-  return t;
-}
-
 std::vector<std::string> SplitTextLines(std::string_view text, bool eof_mark) {
   std::vector<std::string> lines;
   std::string line;

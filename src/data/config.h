@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace data {
 
 struct ConfigPaths {
@@ -18,9 +20,10 @@ struct ConfigPaths {
 // Longest line kept; characters beyond it are skipped.
 constexpr size_t kConfigLineMax = 255;
 
-// The backslash rule: a "\" is appended unless the text already ends in a
-// separator ("\" or "/"); an empty text becomes a lone "\".
-std::string WithTrailingBackslash(std::string_view text);
+// The backslash rule of the directory lines: a "\" is appended unless the
+// text already ends in a separator ("\" or "/"); an empty line becomes a
+// lone "\".
+using platform::WithTrailingBackslash;
 
 // Splits a DOS text file into lines: CR LF, a lone CR or a lone LF ends a
 // line, the end of the text ends the last one; each line is cut to 255

@@ -25,18 +25,11 @@ const uint8_t* RecordReader::Next() {
   if (short_tail_) platform::RunError(platform::kReadPastEnd);
   if (at_end_) return nullptr;
   block_.resize(record_size_ * block_records_);
+  // Read fills the block unless the file ends first.
   size_t total = 0;
-  // Fill the block; a short read before the end of the file is read again.
-  while (total < block_.size()) {
-    size_t got = 0;
-    uint16_t rc = file_.Read(block_.data() + total, block_.size() - total, &got);
-    if (rc != 0) platform::RunError(rc);
-    if (got == 0) {
-      at_end_ = true;
-      break;
-    }
-    total += got;
-  }
+  const uint16_t rc = file_.Read(block_.data(), block_.size(), &total);
+  if (rc != 0) platform::RunError(rc);
+  if (total < block_.size()) at_end_ = true;
   short_tail_ = total % record_size_ != 0;
   in_block_ = total / record_size_;
   next_ = 0;
@@ -52,14 +45,10 @@ void RecordReader::ReadAt(int64_t index, uint8_t* out) {
   const int64_t keep = file_.Position();
   uint16_t rc = file_.Seek(index * static_cast<int64_t>(record_size_));
   if (rc != 0) platform::RunError(rc);
-  size_t total = 0;
-  while (total < record_size_) {
-    size_t got = 0;
-    rc = file_.Read(out + total, record_size_ - total, &got);
-    if (rc != 0) platform::RunError(rc);
-    if (got == 0) platform::RunError(platform::kReadPastEnd);
-    total += got;
-  }
+  size_t got = 0;
+  rc = file_.Read(out, record_size_, &got);
+  if (rc != 0) platform::RunError(rc);
+  if (got < record_size_) platform::RunError(platform::kReadPastEnd);
   if (keep >= 0) file_.Seek(keep);
 }
 

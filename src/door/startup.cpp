@@ -7,6 +7,7 @@
 
 #include "door/exit_texts.h"
 #include "door/main_menu.h"
+#include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "doorio/stdio_line.h"
 #include "doorio/telnet_line.h"
@@ -114,14 +115,14 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   }
   kit.local_write(std::string(1, kBlock) + " Fossil Driver Active!\r\n");
   if (kit.desqview()) kit.local_write(std::string(1, kBlock) + " Desqview detected.\r\n");
-  kit.door_set_colour(0, 7, 0);
+  kit.door_set_colour(doorio::kBlack, doorio::kPlainColour, 0);
   s.program_name = " Veltor v" + std::string(platform::kVeltorVersion) + " ";
   if (kit.door_share_loaded()) kit.local_write(std::string(1, kBlock) + " Share detected.\r\n");
   s.status_line_on = true;
   v.start_dir = platform::CurrentDirectory();
   kit.door_clear_screen();
   kit.door_show_status_line();
-  kit.door_set_colour(0, 7, 0);
+  kit.door_set_colour(doorio::kBlack, doorio::kPlainColour, 0);
   v.user_found = false;
   v.reply_quoted = false;
   // The call's first line says which drop file gave the caller, and what it
@@ -146,18 +147,18 @@ void MainLoop(session::Veltor& v, const std::function<void(session::Veltor&)>& m
 }  // namespace
 
 void show_goodbye(DoorKit& kit, uint8_t code) {
-  kit.local_set_colour(0, 7, 0);
+  kit.local_set_colour(doorio::kBlack, doorio::kPlainColour, 0);
   kit.local_write(" \r\n");
   if (code >= 1) kit.door_log("Got Exit Error " + std::to_string(code));
   if (code != 0 && code != 7) return;
   kit.state.status_line_on = false;
   kit.door_show_status_line();
   kit.door_clear_screen();
-  doorio::print_centred_line(kit, 3, "Now back to " + bbs_title(kit.state));
+  doorio::print_centred_line(kit, doorio::kLabelColour, "Now back to " + bbs_title(kit.state));
   kit.door_newline();
-  kit.door_write(0, 7, 0, ".");
+  kit.door_write(doorio::kBlack, doorio::kPlainColour, 0, ".");
   kit.door_backspace(' ');
-  kit.door_write(0, 7, 0, " ");
+  kit.door_write(doorio::kBlack, doorio::kPlainColour, 0, " ");
 }
 
 int run_veltor(DoorKit& kit, int argc, const char* const* argv) {

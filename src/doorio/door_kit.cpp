@@ -847,7 +847,7 @@ std::string DoorKit::door_read_line(std::string_view echo_mask, bool capitals, i
       Send("\x07");
       continue;
     }
-    if (capitals && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (capitals) c = static_cast<unsigned char>(platform::UpperAscii(static_cast<char>(c)));
     line += static_cast<char>(c);
     Send(echo_mask.empty() ? std::string(1, static_cast<char>(c)) : std::string(1, echo_mask[0]));
   }
@@ -856,7 +856,7 @@ std::string DoorKit::door_read_line(std::string_view echo_mask, bool capitals, i
 std::string DoorKit::door_read_wrapped_line(int width, int tab, uint8_t colour) {
   width = std::clamp(width, 1, 255);
   if (tab < 1) tab = 1;
-  door_set_colour(0, colour, 0);
+  door_set_colour(kBlack, colour, 0);
   std::string line = state.wrap_carry.substr(0, static_cast<size_t>(width));
   state.wrap_carry.clear();
   Send(line);
@@ -955,26 +955,19 @@ std::string door_proper_case(std::string_view text) {
   std::string out(text);
   bool capital = true;
   for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z' && capital)
-      ch = static_cast<char>(ch - 'a' + 'A');
-    else if (ch >= 'A' && ch <= 'Z' && !capital)
-      ch = static_cast<char>(ch - 'A' + 'a');
+    // Written only where the case changes: this runs for every addressee a
+    // Hudson scan compares.
+    const char folded = capital ? platform::UpperAscii(ch) : platform::LowerAscii(ch);
+    if (folded != ch) ch = folded;
     capital = (ch == ' ' || ch == '-');
   }
   return out;
 }
 
-std::string door_upper_case(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return out;
-}
+std::string door_upper_case(std::string_view text) { return platform::UpperAsciiText(text); }
 
 std::string door_add_backslash(std::string_view text) {
-  if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return std::string(text);
-  return std::string(text) + "\\";
+  return platform::WithTrailingBackslash(text);
 }
 
 std::string door_long_to_text(int64_t value) { return std::to_string(value); }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doorio/colours.h"
 #include "doorio/line.h"
 #include "doorio/screen.h"
 #include "platform/clock.h"
@@ -32,8 +33,8 @@ enum ExitCode : int {
 };
 
 struct Colour {
-  uint8_t background = 0;
-  uint8_t foreground = 7;
+  uint8_t background = kBlack;
+  uint8_t foreground = kPlainColour;
   uint8_t blink = 0;
   bool operator==(const Colour&) const = default;
 };

@@ -3,16 +3,17 @@
 
 #include <cstring>
 
+#include "doorio/colours.h"
 #include "platform/text.h"
 
 namespace doorio {
 
 void print_text(DoorKit& kit, uint8_t colour, std::string_view text) {
-  kit.door_write(0, colour, 0, text);
+  kit.door_write(kBlack, colour, 0, text);
 }
 
 void print_line(DoorKit& kit, uint8_t colour, std::string_view text) {
-  kit.door_write_line(0, colour, 0, text);
+  kit.door_write_line(kBlack, colour, 0, text);
 }
 
 void print_centred(DoorKit& kit, uint8_t colour, std::string_view text) {
@@ -62,7 +63,7 @@ void print_coded(DoorKit& kit, const ColourTable& colours, std::string_view text
   dot();
   // Remembered as grey on black without sending it: the next write in another
   // colour sends its own.
-  kit.state.current_colour = Colour{0, 7, 0};
+  kit.state.current_colour = Colour{kBlack, kPlainColour, 0};
 }
 
 char ask_choice(DoorKit& kit, std::string_view allowed) {
@@ -75,7 +76,7 @@ char ask_choice(DoorKit& kit, std::string_view allowed) {
 void press_any_key(DoorKit& kit) {
   static constexpr std::string_view kPrompt = "Press any key to continue";
   kit.door_newline();
-  print_centred(kit, 15, kPrompt);
+  print_centred(kit, kNoticeColour, kPrompt);
   kit.state.awaiting_input = true;
   kit.door_read_key();
   kit.state.awaiting_input = false;
@@ -107,7 +108,7 @@ void clear_rows_up_to(DoorKit& kit, int top_row) {
   static const std::string kBlanks(79, ' ');
   for (int row = kit.screen().row(); row >= top_row; --row) {
     kit.door_goto(row, 1);
-    print_text(kit, 15, kBlanks);
+    print_text(kit, kNoticeColour, kBlanks);
   }
   kit.door_goto(top_row, 1);
 }
@@ -116,14 +117,13 @@ std::string rule_line(const DoorKit& kit) {
   return std::string(79, kit.state.ansi ? static_cast<char>(196) : '-');
 }
 
-void print_rule_line(DoorKit& kit) { print_line(kit, 14, rule_line(kit)); }
+void print_rule_line(DoorKit& kit) { print_line(kit, kRuleColour, rule_line(kit)); }
 
 char read_answer_key(DoorKit& kit) {
   kit.state.awaiting_input = true;
   char key = kit.door_read_key();
   kit.state.awaiting_input = false;
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-  return key;
+  return platform::UpperAscii(key);
 }
 
 char ask_no_yes(DoorKit& kit) {
@@ -132,13 +132,13 @@ char ask_no_yes(DoorKit& kit) {
 }
 
 void print_no_yes(DoorKit& kit) {
-  print_text(kit, 14, "[");
-  print_text(kit, 11, "N");
-  print_text(kit, 14, "]");
-  print_text(kit, 3, "o/");
-  print_text(kit, 11, "Y");
-  print_text(kit, 3, "es");
-  print_text(kit, 15, " : ");
+  print_text(kit, kValueColour, "[");
+  print_text(kit, kKeyColour, "N");
+  print_text(kit, kValueColour, "]");
+  print_text(kit, kLabelColour, "o/");
+  print_text(kit, kKeyColour, "Y");
+  print_text(kit, kLabelColour, "es");
+  print_text(kit, kAnswerColour, " : ");
 }
 
 }  // namespace doorio

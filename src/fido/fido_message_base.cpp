@@ -17,6 +17,11 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr uint16_t kMissingMessage = 200;
+// Characters of the names and the subject: each field keeps a NUL after them.
+constexpr size_t kNameLength = 35;
+constexpr size_t kSubjectLength = 71;
+// The date part of DateTime, "DD Mon YY  "; the time part follows it.
+constexpr size_t kDatePartLength = 11;
 
 }  // namespace
 
@@ -49,8 +54,9 @@ void FidoMessageBase::EndPartLine() {
 
 void FidoMessageBase::SetDest(const msgbase::NetAddress& address) {
   dest = address;
-  WriteHeaderWord(kDestNetOffset, address.net);
-  WriteHeaderWord(kDestNodeOffset, address.node);
+  header_.DestNet = address.net;
+  header_.DestNode = address.node;
+  StoreHeader();
   if (address.point != 0) {
     EndPartLine();
     WriteLine(std::string(1, kCtrlA) + "TOPT " + std::to_string(address.point));
@@ -64,8 +70,9 @@ void FidoMessageBase::SetDest(const msgbase::NetAddress& address) {
 
 void FidoMessageBase::SetOrig(const msgbase::NetAddress& address) {
   orig = address;
-  WriteHeaderWord(kOrigNetOffset, address.net);
-  WriteHeaderWord(kOrigNodeOffset, address.node);
+  header_.OrigNet = address.net;
+  header_.OrigNode = address.node;
+  StoreHeader();
   if (address.point != 0) {
     EndPartLine();
     WriteLine(std::string(1, kCtrlA) + "FMPT " + std::to_string(address.point));
@@ -77,27 +84,32 @@ void FidoMessageBase::SetOrig(const msgbase::NetAddress& address) {
   }
 }
 
-void FidoMessageBase::WriteHeaderText(size_t offset, size_t max_chars, std::string_view text) {
-  size_t n = std::min(text.size(), max_chars);
-  for (size_t i = 0; i < n; ++i) buffer[offset + i] = static_cast<uint8_t>(text[i]);
-  buffer[offset + n] = 0;
-}
+void FidoMessageBase::StoreHeader() { header_.EncodeTo(buffer.data()); }
 
-void FidoMessageBase::WriteHeaderWord(size_t offset, uint16_t value) {
-  msgbase::EncodeFixed16(&buffer[offset], value);
+// Each text keeps a NUL after it: one character less than its field.
+void FidoMessageBase::SetFrom(std::string_view name) {
+  header_.FromName = std::string(name.substr(0, kNameLength));
+  StoreHeader();
 }
-
-void FidoMessageBase::SetFrom(std::string_view name) { WriteHeaderText(kFromNameOffset, 35, name); }
-void FidoMessageBase::SetTo(std::string_view name) { WriteHeaderText(kToNameOffset, 35, name); }
+void FidoMessageBase::SetTo(std::string_view name) {
+  header_.ToName = std::string(name.substr(0, kNameLength));
+  StoreHeader();
+}
 void FidoMessageBase::SetSubj(std::string_view subject) {
-  WriteHeaderText(kSubjectOffset, 71, subject);
+  header_.Subject = std::string(subject.substr(0, kSubjectLength));
+  StoreHeader();
 }
-void FidoMessageBase::SetCost(uint16_t cost) { WriteHeaderWord(kCostOffset, cost); }
+void FidoMessageBase::SetCost(uint16_t cost) {
+  header_.Cost = cost;
+  StoreHeader();
+}
 void FidoMessageBase::SetReplyTo(int32_t number) {
-  WriteHeaderWord(kReplyToOffset, static_cast<uint16_t>(number));
+  header_.ReplyTo = static_cast<uint16_t>(number);
+  StoreHeader();
 }
 void FidoMessageBase::SetNextReply(int32_t number) {
-  WriteHeaderWord(kNextReplyOffset, static_cast<uint16_t>(number));
+  header_.NextReply = static_cast<uint16_t>(number);
+  StoreHeader();
 }
 
 void FidoMessageBase::SetDate(std::string_view date) {
@@ -105,8 +117,9 @@ void FidoMessageBase::SetDate(std::string_view date) {
   dateText = std::string(date.substr(0, std::min<size_t>(date.size(), 8)));
   // Bytes 144-154: "DD Mon YY  " (blanks where the date text is short).
   std::string part = WrittenDatePart(dateText);
-  part.resize(11, ' ');
-  for (size_t i = 0; i < 11; ++i) buffer[kDateTimeOffset + i] = static_cast<uint8_t>(part[i]);
+  part.resize(kDatePartLength, ' ');
+  std::copy(part.begin(), part.end(), header_.DateTime.begin());
+  StoreHeader();
 }
 
 void FidoMessageBase::SetTime(std::string_view time) {
@@ -114,20 +127,19 @@ void FidoMessageBase::SetTime(std::string_view time) {
   timeText = std::string(time.substr(0, std::min<size_t>(time.size(), 5)));
   // Bytes 155-163: "HH:MM:SS" and a NUL.
   std::string part = WrittenTimePart(time);
-  for (size_t i = 0; i < 9; ++i) {
-    buffer[kDateTimeOffset + 11 + i] = i < part.size() ? static_cast<uint8_t>(part[i]) : 0;
+  for (size_t i = kDatePartLength; i < header_.DateTime.size(); ++i) {
+    const size_t at = i - kDatePartLength;
+    header_.DateTime[i] = at < part.size() ? part[at] : '\0';
   }
+  StoreHeader();
 }
 
-void FidoMessageBase::SetAttribute(uint16_t bit, bool on) {
-  uint16_t word = msgbase::DecodeFixed16(&buffer[kAttributeOffset]);
-  word = on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit);
-  WriteHeaderWord(kAttributeOffset, word);
+void FidoMessageBase::SetAttribute(MsgAttribute bit, bool on) {
+  header_.Set(bit, on);
+  StoreHeader();
 }
 
-bool FidoMessageBase::TestAttribute(uint16_t bit) {
-  return (msgbase::DecodeFixed16(&buffer[kAttributeOffset]) & bit) != 0;
-}
+bool FidoMessageBase::TestAttribute(MsgAttribute bit) { return header_.Has(bit); }
 
 void FidoMessageBase::SetLocal(bool on) { SetAttribute(kAttrLocal, on); }
 void FidoMessageBase::SetRcvd(bool on) { SetAttribute(kAttrReceived, on); }
@@ -189,9 +201,10 @@ uint16_t FidoMessageBase::WriteMsg() {
     currentNumber = 0;
     return kNoMessageNumberLeft;
   }
-  EncodeDosStamp(&buffer[kDateArrivedOffset], msgbase::PackedNow(fs_.clock()));
+  header_.DateArrived = msgbase::PackedNow(fs_.clock());
   EnsureDate();
-  EncodeDosStamp(&buffer[kDateWrittenOffset], PackedStamp(dateText, timeText));
+  header_.DateWritten = PackedStamp(dateText, timeText);
+  StoreHeader();
   size_t end = textPos < static_cast<int32_t>(kMsgHeaderSize) ? kMsgHeaderSize
                                                               : static_cast<size_t>(textPos);
   end = std::min(end, kMsgTextLimit);
@@ -224,10 +237,10 @@ bool FidoMessageBase::EndOfText() { return atEnd; }
 
 std::string FidoMessageBase::GetString(int width) { return WrapString(width); }
 
-std::string FidoMessageBase::GetFrom() { return ReadHeaderString(kFromNameOffset, 35); }
-std::string FidoMessageBase::GetTo() { return ReadHeaderString(kToNameOffset, 35); }
-std::string FidoMessageBase::GetSubj() { return ReadHeaderString(kSubjectOffset, 71); }
-uint16_t FidoMessageBase::GetCost() { return ReadHeaderWord(kCostOffset); }
+std::string FidoMessageBase::GetFrom() { return header_.FromName.substr(0, kNameLength); }
+std::string FidoMessageBase::GetTo() { return header_.ToName.substr(0, kNameLength); }
+std::string FidoMessageBase::GetSubj() { return header_.Subject.substr(0, kSubjectLength); }
+uint16_t FidoMessageBase::GetCost() { return header_.Cost; }
 void FidoMessageBase::EnsureDate() {
   if (!datePending_) return;
   datePending_ = false;
@@ -245,8 +258,8 @@ std::string FidoMessageBase::GetTime() {
   EnsureDate();
   return timeText;
 }
-int32_t FidoMessageBase::GetReplyTo() { return ReadHeaderWord(kReplyToOffset); }
-int32_t FidoMessageBase::GetNextReply() { return ReadHeaderWord(kNextReplyOffset); }
+int32_t FidoMessageBase::GetReplyTo() { return header_.ReplyTo; }
+int32_t FidoMessageBase::GetNextReply() { return header_.NextReply; }
 int32_t FidoMessageBase::GetMsgNum() { return currentNumber; }
 msgbase::NetAddress FidoMessageBase::GetOrig() { return orig; }
 msgbase::NetAddress FidoMessageBase::GetDest() { return dest; }
@@ -344,10 +357,11 @@ void FidoMessageBase::ReadHeader() {
   orig.zone = defaultZone;
   dest.point = 0;
   orig.point = 0;
-  orig.net = ReadHeaderWord(kOrigNetOffset);
-  orig.node = ReadHeaderWord(kOrigNodeOffset);
-  dest.net = ReadHeaderWord(kDestNetOffset);
-  dest.node = ReadHeaderWord(kDestNodeOffset);
+  header_.Reread(buffer.data());
+  orig.net = header_.OrigNet;
+  orig.node = header_.OrigNode;
+  dest.net = header_.DestNet;
+  dest.node = header_.DestNode;
   textPos = kMsgHeaderSize;
   if (loadError != 0) {
     datePending_ = false;
@@ -394,6 +408,7 @@ void FidoMessageBase::StartText() {
 void FidoMessageBase::StartNewMessage() {
   EnsureDate();  // the texts of the message read last stay until set
   ClearFrom(0);
+  header_ = MsgHeader{};
   textPos = kMsgHeaderSize;
   textSize = kMsgHeaderSize;
   dest.zone = 0;
@@ -622,7 +637,7 @@ void FidoMessageBase::ParseKludgeLine(std::string_view line) {
 }
 
 bool FidoMessageBase::ParseDateField() {
-  return ReadDateTime(ReadHeaderString(kDateTimeOffset, 20), &dateText, &timeText);
+  return ReadDateTime(header_.DateTimeText(), &dateText, &timeText);
 }
 
 uint16_t FidoMessageBase::ReadHeaderWord(size_t offset) {

@@ -21,13 +21,14 @@
 
 #include "fido/msg_file.h"
 #include "msgbase/message_base.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 
 namespace fido {
 
 // WriteMsg's code when the area's highest number is 2147483647: no number can
-// follow it (DOS 82, no directory entry can be made).
-constexpr uint16_t kNoMessageNumberLeft = 82;
+// follow it (no directory entry can be made).
+constexpr uint16_t kNoMessageNumberLeft = platform::kDosCannotMake;
 
 class FidoMessageBase : public msgbase::MessageBase {
  public:
@@ -150,10 +151,11 @@ class FidoMessageBase : public msgbase::MessageBase {
   const uint8_t* Buffer() const { return buffer.data(); }
 
  private:
-  void SetAttribute(uint16_t bit, bool on);
-  bool TestAttribute(uint16_t bit);
-  void WriteHeaderWord(size_t offset, uint16_t value);
-  void WriteHeaderText(size_t offset, size_t max_chars, std::string_view text);
+  void SetAttribute(MsgAttribute bit, bool on);
+  bool TestAttribute(MsgAttribute bit);
+  // Writes header_ into the first 190 bytes of the buffer after a change:
+  // the buffer stays the image of the message file.
+  void StoreHeader();
   // Writes a CR first when text has been written and does not end in one.
   void EndPartLine();
   void EnsureListed();
@@ -167,6 +169,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   // Writes `end` bytes of the buffer and a NUL over number + ".Msg".
   uint16_t StoreBuffer(int32_t number, size_t end);
 
+  // The header of the current (or new) message.
+  MsgHeader header_;
   int32_t textPos = kMsgHeaderSize;
   uint16_t loadError = 0;
   bool headerWhole_ = false;

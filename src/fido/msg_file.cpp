@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 
 #include "fido/msg_store.h"
 #include "msgbase/coding.h"
@@ -16,6 +17,30 @@ namespace fido {
 
 namespace {
 
+// Header text fields: offset and width.
+constexpr size_t kFromNameOffset = 0, kNameWidth = 36;
+constexpr size_t kToNameOffset = 36;
+constexpr size_t kSubjectOffset = 72, kSubjectWidth = 72;
+constexpr size_t kDateTimeOffset = 144;
+
+static_assert(kSubjectOffset + kSubjectWidth == kDateTimeOffset);
+static_assert(MsgHeader::kEncodedLength == 188 + 2);  // NextReply is the last field
+
+// The field's characters up to its first NUL, into a text whose storage is
+// kept.
+void DecodeText(const uint8_t* field, size_t width, std::string* text) {
+  const void* nul = std::memchr(field, 0, width);
+  const size_t n =
+      nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : width;
+  text->assign(reinterpret_cast<const char*>(field), n);
+}
+
+void EncodeText(uint8_t* field, size_t width, std::string_view text) {
+  const size_t n = std::min(text.size(), width);
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, width - n);
+}
+
 // 1-based substring, as the stored forms are described by column.
 std::string Columns(std::string_view text, size_t first, size_t count) {
   if (first == 0 || first > text.size()) return {};
@@ -24,15 +49,7 @@ std::string Columns(std::string_view text, size_t first, size_t count) {
 
 // The name "LastRead" in any case.
 bool IsLastReadName(std::string_view name) {
-  if (name.size() != kLastReadFile.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    char w = kLastReadFile[i];
-    if (w >= 'a' && w <= 'z') w = static_cast<char>(w - 'a' + 'A');
-    if (c != w) return false;
-  }
-  return true;
+  return platform::SameAsciiFolded(name, kLastReadFile);
 }
 
 // Entries beyond this would lie past a 32-bit file offset; a negative user
@@ -126,18 +143,66 @@ uint32_t PackedStamp(std::string_view date_text, std::string_view time_text) {
          platform::DosTimeWord(hour, minute, 0);
 }
 
+std::string MsgHeader::DateTimeText() const {
+  return msgbase::DecodeCString(reinterpret_cast<const uint8_t*>(DateTime.data()), DateTime.size(),
+                                DateTime.size());
+}
+
+MsgHeader MsgHeader::DecodeFrom(const uint8_t* r) {
+  MsgHeader h;
+  h.Reread(r);
+  return h;
+}
+
+void MsgHeader::Reread(const uint8_t* r) {
+  DecodeText(r + kFromNameOffset, kNameWidth, &FromName);
+  DecodeText(r + kToNameOffset, kNameWidth, &ToName);
+  DecodeText(r + kSubjectOffset, kSubjectWidth, &Subject);
+  std::memcpy(DateTime.data(), r + kDateTimeOffset, DateTime.size());
+  TimesRead = msgbase::DecodeFixed16(r + 164);
+  DestNode = msgbase::DecodeFixed16(r + 166);
+  OrigNode = msgbase::DecodeFixed16(r + 168);
+  Cost = msgbase::DecodeFixed16(r + 170);
+  OrigNet = msgbase::DecodeFixed16(r + 172);
+  DestNet = msgbase::DecodeFixed16(r + 174);
+  DateWritten = DecodeDosStamp(r + 176);
+  DateArrived = DecodeDosStamp(r + 180);
+  ReplyTo = msgbase::DecodeFixed16(r + 184);
+  Attribute = msgbase::DecodeFixed16(r + 186);
+  NextReply = msgbase::DecodeFixed16(r + 188);
+}
+
+void MsgHeader::EncodeTo(uint8_t* r) const {
+  EncodeText(r + kFromNameOffset, kNameWidth, FromName);
+  EncodeText(r + kToNameOffset, kNameWidth, ToName);
+  EncodeText(r + kSubjectOffset, kSubjectWidth, Subject);
+  std::memcpy(r + kDateTimeOffset, DateTime.data(), DateTime.size());
+  msgbase::EncodeFixed16(r + 164, TimesRead);
+  msgbase::EncodeFixed16(r + 166, DestNode);
+  msgbase::EncodeFixed16(r + 168, OrigNode);
+  msgbase::EncodeFixed16(r + 170, Cost);
+  msgbase::EncodeFixed16(r + 172, OrigNet);
+  msgbase::EncodeFixed16(r + 174, DestNet);
+  EncodeDosStamp(r + 176, DateWritten);
+  EncodeDosStamp(r + 180, DateArrived);
+  msgbase::EncodeFixed16(r + 184, ReplyTo);
+  msgbase::EncodeFixed16(r + 186, Attribute);
+  msgbase::EncodeFixed16(r + 188, NextReply);
+}
+
 MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header) {
-  MsgHeaderTexts t;
-  t.from = msgbase::DecodeCString(header + kFromNameOffset, 36, 36);
-  t.to = msgbase::DecodeCString(header + kToNameOffset, 36, 36);
-  t.subject = msgbase::DecodeCString(header + kSubjectOffset, 72, 72);
-  t.date_time = msgbase::DecodeCString(header + kDateTimeOffset, 20, 20);
-  return t;
+  MsgHeader h = MsgHeader::DecodeFrom(header);
+  return {std::move(h.FromName), std::move(h.ToName), std::move(h.Subject), h.DateTimeText()};
 }
 
 void EncodeDosStamp(uint8_t* field, uint32_t packed) {
   msgbase::EncodeFixed16(field, static_cast<uint16_t>(packed >> 16));
   msgbase::EncodeFixed16(field + 2, static_cast<uint16_t>(packed));
+}
+
+uint32_t DecodeDosStamp(const uint8_t* field) {
+  return (static_cast<uint32_t>(msgbase::DecodeFixed16(field)) << 16) |
+         msgbase::DecodeFixed16(field + 2);
 }
 
 bool ParseMsgNumber(std::string_view file_name, int32_t* number) {

@@ -8,6 +8,7 @@
 // out: an empty directory's highest number counts as 1; 0 is no message.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,23 +26,6 @@ constexpr size_t kMsgBufferSize = 33001;
 // Text characters go up to this position; the byte there stays NUL.
 constexpr size_t kMsgTextLimit = 33000;
 
-// Header field offsets.
-constexpr size_t kFromNameOffset = 0;    // 36 bytes
-constexpr size_t kToNameOffset = 36;     // 36 bytes
-constexpr size_t kSubjectOffset = 72;    // 72 bytes
-constexpr size_t kDateTimeOffset = 144;  // 20 bytes
-constexpr size_t kTimesReadOffset = 164;
-constexpr size_t kDestNodeOffset = 166;
-constexpr size_t kOrigNodeOffset = 168;
-constexpr size_t kCostOffset = 170;
-constexpr size_t kOrigNetOffset = 172;
-constexpr size_t kDestNetOffset = 174;
-constexpr size_t kDateWrittenOffset = 176;  // DOS date word, then time word
-constexpr size_t kDateArrivedOffset = 180;  // DOS date word, then time word
-constexpr size_t kReplyToOffset = 184;
-constexpr size_t kAttributeOffset = 186;
-constexpr size_t kNextReplyOffset = 188;
-
 // Attribute bits of the word at 186.
 enum MsgAttribute : uint16_t {
   kAttrPrivate = 1u << 0,
@@ -55,6 +39,46 @@ enum MsgAttribute : uint16_t {
   kAttrReturnReceiptRequest = 1u << 12,
   kAttrIsReturnReceipt = 1u << 13,
   kAttrAuditRequest = 1u << 14,
+};
+
+// The header of a message file: its first 190 bytes. A text field holds its
+// characters up to a NUL, or fills the whole field without one; the decoder
+// reads no further than the field, the encoder writes every byte of the
+// header, zeros after each text.
+struct MsgHeader {
+  static constexpr size_t kEncodedLength = kMsgHeaderSize;
+
+  std::string FromName;  // 0: 36 bytes
+  std::string ToName;    // 36: 36 bytes
+  std::string Subject;   // 72: 72 bytes
+  // 144: 20 bytes, "DD Mon YY  HH:MM:SS" and a NUL in the form this program
+  // writes. Kept as stored, byte for byte: the date part (bytes 0-10) and the
+  // time part (11-19) are set one at a time.
+  std::array<char, 20> DateTime{};
+  uint16_t TimesRead = 0;    // 164
+  uint16_t DestNode = 0;     // 166
+  uint16_t OrigNode = 0;     // 168
+  uint16_t Cost = 0;         // 170
+  uint16_t OrigNet = 0;      // 172
+  uint16_t DestNet = 0;      // 174
+  uint32_t DateWritten = 0;  // 176: a DOS stamp (EncodeDosStamp)
+  uint32_t DateArrived = 0;  // 180: a DOS stamp
+  uint16_t ReplyTo = 0;      // 184: 0 = none
+  uint16_t Attribute = 0;    // 186: MsgAttribute bits
+  uint16_t NextReply = 0;    // 188: 0 = none
+
+  bool Has(MsgAttribute bit) const { return (Attribute & bit) != 0; }
+  void Set(MsgAttribute bit, bool on) {
+    Attribute =
+        on ? static_cast<uint16_t>(Attribute | bit) : static_cast<uint16_t>(Attribute & ~bit);
+  }
+  // DateTime up to its first NUL.
+  std::string DateTimeText() const;
+  static MsgHeader DecodeFrom(const uint8_t* record);
+  // DecodeFrom into this header, its texts' storage kept: a walk that reads
+  // one header after another allocates nothing for them per message.
+  void Reread(const uint8_t* record);
+  void EncodeTo(uint8_t* record) const;
 };
 
 // The date and time a stored DateTime gives when none of its forms is met.
@@ -79,8 +103,7 @@ bool ReadDateTime(std::string_view field, std::string* date_text, std::string* t
 // a two-digit year below 80 is 20xx.
 uint32_t PackedStamp(std::string_view date_text, std::string_view time_text);
 
-// The header texts as the reader shows them: each field's bytes up to the
-// first NUL (sender and addressee up to 36, subject up to 72, date up to 20).
+// The header texts as the reader shows them: the text fields of MsgHeader.
 struct MsgHeaderTexts {
   std::string from;
   std::string to;
@@ -93,6 +116,7 @@ MsgHeaderTexts DecodeHeaderTexts(const uint8_t* header);
 // then time word, each least significant byte first (26 Jul 1989 19:36 is
 // FA 12 80 9C).
 void EncodeDosStamp(uint8_t* field, uint32_t packed);
+uint32_t DecodeDosStamp(const uint8_t* field);
 
 // The number of a message file name: the part before the first "." when it is
 // a valid decimal number (digits only, at most 2147483647).

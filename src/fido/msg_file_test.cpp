@@ -69,6 +69,83 @@ TEST(DateTimeWrite, DatePartTimePartAndStamp) {
   EXPECT_EQ(PackedStamp("09-06-89", "19:76") & 0xFFFFu, (19u * 2048u + 76u * 32u) & 0xFFFFu);
 }
 
+static_assert(MsgHeader::kEncodedLength == 190);
+
+// A record of `length` zero bytes with runs of bytes laid over it at offsets.
+fixtures::Bytes Golden(size_t length,
+                       std::initializer_list<std::pair<size_t, std::string_view>> runs) {
+  fixtures::Bytes b(length, 0);
+  for (const auto& [offset, bytes] : runs) {
+    for (size_t i = 0; i < bytes.size(); ++i) b.at(offset + i) = static_cast<uint8_t>(bytes[i]);
+  }
+  return b;
+}
+
+// Encodes over a buffer of 0xEE, so a byte the encoder leaves alone shows.
+fixtures::Bytes Encoded(const MsgHeader& h) {
+  fixtures::Bytes b(MsgHeader::kEncodedLength, 0xEE);
+  h.EncodeTo(b.data());
+  return b;
+}
+
+TEST(MsgHeaderCodec, GoldenBytes) {
+  using namespace std::string_view_literals;
+  const fixtures::Bytes golden = Golden(190, {{0, "John Doe"},
+                                              {36, "Jane Roe"},
+                                              {72, "Re: hello"},
+                                              {144, "26 Jul 89  19:36:05"},
+                                              {164, "\x03\x00"sv},          // TimesRead
+                                              {166, "\x02\x01"sv},          // DestNode
+                                              {168, "\x04\x03"sv},          // OrigNode
+                                              {170, "\x06\x05"sv},          // Cost
+                                              {172, "\x08\x07"sv},          // OrigNet
+                                              {174, "\x0A\x09"sv},          // DestNet
+                                              {176, "\xFA\x12\x80\x9C"sv},  // DateWritten
+                                              {180, "\x21\x00\x00\x00"sv},  // DateArrived
+                                              {184, "\x0C\x0B"sv},          // ReplyTo
+                                              {186, "\x05\x01"sv},          // Attribute
+                                              {188, "\x0E\x0D"sv}});        // NextReply
+  const MsgHeader h = MsgHeader::DecodeFrom(golden.data());
+  EXPECT_EQ(h.FromName, "John Doe");
+  EXPECT_EQ(h.ToName, "Jane Roe");
+  EXPECT_EQ(h.Subject, "Re: hello");
+  EXPECT_EQ(h.DateTimeText(), "26 Jul 89  19:36:05");
+  EXPECT_EQ(h.TimesRead, 3);
+  EXPECT_EQ(h.DestNode, 0x0102);
+  EXPECT_EQ(h.OrigNode, 0x0304);
+  EXPECT_EQ(h.Cost, 0x0506);
+  EXPECT_EQ(h.OrigNet, 0x0708);
+  EXPECT_EQ(h.DestNet, 0x090A);
+  EXPECT_EQ(h.DateWritten, PackedStamp("07-26-89", "19:36"));
+  EXPECT_EQ(h.DateArrived, 0x00210000u);  // 1 Jan 1980, 00:00:00
+  EXPECT_EQ(h.ReplyTo, 0x0B0C);
+  EXPECT_TRUE(h.Has(kAttrPrivate));
+  EXPECT_TRUE(h.Has(kAttrReceived));
+  EXPECT_TRUE(h.Has(kAttrLocal));
+  EXPECT_FALSE(h.Has(kAttrCrash));
+  EXPECT_EQ(h.NextReply, 0x0D0E);
+  EXPECT_EQ(Encoded(h), golden);
+
+  // A text that fills its field has no NUL; one longer than its field is cut.
+  MsgHeader longer = h;
+  longer.FromName = std::string(40, 'f');
+  longer.Subject = std::string(80, 's');
+  const fixtures::Bytes bytes = Encoded(longer);
+  EXPECT_EQ(bytes[35], 'f');
+  EXPECT_EQ(bytes[36], 'J');
+  const MsgHeader back = MsgHeader::DecodeFrom(bytes.data());
+  EXPECT_EQ(back.FromName, std::string(36, 'f'));
+  EXPECT_EQ(back.ToName, "Jane Roe");
+  EXPECT_EQ(back.Subject, std::string(72, 's'));
+  EXPECT_EQ(back.DateTimeText(), "26 Jul 89  19:36:05");
+
+  // Reading a header into one that held longer texts leaves nothing of them.
+  MsgHeader reused = back;
+  reused.Reread(golden.data());
+  EXPECT_EQ(Encoded(reused), golden);
+  EXPECT_EQ(reused.FromName, "John Doe");
+}
+
 TEST(HeaderTexts, FieldsCutAtTheirFirstNulOrWidth) {
   fixtures::MsgHeader h;
   h.from = std::string(40, 'F');  // the writer fills 35 and keeps the NUL

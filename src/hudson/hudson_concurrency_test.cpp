@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fixtures/bbs_dir.h"
-#include "hudson/base_check.h"
+#include "fixtures/hudson_check.h"
 #include "hudson/hudson_files.h"
 #include "hudson/hudson_message_base.h"
 #include "platform/fault_file_system.h"
@@ -124,7 +124,8 @@ TEST(HudsonConcurrencyTest, EightWritersAtOnceLeaveEveryMessageAndASoundBase) {
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(ExitCode(writers[w]), 0) << "writer " << w;
   EXPECT_EQ(ExitCode(reader), 0);
 
-  EXPECT_EQ(CheckBase(ReadBaseBytes(dir.path())), std::vector<std::string>{});
+  EXPECT_EQ(fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(dir.path())),
+            std::vector<std::string>{});
   const std::string idx = dir.Read("msgidx.bbs");
   ASSERT_EQ(idx.size(), 3u * kWriters * kMessagesEach);
   std::set<uint16_t> numbers;
@@ -222,7 +223,8 @@ TEST(HudsonConcurrencyTest, AClassicLockOnEitherByteMakesWriteMsgWaitThenSucceed
     ASSERT_TRUE(base.UnlockBase());
     EXPECT_TRUE(ClassicLockFree(dir.Path("msginfo.bbs"), byte));
     base.CloseBase();
-    EXPECT_EQ(CheckBase(ReadBaseBytes(dir.path())), std::vector<std::string>{});
+    EXPECT_EQ(fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(dir.path())),
+              std::vector<std::string>{});
   }
 }
 

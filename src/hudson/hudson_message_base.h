@@ -30,7 +30,9 @@
 #include "hudson/hudson_files.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/message_base.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/run_error.h"
 
 namespace hudson {
 
@@ -39,6 +41,9 @@ constexpr uint16_t kCountersUnreadable = 1;  // OpenBase could not read MSGINFO.
 constexpr uint16_t kLockFailed = 5;          // locking or unlocking the base failed
 constexpr uint16_t kBaseFull = 99;           // no room for a message's blocks or number
 constexpr uint16_t kInconsistentBase = 5000;
+// A record the base needs is not there (the counters cut short, a message's
+// records gone): the code of a read past the end of a file.
+constexpr uint16_t kRecordMissing = platform::kReadPastEnd;
 
 // Text blocks of a message held at once: 130 blocks, 33,150 characters.
 constexpr size_t kTextBufferBlocks = 130;
@@ -164,14 +169,7 @@ class HudsonMessageBase : public msgbase::MessageBase {
   const MsgHeader& Header() const { return header; }
 
  private:
-  // Where each file stood before a message was appended, to cut it back.
-  struct AppendUndo {
-    bool armed = false;
-    int64_t text = 0, hdr = 0, toidx = 0, idx = 0;
-    std::string export_list;  // empty: none written to
-    int64_t export_size = 0;
-  };
-
+  // Opening, reading and the lock (hudson_message_base.cpp).
   std::string FileName(std::string_view name) const;
   // The files another node's CreateBase has made so far, the rest missing.
   bool CreationUnderWay();
@@ -183,19 +181,6 @@ class HudsonMessageBase : public msgbase::MessageBase {
   // message being appended counts as whole (0). Takes no lock, writes
   // nothing.
   int SettledStatus();
-  // Under the lock, before an append: the records a writer ended half way
-  // (its process killed) left that do not make a whole message are cut off;
-  // whole messages numbered above the counters are counted into `info`;
-  // export entries naming header records beyond the whole messages go.
-  void MendUnfinishedAppend();
-  void SetAttribute(uint8_t bit, bool on);
-  void SetNetAttribute(uint8_t bit, bool on);
-  uint8_t* Block(size_t block);
-  // Steps 7 to 11 of a write, and the commits of the appended files.
-  uint16_t AppendRecords(AppendUndo* undo);
-  uint16_t AppendExportEntry(std::string_view name, uint16_t header_record, AppendUndo* undo);
-  // Cuts every file back to where it stood; false when a cut failed.
-  bool RollBack(const AppendUndo& undo);
   uint16_t ReadCounters();
   // Writes the counters to MSGINFO.BBS and commits it.
   uint16_t StoreCounters();
@@ -210,6 +195,31 @@ class HudsonMessageBase : public msgbase::MessageBase {
   void MoveOn();
   bool Inside() const;
   void CloseAll();
+  uint8_t* Block(size_t block);
+  // Whole records of an open file; -1 when its size cannot be had.
+  static int64_t WholeRecords(msgbase::FileVar& f, size_t record_size);
+  static bool ValidBoard(uint16_t board);  // 1..200
+  // Offset of a user's LastRead.Bbs record; false when it lies beyond what a
+  // file offset holds.
+  static bool LastReadOffset(int32_t user_number, int32_t* offset);
+
+  // The writing side (hudson_writing.cpp).
+  // Where each file stood before a message was appended, to cut it back.
+  struct AppendUndo;
+  // Under the lock, before an append: the records a writer ended half way
+  // (its process killed) left that do not make a whole message are cut off;
+  // whole messages numbered above the counters are counted into `info`;
+  // export entries naming header records beyond the whole messages go.
+  void MendUnfinishedAppend();
+  void SetAttribute(uint8_t bit, bool on);
+  void SetNetAttribute(uint8_t bit, bool on);
+  // Under the lock: numbers the message, appends its text, header, addressee
+  // and index records and its export entry, and commits them; `undo` learns
+  // where each file stood.
+  uint16_t AppendRecords(AppendUndo* undo);
+  uint16_t AppendExportEntry(std::string_view name, uint16_t header_record, AppendUndo* undo);
+  // Cuts every file back to where it stood; false when a cut failed.
+  bool RollBack(const AppendUndo& undo);
 
   platform::FileSystem& fs_;
   std::string directory;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fixtures/bbs_dir.h"
+#include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
-#include "hudson/base_check.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
@@ -38,10 +38,11 @@ std::string PString(const std::string& bytes, size_t offset) {
 }
 
 std::string Problems(const std::string& dir, bool allow_partial = false) {
-  CheckOptions options;
+  fixtures::HudsonCheckOptions options;
   options.allow_partial_last_record = allow_partial;
   std::string all;
-  for (const std::string& p : CheckBase(ReadBaseBytes(dir), options)) all += p + "\n";
+  for (const std::string& p : fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(dir), options))
+    all += p + "\n";
   return all;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "msgbase/coding.h"
+#include "platform/text.h"
 
 namespace jam {
 
@@ -28,24 +29,13 @@ struct CrcTable {
 
 void PutSignature(uint8_t* p) { std::memcpy(p, kSignature.data(), kSignature.size()); }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 }  // namespace
 
 uint32_t JamCrc(std::string_view text) {
   static const CrcTable table;
   uint32_t crc = 0xFFFFFFFFu;
   for (char ch : text) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+    const uint8_t c = static_cast<uint8_t>(platform::LowerAscii(ch));
     crc = table.entry[(crc ^ c) & 0xFF] ^ (crc >> 8);
   }
   return crc;
@@ -183,25 +173,15 @@ void LastReadRecord::EncodeTo(uint8_t* record) const {
 }
 
 uint32_t JamStamp(const platform::LocalTime& t) {
-  const int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  const int64_t days = platform::DaysFromCivil(t.year, t.month, t.day);
   const int64_t seconds = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
   return static_cast<uint32_t>(std::clamp<int64_t>(seconds, 0, 0xFFFFFFFF));
 }
 
 platform::LocalTime StampTime(uint32_t stamp) {
-  const int64_t days = stamp / 86400;
   const int64_t rest = stamp % 86400;
-  // The civil date of a day count (days from 1970-01-01).
-  const int64_t z = days + 719468;
-  const int64_t era = z / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
   platform::LocalTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+  platform::CivilFromDays(stamp / 86400, &t.year, &t.month, &t.day);
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);

@@ -23,16 +23,6 @@ constexpr int64_t kRecordsPerBlock =
 // headers and their subfields fit.
 constexpr size_t kHeaderProbe = 4096;
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // A name or subject as the header gives it: up to a closing NUL (some tools
 // write one), at most the format's 100 characters.
 std::string NameOfData(std::string_view data) {
@@ -383,7 +373,8 @@ bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const
   const Subfield* receiver = FirstOf(subfields, kReceiverName);
   const std::string to = receiver != nullptr ? NameOfData(receiver->Data) : std::string();
   for (const std::string& name : wanted.names) {
-    if (wanted.match == NameMatch::kExact ? to == name : SameFolded(to, name)) return true;
+    if (wanted.match == NameMatch::kExact ? to == name : platform::SameAsciiFolded(to, name))
+      return true;
   }
   return false;
 }

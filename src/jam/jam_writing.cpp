@@ -17,8 +17,8 @@ namespace jam {
 
 namespace {
 
-// DOS "general failure": the size of an open file could not be had.
-constexpr uint16_t kGeneralFailure = 31;
+// The size of an open file could not be had.
+constexpr uint16_t kGeneralFailure = platform::kDosGeneralFailure;
 
 // Opens an existing file of the base for writing.
 bool OpenForWriting(msgbase::FileVar& f, const std::string& name) {

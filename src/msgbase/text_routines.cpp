@@ -19,9 +19,9 @@ bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
 }  // namespace
 
 void AddBackslash(std::string& text) {
+  // No directory stays none, and a text of the full length stays as it is.
   if (text.empty() || text.size() >= kMaxText) return;
-  if (text.back() == '\\' || text.back() == '/') return;
-  text += '\\';
+  text = platform::WithTrailingBackslash(text);
 }
 
 std::string WithBackslash(std::string_view text) {
@@ -78,13 +78,7 @@ std::string AddrToText(const NetAddress& address) {
   return s;
 }
 
-std::string UpperText(std::string_view text) {
-  std::string s(Capped(text));
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+std::string UpperText(std::string_view text) { return platform::UpperAsciiText(Capped(text)); }
 
 std::string PadLeft(std::string_view text, char fill, size_t width) {
   if (width > kMaxText) width = kMaxText;

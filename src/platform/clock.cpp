@@ -45,8 +45,17 @@ class RealClock : public Clock {
   }
 };
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back
-// (H. Hinnant's civil calendar algorithms).
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+// H. Hinnant's civil calendar algorithms.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -69,16 +78,6 @@ void CivilFromDays(int64_t z, int* year, int* month, int* day) {
   *month = static_cast<int>(m);
   *day = static_cast<int>(d);
 }
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-}  // namespace
 
 Clock& SystemClock() {
   static RealClock clock;

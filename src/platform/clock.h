@@ -47,6 +47,11 @@ class FakeClock : public Clock {
   int64_t ms_ = 0;
 };
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and
+// the date of such a day count.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+void CivilFromDays(int64_t days, int* year, int* month, int* day);
+
 // DOS packed date-time: date word (year-1980)*512 + month*32 + day in the high
 // 16 bits, time word hour*2048 + minute*32 + second/2 in the low 16 bits.
 uint32_t PackDosDateTime(const LocalTime& t);

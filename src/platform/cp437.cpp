@@ -1,7 +1,8 @@
 #include "platform/cp437.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "platform/text.h"
 
 namespace platform {
 
@@ -116,7 +117,7 @@ bool LocaleIsUtf8() {
   }
   if (value == nullptr) return false;
   std::string text(value);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text) c = LowerAscii(c);
   return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
 }
 

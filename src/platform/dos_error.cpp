@@ -37,37 +37,37 @@ uint16_t DosErrorFromErrno(int err) {
     case EEXIST:
       return kDosFileExists;
     default:
-      return 31;  // general failure
+      return kDosGeneralFailure;
   }
 }
 
 const char* DosErrorDescription(uint16_t code) {
   switch (code) {
-    case 2:
+    case kDosFileNotFound:
       return "File not found";
-    case 3:
+    case kDosPathNotFound:
       return "Path not found";
-    case 4:
+    case kDosTooManyOpenFiles:
       return "Too many open files";
-    case 5:
+    case kDosAccessDenied:
       return "File access denied";
-    case 6:
+    case kDosBadHandle:
       return "Bad file handle";
-    case 8:
+    case kDosOutOfMemory:
       return "Not enough memory";
-    case 12:
+    case kDosBadAccessCode:
       return "Bad file access code";
-    case 15:
+    case kDosBadDrive:
       return "Bad drive number";
-    case 16:
+    case kDosCurrentDirectory:
       return "Can't remove current dir";
-    case 17:
+    case kDosNotSameDrive:
       return "Can't rename across drives";
-    case 33:
+    case kDosLockViolation:
       return "Lock violation";
-    case 39:
+    case kDosDiskFull:
       return "Disk full";
-    case 80:
+    case kDosFileExists:
       return "File exists";
     default:
       return nullptr;

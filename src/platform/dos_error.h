@@ -16,13 +16,20 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosBadHandle = 6,
   kDosOutOfMemory = 8,
+  kDosBadAccessCode = 12,
+  kDosBadDrive = 15,
+  kDosCurrentDirectory = 16,  // the current directory cannot be removed
+  kDosNotSameDrive = 17,      // a rename across drives
+  kDosGeneralFailure = 31,
   kDosLockViolation = 33,
   kDosDiskFull = 39,
   kDosFileExists = 80,
+  kDosCannotMake = 82,  // no directory entry can be made
 };
 
-// Maps an errno value to its DOS code. Unknown values map to 5 (access denied)
-// only where they are permission-like; everything else becomes 31 (general failure).
+// Maps an errno value to its DOS code. Unknown values map to kDosAccessDenied
+// only where they are permission-like; everything else becomes
+// kDosGeneralFailure.
 uint16_t DosErrorFromErrno(int err);
 
 // What a DOS code means, in the words of the DOS run-time texts ("File not

@@ -21,8 +21,6 @@ constexpr size_t kCacheSlots = 8;
 // file systems a BBS keeps its files on (2 s on FAT).
 constexpr time_t kSettledSeconds = 3;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string Join(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (!out.empty() && out.back() != '/') out += '/';
@@ -458,7 +456,7 @@ uint16_t DosPathResolver::ResolveForCreate(std::string_view dos_path, std::strin
   }
   if (last.find('\0') != std::string_view::npos) return kDosPathNotFound;
   std::string found;
-  if (!MatchComponent(dir, last, &found)) found = LowerAsciiCopy(last);
+  if (!MatchComponent(dir, last, &found)) found = LowerAsciiText(last);
   *out = dir.empty() ? found : Join(dir, found);
   return kDosOk;
 }
@@ -475,11 +473,8 @@ void SplitDosPath(std::string_view dos_path, std::string* dir, std::string* name
 
 char DriveLetterOf(std::string_view dos_path) {
   if (!StartsWithDrive(dos_path)) return 0;
-  const char c = dos_path[0];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return UpperAscii(dos_path[0]);
 }
-
-bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
 
 std::string CurrentDirectory() {
   std::string dir = CurrentDirectoryText();

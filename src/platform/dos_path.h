@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace platform {
 
 class DosPathResolver {
@@ -145,13 +147,10 @@ template <typename DriveCheck>
 std::string UnmappedDriveText(std::string_view dos_path, DriveCheck mapped) {
   const char letter = DriveLetterOf(dos_path);
   if (letter == 0 || mapped(letter)) return {};
-  const char lower = static_cast<char>(letter - 'A' + 'a');
+  const char lower = LowerAscii(letter);
   return std::string("drive ") + letter + ": is not mapped: link dosdevices/" + lower +
          ": to the folder that stands for it";
 }
-
-// True if the text ends in "\" or "/".
-bool EndsWithSeparator(std::string_view text);
 
 // The current directory as a text (no trailing separator unless it is "/").
 std::string CurrentDirectory();

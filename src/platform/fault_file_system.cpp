@@ -189,7 +189,7 @@ uint16_t FaultFileSystem::Check(FsOp op, std::string_view name, size_t* partial)
     if (!r.name_part.empty()) {
       // Names are matched without regard to case, as the program spells them
       // in several ways.
-      if (LowerAsciiCopy(name).find(LowerAsciiCopy(r.name_part)) == std::string::npos) continue;
+      if (LowerAsciiText(name).find(LowerAsciiText(r.name_part)) == std::string::npos) continue;
     }
     const int index = r.seen++;
     if (index < r.after) continue;

@@ -54,6 +54,10 @@ class File {
  public:
   virtual ~File() = default;
   // Reads up to count bytes at the current position; *got is what was read.
+  // The buffer is filled unless the file ends first: fewer bytes than asked
+  // means the end of the file, and no further call is needed to find that
+  // out (an implementation reading a pipe or a terminal reads on until it
+  // has them all or meets the end).
   virtual uint16_t Read(void* buffer, size_t count, size_t* got) = 0;
   // Writes all count bytes at the current position; a short write is 39.
   virtual uint16_t Write(const void* buffer, size_t count) = 0;

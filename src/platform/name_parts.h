@@ -11,19 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace platform {
-
-// An ASCII capital as its small letter; any other byte as it is.
-inline char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The text with its ASCII capitals as small letters.
-inline std::string LowerAsciiCopy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
 
 // True if the text begins with a drive: an ASCII letter and ":".
 inline bool StartsWithDrive(std::string_view text) {

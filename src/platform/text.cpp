@@ -21,4 +21,32 @@ std::string ThreeDigits(int number) {
   return text;
 }
 
+bool EndsWithSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
+
+std::string WithTrailingBackslash(std::string_view text) {
+  std::string out(text);
+  if (!EndsWithSeparator(out)) out += '\\';
+  return out;
+}
+
+std::string LowerAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+std::string UpperAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+bool SameAsciiFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -8,28 +8,35 @@
 namespace reply {
 
 using doorio::DoorKit;
-using doorio::kCyan;
-using doorio::kLightBlue;
-using doorio::kLightCyan;
-using doorio::kLightGreen;
-using doorio::kLightMagenta;
-using doorio::kLightRed;
-using doorio::kRed;
+using doorio::kAnswerColour;
+using doorio::kBlack;
+using doorio::kDeclinedColour;
+using doorio::kDoneColour;
+using doorio::kEditorTextColour;
+using doorio::kKeyColour;
+using doorio::kLabelColour;
+using doorio::kMarkColour;
+using doorio::kNoticeColour;
+using doorio::kNumberColour;
+using doorio::kQuestionColour;
+using doorio::kQuoteColour;
+using doorio::kRangeColour;
 using doorio::kValueColour;
-using doorio::kWhite;
+using doorio::kWarningColour;
+using doorio::kWarningFrameColour;
 using doorio::print_line;
 using doorio::print_text;
 
 namespace {
 
 void menu_item(DoorKit& kit, std::string_view letter, std::string_view text, bool end_line) {
-  print_text(kit, 14, "<");
-  print_text(kit, 11, letter);
-  print_text(kit, 14, ">");
+  print_text(kit, kValueColour, "<");
+  print_text(kit, kKeyColour, letter);
+  print_text(kit, kValueColour, ">");
   if (end_line) {
-    print_line(kit, 3, text);
+    print_line(kit, kLabelColour, text);
   } else {
-    print_text(kit, 3, text);
+    print_text(kit, kLabelColour, text);
   }
 }
 
@@ -66,17 +73,18 @@ void list_reply(session::Veltor& v, const ReplyText& text, bool numbered) {
     const std::string& line = text.line(i);
     if (numbered) {
       std::string number = doorio::door_int_to_text(i);
-      print_text(kit, 13, std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number);
-      print_text(kit, 14, ":");
+      print_text(kit, kNumberColour,
+                 std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number);
+      print_text(kit, kValueColour, ":");
     }
-    uint8_t colour = 3;
+    uint8_t colour = kLabelColour;
     size_t mark = line.find('>');
     if (mark != std::string::npos && mark < quote_reach) {
-      colour = 11;
+      colour = kQuoteColour;
     } else if (line.size() >= 2 && line[1] == '*') {
-      colour = 15;
+      colour = kNoticeColour;
     } else if (line.compare(0, 3, "---") == 0) {
-      colour = 9;
+      colour = kMarkColour;
     }
     print_line(kit, colour, line);
     if (kit.screen().row() > 21) {
@@ -85,9 +93,9 @@ void list_reply(session::Veltor& v, const ReplyText& text, bool numbered) {
     }
   }
   doorio::print_rule_line(kit);
-  print_text(kit, 15, "---===>");
-  print_text(kit, 14, " Total lines: ");
-  print_line(kit, 11, doorio::door_int_to_text(text.next_line - 1));
+  print_text(kit, kNoticeColour, "---===>");
+  print_text(kit, kValueColour, " Total lines: ");
+  print_line(kit, kRangeColour, doorio::door_int_to_text(text.next_line - 1));
   kit.door_newline();
 }
 
@@ -103,15 +111,15 @@ std::string read_text(DoorKit& kit, int maximum) {
 int read_number(DoorKit& kit) { return doorio::door_text_to_int(read_text(kit, 3)); }
 
 void echo_key(DoorKit& kit, char key) {
-  print_line(kit, 14, std::string(1, key));
+  print_line(kit, kValueColour, std::string(1, key));
   kit.door_newline();
 }
 
 // "Line number to delete (1-n)? " and the number typed.
 int ask_line_number(DoorKit& kit, const ReplyText& text, std::string_view what,
                     uint8_t tail_colour) {
-  print_text(kit, 3, std::string("Line number to ") + std::string(what) + " (");
-  print_text(kit, 11, "1-" + doorio::door_int_to_text(text.next_line - 1));
+  print_text(kit, kLabelColour, std::string("Line number to ") + std::string(what) + " (");
+  print_text(kit, kRangeColour, "1-" + doorio::door_int_to_text(text.next_line - 1));
   print_text(kit, tail_colour, ")? ");
   return read_number(kit);
 }
@@ -119,7 +127,7 @@ int ask_line_number(DoorKit& kit, const ReplyText& text, std::string_view what,
 bool valid_line(const ReplyText& text, int n) { return n >= 1 && n < text.next_line; }
 
 void continue_message(DoorKit& kit) {
-  print_line(kit, 15, "Continue your message...");
+  print_line(kit, kNoticeColour, "Continue your message...");
   doorio::print_rule_line(kit);
 }
 
@@ -127,17 +135,18 @@ void time_warning(session::Veltor& v) {
   DoorKit& kit = v.kit;
   switch (kit.state.time_left) {
     case 3:
-      kit.door_write_line(0, 12, 1,
+      kit.door_write_line(kBlack, kWarningColour, 1,
                           "You have 3 minutes left online.  Please finish your message quickly.");
       break;
     case 2:
-      kit.door_write_line(0, 12, 1,
+      kit.door_write_line(kBlack, kWarningColour, 1,
                           "You have 2 minutes left online.  Please finish your message quickly.");
       break;
     case 1:
       kit.door_write_line(
-          0, 12, 1, "You have 1 minutes left online.  Please save your message now or it will be");
-      kit.door_write_line(0, 12, 1, "will be aborted.");
+          kBlack, kWarningColour, 1,
+          "You have 1 minutes left online.  Please save your message now or it will be");
+      kit.door_write_line(kBlack, kWarningColour, 1, "will be aborted.");
       break;
     default:
       break;
@@ -148,13 +157,13 @@ void time_warning(session::Veltor& v) {
 // end with one, the block's header, the quoted lines, the closing line.
 void quote_again(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
-  print_line(kit, 14, "Q");
+  print_line(kit, kValueColour, "Q");
   const bool need_gap = text.next_line > 1 && !text.line(text.next_line - 1).empty();
   // Room for the gap, the header, one quoted line and the closing line.
   const int needed = (need_gap ? 1 : 0) + 3;
   if (text.room() < needed) {
     kit.door_newline();
-    print_line(kit, 12, kTooLongText);
+    print_line(kit, kWarningColour, kTooLongText);
     return;
   }
   if (need_gap) text.Append("");
@@ -175,7 +184,7 @@ void quote_again(session::Veltor& v, ReplyText& text) {
   list_reply(v, text, false);
   if (text.next_line > ReplyText::kLineLimit) {
     kit.door_newline();
-    print_line(kit, 12, kTooLongText);
+    print_line(kit, kWarningColour, kTooLongText);
   } else {
     continue_message(kit);
   }
@@ -192,12 +201,12 @@ MenuResult after_answer(char answer) {
 
 MenuResult abort_message(DoorKit& kit) {
   echo_key(kit, 'A');
-  print_text(kit, kLightRed, "Abort? ");
+  print_text(kit, kWarningColour, "Abort? ");
   const char answer = doorio::ask_no_yes(kit);
   print_line(kit, kValueColour, answer == 'Y' ? "Yes" : "No");
   kit.door_newline();
   if (answer != 'Y') return after_answer(answer);
-  print_line(kit, kLightRed, "Message aborted");
+  print_line(kit, kWarningColour, "Message aborted");
   kit.door_newline();
   return MenuResult::kAbort;
 }
@@ -205,14 +214,14 @@ MenuResult abort_message(DoorKit& kit) {
 MenuResult start_over(DoorKit& kit, ReplyText& text) {
   text.next_line = 1;
   echo_key(kit, 'B');
-  print_line(kit, kWhite, "Message cleared.... Hit \"C\" to Restart your Message");
+  print_line(kit, kNoticeColour, "Message cleared.... Hit \"C\" to Restart your Message");
   return MenuResult::kStay;
 }
 
 MenuResult continue_typing(DoorKit& kit, const ReplyText& text) {
   if (text.next_line > ReplyText::kLineLimit) {
     echo_key(kit, 'C');
-    print_line(kit, kLightRed, kTooLongText);
+    print_line(kit, kWarningColour, kTooLongText);
     return MenuResult::kStay;
   }
   kit.door_newline();
@@ -222,31 +231,31 @@ MenuResult continue_typing(DoorKit& kit, const ReplyText& text) {
 
 MenuResult delete_line(DoorKit& kit, ReplyText& text) {
   echo_key(kit, 'D');
-  text.DeleteLine(ask_line_number(kit, text, "delete", kCyan));
+  text.DeleteLine(ask_line_number(kit, text, "delete", kLabelColour));
   return MenuResult::kStay;
 }
 
 MenuResult edit_line(DoorKit& kit, ReplyText& text) {
   echo_key(kit, 'E');
-  const int n = ask_line_number(kit, text, "update", kCyan);
+  const int n = ask_line_number(kit, text, "update", kLabelColour);
   if (!valid_line(text, n)) return MenuResult::kStay;
   kit.door_newline();
-  print_line(kit, kLightCyan, text.line(n));
+  print_line(kit, kQuoteColour, text.line(n));
   kit.door_newline();
-  print_text(kit, kCyan, "Old String ");
-  print_text(kit, kWhite, ": ");
+  print_text(kit, kLabelColour, "Old String ");
+  print_text(kit, kAnswerColour, ": ");
   const std::string old_text = read_text(kit, 77);
-  print_text(kit, kCyan, "New String ");
-  print_text(kit, kWhite, ": ");
+  print_text(kit, kLabelColour, "New String ");
+  print_text(kit, kAnswerColour, ": ");
   const std::string new_text = read_text(kit, 77);
   std::string line = text.line(n);
   replace_in_line(line, old_text, new_text);
   text.set_line(n, line);
   kit.door_newline();
-  print_text(kit, kCyan, "Line now reads");
-  print_line(kit, kWhite, ":");
+  print_text(kit, kLabelColour, "Line now reads");
+  print_line(kit, kAnswerColour, ":");
   kit.door_newline();
-  print_line(kit, kLightCyan, text.line(n));
+  print_line(kit, kQuoteColour, text.line(n));
   kit.door_newline();
   return MenuResult::kStay;
 }
@@ -255,29 +264,29 @@ MenuResult insert_line(DoorKit& kit, ReplyText& text) {
   echo_key(kit, 'I');
   if (text.room() < 1) {
     // Every line is in use: nothing can be moved down.
-    print_line(kit, kLightRed, kTooLongText);
+    print_line(kit, kWarningColour, kTooLongText);
     return MenuResult::kStay;
   }
-  const int n = ask_line_number(kit, text, "insert before", kCyan);
+  const int n = ask_line_number(kit, text, "insert before", kLabelColour);
   if (!text.InsertBefore(n)) return MenuResult::kStay;
-  print_text(kit, kCyan, "New line");
-  print_line(kit, kWhite, ":");
+  print_text(kit, kLabelColour, "New line");
+  print_line(kit, kAnswerColour, ":");
   text.set_line(n, read_text(kit, 77));
   kit.door_newline();
-  print_line(kit, kLightGreen, "New line inserted");
+  print_line(kit, kDoneColour, "New line inserted");
   return MenuResult::kStay;
 }
 
 MenuResult list_message(session::Veltor& v, const ReplyText& text) {
   DoorKit& kit = v.kit;
   echo_key(kit, 'L');
-  print_text(kit, kWhite, "With line numbers? ");
+  print_text(kit, kNoticeColour, "With line numbers? ");
   const char answer = doorio::ask_no_yes(kit);
   const bool numbered = answer == 'Y';
   if (numbered) {
-    print_line(kit, kLightGreen, "Yes");
+    print_line(kit, kDoneColour, "Yes");
   } else {
-    print_line(kit, kRed, "No");
+    print_line(kit, kDeclinedColour, "No");
   }
   kit.door_clear_screen();
   list_reply(v, text, numbered);
@@ -286,13 +295,13 @@ MenuResult list_message(session::Veltor& v, const ReplyText& text) {
 
 MenuResult replace_line(DoorKit& kit, ReplyText& text) {
   echo_key(kit, 'R');
-  const int n = ask_line_number(kit, text, "replace", kLightMagenta);
+  const int n = ask_line_number(kit, text, "replace", kNumberColour);
   if (!valid_line(text, n)) return MenuResult::kStay;
-  print_text(kit, kCyan, "Old line reads");
-  print_line(kit, kWhite, ": ");
-  print_line(kit, kLightCyan, text.line(n));
-  print_text(kit, kCyan, "Enter a new line to replace it with");
-  print_line(kit, kWhite, ": ");
+  print_text(kit, kLabelColour, "Old line reads");
+  print_line(kit, kAnswerColour, ": ");
+  print_line(kit, kQuoteColour, text.line(n));
+  print_text(kit, kLabelColour, "Enter a new line to replace it with");
+  print_line(kit, kAnswerColour, ": ");
   text.set_line(n, read_text(kit, 77));
   return MenuResult::kStay;
 }
@@ -305,10 +314,10 @@ MenuResult command_menu(session::Veltor& v, ReplyText& text) {
     kit.door_newline();
     show_command_menu(kit, true);
     kit.door_newline();
-    print_text(kit, kLightCyan, "Which do you want? ");
-    print_text(kit, kLightBlue, "<");
-    print_text(kit, kCyan, "A,B,C,D,E,I,L,R,S,Q");
-    print_text(kit, kLightBlue, ">");
+    print_text(kit, kQuestionColour, "Which do you want? ");
+    print_text(kit, kMarkColour, "<");
+    print_text(kit, kLabelColour, "A,B,C,D,E,I,L,R,S,Q");
+    print_text(kit, kMarkColour, ">");
     print_text(kit, kValueColour, ": ");
     MenuResult result = MenuResult::kStay;
     switch (doorio::ask_choice(kit, "ABCDEILRSQ")) {
@@ -355,28 +364,29 @@ EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
   DoorKit& kit = v.kit;
   for (;;) {
     if (kit.state.time_left < 1) {
-      kit.door_write_line(0, 12, 1, "Time limit exceeded.  The world will never see this message.");
+      kit.door_write_line(kBlack, kWarningColour, 1,
+                          "Time limit exceeded.  The world will never see this message.");
       kit.door_newline();
-      kit.door_write_line(0, 12, 1, "Message aborted");
+      kit.door_write_line(kBlack, kWarningColour, 1, "Message aborted");
       return EditOutcome::kAbort;
     }
     if (text.room() < 1) {
       // All 200 lines are used: typing would store outside the reply, so the
       // menu opens instead, where lines can be deleted or the reply saved.
       kit.door_newline();
-      print_line(kit, 12, kTooLongText);
+      print_line(kit, kWarningColour, kTooLongText);
       kit.state.wrap_carry.clear();
     } else {
       time_warning(v);
       kit.state.awaiting_input = true;
-      std::string line = kit.door_read_wrapped_line(72, 8, 15);
+      std::string line = kit.door_read_wrapped_line(72, 8, kEditorTextColour);
       kit.state.awaiting_input = false;
       if (!line.empty()) {
         text.Append(line);
         if (text.next_line + 4 == ReplyText::kLineLimit) {
-          print_text(kit, 4, "= only ");
-          print_text(kit, 12, "5");
-          print_line(kit, 4, " lines left =");
+          print_text(kit, kWarningFrameColour, "= only ");
+          print_text(kit, kWarningColour, "5");
+          print_line(kit, kWarningFrameColour, " lines left =");
         }
         continue;
       }

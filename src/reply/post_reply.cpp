@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bases/base_factory.h"
+#include "doorio/colours.h"
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
@@ -198,7 +199,7 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
       if (note != nullptr) {
         std::string line = note + doorio::door_long_to_text(number);
         kit.door_log(line);
-        doorio::print_line(kit, 3, line);
+        doorio::print_line(kit, doorio::kLabelColour, line);
       }
     }
     if (error != 0) {

@@ -13,9 +13,9 @@
 #include "doorio/door_kit.h"
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_harness.h"
+#include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/recording_message_base.h"
-#include "hudson/base_check.h"
 #include "hudson/hudson_files.h"
 #include "msgbase/base_id.h"
 #include "platform/dos_error.h"
@@ -243,7 +243,7 @@ TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKi
     if (c.netmail) {
       EXPECT_EQ(base.Read("netmail.bbs"), std::string(c.netmail, 2));
     }
-    EXPECT_TRUE(hudson::CheckBase(hudson::ReadBaseBytes(base.path())).empty());
+    EXPECT_TRUE(fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(base.path())).empty());
   }
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }

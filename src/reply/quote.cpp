@@ -3,10 +3,26 @@
 #include <string>
 #include <vector>
 
+#include "doorio/colours.h"
 #include "reply/msgtmp.h"
 
 namespace reply {
 
+using doorio::kBlack;
+using doorio::kDoneColour;
+using doorio::kFirstCycleColour;
+using doorio::kHeadingColour;
+using doorio::kKeyColour;
+using doorio::kLabelColour;
+using doorio::kLastCycleColour;
+using doorio::kMarkColour;
+using doorio::kQuestionMarkColour;
+using doorio::kQuoteColour;
+using doorio::kRangeColour;
+using doorio::kRulerColour;
+using doorio::kWarningColour;
+using doorio::kWarningFrameColour;
+using doorio::kWordStartColour;
 using doorio::print_line;
 using doorio::print_text;
 
@@ -14,9 +30,9 @@ namespace {
 
 // Shown when quoting leaves five of the 199 lines.
 void five_lines_left(doorio::DoorKit& kit) {
-  print_text(kit, 4, "=");
-  print_text(kit, 12, "5");
-  print_line(kit, 4, " lines left =");
+  print_text(kit, kWarningFrameColour, "=");
+  print_text(kit, kWarningColour, "5");
+  print_line(kit, kWarningFrameColour, " lines left =");
 }
 
 }  // namespace
@@ -53,15 +69,15 @@ std::string quote_line(std::string_view text) {
 }
 
 void show_quote_legend(doorio::DoorKit& kit) {
-  print_text(kit, 3, "Enter \"");
-  print_text(kit, 11, "A");
-  print_text(kit, 3, "\"dd the whole line, \"");
-  print_text(kit, 11, "P");
-  print_text(kit, 3, "\"art of the line, \"");
-  print_text(kit, 11, "S");
-  print_text(kit, 3, "\"kip it, ");
-  print_text(kit, 11, "Q");
-  print_line(kit, 3, "\"uit : ");
+  print_text(kit, kLabelColour, "Enter \"");
+  print_text(kit, kKeyColour, "A");
+  print_text(kit, kLabelColour, "\"dd the whole line, \"");
+  print_text(kit, kKeyColour, "P");
+  print_text(kit, kLabelColour, "\"art of the line, \"");
+  print_text(kit, kKeyColour, "S");
+  print_text(kit, kLabelColour, "\"kip it, ");
+  print_text(kit, kKeyColour, "Q");
+  print_line(kit, kLabelColour, "\"uit : ");
 }
 
 namespace {
@@ -79,29 +95,29 @@ bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   doorio::DoorKit& kit = v.kit;
   const int length = static_cast<int>(line.size());
   kit.door_clear_screen();
-  print_line(kit, 11, "The numbers in blue below indicate the start of each word.");
+  print_line(kit, kHeadingColour, "The numbers in blue below indicate the start of each word.");
   kit.door_newline();
-  print_line(kit, 14,
+  print_line(kit, kRulerColour,
              "         111111111122222222223333333333444444444455555555556666666666777777777");
-  print_line(kit, 14,
+  print_line(kit, kRulerColour,
              "123456789012345678901234567890123456789012345678901234567890123456789012345678");
-  print_line(kit, 9,
+  print_line(kit, kMarkColour,
              "----|----|----|----|----|----|----|----|----|----|----|----|----|----|----|---");
-  int colour = 10;
+  uint8_t colour = kFirstCycleColour;
   for (int i = 1; i <= length; ++i) {
     kit.door_goto(6, i);
-    print_text(kit, static_cast<uint8_t>(colour), line.substr(i - 1, 1));
-    colour = colour == 15 ? 10 : colour + 1;
+    print_text(kit, colour, line.substr(i - 1, 1));
+    colour = colour == kLastCycleColour ? kFirstCycleColour : static_cast<uint8_t>(colour + 1);
   }
   for (int i = 1; i <= length; ++i) {
     bool starts = i == 1 ? line[0] != ' ' : line[i - 2] == ' ';
     if (!starts) continue;
     std::string number = doorio::door_int_to_text(i);
     kit.door_goto(4, i);
-    print_text(kit, 11, number.substr(number.size() - 1));
+    print_text(kit, kWordStartColour, number.substr(number.size() - 1));
     if (number.size() >= 2) {
       kit.door_goto(3, i);
-      print_text(kit, 11, number.substr(0, 1));
+      print_text(kit, kWordStartColour, number.substr(0, 1));
     }
   }
   // Back below the line before asking: the word-start digits left the cursor
@@ -109,29 +125,29 @@ bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   kit.door_goto(6, length < doorio::Screen::kColumns ? length + 1 : doorio::Screen::kColumns);
   kit.door_newline();
   kit.door_newline();
-  print_text(kit, 3, "Start quoting the line at which column number ");
-  print_text(kit, 11, "(1-" + doorio::door_int_to_text(length) + ")? ");
+  print_text(kit, kLabelColour, "Start quoting the line at which column number ");
+  print_text(kit, kRangeColour, "(1-" + doorio::door_int_to_text(length) + ")? ");
   int start = read_column(kit);
   int stop = 0;
   bool good = start > 0 && start <= length;
   if (good) {
-    print_text(kit, 3, "Stop quoting the line at which column number ");
+    print_text(kit, kLabelColour, "Stop quoting the line at which column number ");
     print_text(
-        kit, 11,
+        kit, kRangeColour,
         "(" + doorio::door_int_to_text(start + 1) + "-" + doorio::door_int_to_text(length) + ")? ");
     stop = read_column(kit);
     kit.door_newline();
     good = start < stop && stop <= length;
   }
   if (!good) {
-    print_line(kit, 12,
+    print_line(kit, kWarningColour,
                "Cannot quote line from column " + doorio::door_int_to_text(start) + " to " +
                    doorio::door_int_to_text(stop) + ", skipping line.");
     return false;
   }
   *part = std::string(line.substr(start - 1, stop - start + 1));
-  print_line(kit, 3, "You choose to add the following below : ");
-  print_line(kit, 11, *part);
+  print_line(kit, kLabelColour, "You choose to add the following below : ");
+  print_line(kit, kQuoteColour, *part);
   kit.door_newline();
   show_quote_legend(kit);
   return true;
@@ -146,31 +162,33 @@ int16_t quote_message(session::Veltor& v, ReplyText& text) {
     kit.door_log(v.config.work_dir + "MSGTMP not found.");
     return 0;
   }
-  print_line(kit, 11, "The message which you are replying to will be listed line by line below.");
+  print_line(kit, kHeadingColour,
+             "The message which you are replying to will be listed line by line below.");
   kit.door_newline();
-  print_line(kit, 11,
+  print_line(kit, kHeadingColour,
              "Please quote only that portion of the message that is necessary to remind the");
-  print_line(kit, 11,
+  print_line(kit, kHeadingColour,
              "person what the message you are replying to is about.  Quoting EVERY LINE of");
-  print_line(kit, 11, "message is normally not necessary.  They probably remember writing it.");
+  print_line(kit, kHeadingColour,
+             "message is normally not necessary.  They probably remember writing it.");
   kit.door_newline();
-  print_line(kit, 11,
+  print_line(kit, kHeadingColour,
              "For example the lines starting with \"--- \" and \"* Origin\" probably don't");
-  print_line(kit, 11, "need to be quoted in 999 out of 1000 cases.");
+  print_line(kit, kHeadingColour, "need to be quoted in 999 out of 1000 cases.");
   kit.door_newline();
   show_quote_legend(kit);
 
   for (const std::string& raw : lines) {
     std::string line = collapse_quote_marks(raw);
-    print_text(kit, 11, line);
-    kit.door_write(0, 12, 0, " ? ");
+    print_text(kit, kQuoteColour, line);
+    kit.door_write(kBlack, kQuestionMarkColour, 0, " ? ");
     char choice = doorio::ask_choice(kit, "APSQ");
     if (choice == 'Q') break;
     bool add = false;
     std::string chosen;
     if (choice == 'A') {
       kit.door_goto(kit.screen().row(), 76);
-      print_line(kit, 10, " * ");
+      print_line(kit, kDoneColour, " * ");
       add = true;
       chosen = line;
     } else if (choice == 'P') {
@@ -182,7 +200,7 @@ int16_t quote_message(session::Veltor& v, ReplyText& text) {
       // No room left in the reply: the line is refused and the dialogue ends,
       // keeping what was quoted so far.
       kit.door_newline();
-      print_line(kit, 12, kTooLongText);
+      print_line(kit, kWarningColour, kTooLongText);
       break;
     }
     if (add) ++count;

@@ -7,6 +7,7 @@
 #include "data/file_board.h"
 #include "data/record_file.h"
 #include "doorio/bbs_title.h"
+#include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "platform/text.h"
 
@@ -16,6 +17,14 @@ namespace {
 
 using doorio::door_add_backslash;
 using doorio::door_text_to_int;
+using doorio::kFileNameColour;
+using doorio::kHeadingColour;
+using doorio::kInputColour;
+using doorio::kLabelColour;
+using doorio::kMarkColour;
+using doorio::kNumberColour;
+using doorio::kValueColour;
+using doorio::kWarningColour;
 using doorio::print_line;
 using doorio::print_text;
 
@@ -39,14 +48,14 @@ bool SeesArea(const session::Veltor& v, const data::FileBoard& area) {
 }
 
 void AreaHeading(session::Veltor& v, const data::FileBoard& area) {
-  print_text(v.kit, 3, "Scanning area : ");
+  print_text(v.kit, kLabelColour, "Scanning area : ");
   doorio::print_coded(v.kit, v.colours, area.AreaName);
   v.kit.door_newline();
 }
 
 void Completed(session::Veltor& v) {
   v.kit.door_clear_screen();
-  print_line(v.kit, 3, "New files scan completed.");
+  print_line(v.kit, kLabelColour, "New files scan completed.");
   doorio::press_any_key(v.kit);
 }
 
@@ -54,18 +63,18 @@ void Completed(session::Veltor& v) {
 std::string ChooseDate(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   std::string date_text = DateText(v.user.LastCallDate);
-  print_text(kit, 11, doorio::bbs_title(kit.state));
-  print_text(kit, 3, " records say you called last on ");
-  print_line(kit, 14, date_text);
+  print_text(kit, kHeadingColour, doorio::bbs_title(kit.state));
+  print_text(kit, kLabelColour, " records say you called last on ");
+  print_line(kit, kValueColour, date_text);
   kit.door_newline();
-  print_text(kit, 3, "Would you like to change this date? ");
+  print_text(kit, kLabelColour, "Would you like to change this date? ");
   const char key = doorio::ask_no_yes(kit);
   if (key == 'Y') {
-    print_line(kit, 14, "Yes please");
+    print_line(kit, kValueColour, "Yes please");
     kit.door_newline();
-    print_text(kit, 3, "New date ");
-    print_text(kit, 9, "<mm/dd/yy>");
-    print_text(kit, 11, " ");
+    print_text(kit, kLabelColour, "New date ");
+    print_text(kit, kMarkColour, "<mm/dd/yy>");
+    print_text(kit, kInputColour, " ");
     kit.state.awaiting_input = true;
     date_text = kit.door_read_date('/');
     kit.state.awaiting_input = false;
@@ -74,7 +83,7 @@ std::string ChooseDate(session::Veltor& v) {
     const int year = door_text_to_int(Chars(date_text, 6, 2));
     v.user.LastCallDate = pack_date(month, day, year);
   } else {
-    print_line(kit, 14, "No thanks");
+    print_line(kit, kValueColour, "No thanks");
   }
   return date_text;
 }
@@ -105,8 +114,8 @@ void new_files_scan(session::Veltor& v) {
   kit.door_clear_screen();
   const std::string date_text = ChooseDate(v);
   kit.door_newline();
-  print_text(kit, 3, "Scanning for NEW files since ");
-  print_line(kit, 14, date_text);
+  print_text(kit, kLabelColour, "Scanning for NEW files since ");
+  print_line(kit, kValueColour, date_text);
   kit.door_newline();
   const uint16_t scan_date = v.user.LastCallDate;
 
@@ -115,7 +124,7 @@ void new_files_scan(session::Veltor& v) {
   if (boards.Open(kit.fs(), v.config.area_dir + "FBOARDS.DAT", platform::Access::kReadOnly) != 0) {
     kit.door_log(v.config.area_dir + "FBOARDS.DAT not found.");
     kit.door_newline();
-    print_line(kit, 3, "Unable to scan for new files.");
+    print_line(kit, kLabelColour, "Unable to scan for new files.");
     return;
   }
   data::RecordReader list(data::FileListEntry::kEncodedLength);
@@ -124,7 +133,7 @@ void new_files_scan(session::Veltor& v) {
   auto page_check = [&](const data::FileBoard& area) {
     if (kit.screen().row() < 21) return false;
     kit.door_newline();
-    print_text(kit, 11, "Press \"Q\" to Quit any other key to continue");
+    print_text(kit, kHeadingColour, "Press \"Q\" to Quit any other key to continue");
     const char key = doorio::door_upper_case(std::string(1, kit.door_read_key()))[0];
     if (key == 'Q') {
       boards.Close();
@@ -147,7 +156,7 @@ void new_files_scan(session::Veltor& v) {
     const std::string dir = door_add_backslash(area.FileDir);
     if (list.Open(kit.fs(), dir + area.ListName + ".DIR", platform::Access::kReadOnly) != 0) {
       list.Close();
-      print_line(kit, 3, dir + area.ListName + ".DIR not found, skipping area");
+      print_line(kit, kLabelColour, dir + area.ListName + ".DIR not found, skipping area");
       continue;
     }
     while (const uint8_t* entry_raw = list.Next()) {
@@ -164,12 +173,12 @@ void new_files_scan(session::Veltor& v) {
       const int64_t size = kit.door_file_size(dir + entry.FileName);
       std::string size_text = size > 0 ? std::to_string(size) : " Offline";
       if (size_text.size() < 8) size_text.insert(0, 8 - size_text.size(), ' ');
-      print_text(kit, 10, name);
+      print_text(kit, kFileNameColour, name);
       if (size_text != " Offline")
-        print_text(kit, 13, size_text + " ");
+        print_text(kit, kNumberColour, size_text + " ");
       else
-        print_text(kit, 12, " Offline ");
-      print_line(kit, 14, Chars(entry.Description, 0, 56));
+        print_text(kit, kWarningColour, " Offline ");
+      print_line(kit, kValueColour, Chars(entry.Description, 0, 56));
       if (page_check(area)) return;
     }
     list.Close();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "doorio/bbs_title.h"
+#include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "platform/version.h"
 
@@ -15,12 +16,15 @@ namespace {
 using doorio::door_int_to_text;
 using doorio::door_long_to_text;
 using doorio::door_real_to_text;
+using doorio::kHeadingColour;
+using doorio::kLabelColour;
+using doorio::kValueColour;
 using doorio::print_line;
 using doorio::print_text;
 
 void Field(doorio::DoorKit& kit, const std::string& label, const std::string& value) {
-  print_text(kit, 3, label);
-  print_text(kit, 14, value);
+  print_text(kit, kLabelColour, label);
+  print_text(kit, kValueColour, value);
 }
 
 void Column(doorio::DoorKit& kit, int column) { kit.door_goto(kit.screen().row(), column); }
@@ -37,7 +41,7 @@ void show_user_information(session::Veltor& v) {
   const data::UserRecord& u = v.user;
 
   kit.door_clear_screen();
-  doorio::print_centred_line(kit, 11,
+  doorio::print_centred_line(kit, kHeadingColour,
                              doorio::bbs_title(kit.state) + " VELTOR v" +
                                  std::string(platform::kVeltorVersion) + " Door Information.");
   kit.door_newline();
@@ -64,18 +68,18 @@ void show_user_information(session::Veltor& v) {
   Field(kit, "Calls Today : ", door_long_to_text(u.CallsToday));
   kit.door_newline();
 
-  print_text(kit, 3, "AR Flags  : ");
+  print_text(kit, kLabelColour, "AR Flags  : ");
   bool any = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!u.HasFlag(letter)) continue;
-    print_text(kit, 14, std::string(1, letter));
+    print_text(kit, kValueColour, std::string(1, letter));
     any = true;
   }
-  if (!any) print_text(kit, 14, "None");
+  if (!any) print_text(kit, kValueColour, "None");
   kit.door_newline();
   kit.door_newline();
 
-  doorio::print_centred_line(kit, 11, "Message Posting Statistics");
+  doorio::print_centred_line(kit, kHeadingColour, "Message Posting Statistics");
   kit.door_newline();
   const uint16_t total = static_cast<uint16_t>(u.PublicPosts + u.PrivatePosts + u.FeedbackPosts);
   Field(kit, "Public  : ", Unsigned(u.PublicPosts));
@@ -93,10 +97,10 @@ void show_user_information(session::Veltor& v) {
   const double post_ratio = static_cast<double>(total) / std::max<uint16_t>(calls, 1);
   kit.door_newline();
   Field(kit, "Call/Post Ratio : ", RatioText(post_ratio));
-  print_line(kit, 3, " message(s) written every call.");
+  print_line(kit, kLabelColour, " message(s) written every call.");
 
   kit.door_newline();
-  doorio::print_centred_line(kit, 11, "File Area Statistics");
+  doorio::print_centred_line(kit, kHeadingColour, "File Area Statistics");
   kit.door_newline();
   Field(kit, "Uploads: ", door_int_to_text(u.Uploads));
   Column(kit, 21);
@@ -112,15 +116,15 @@ void show_user_information(session::Veltor& v) {
   const uint16_t downloads = static_cast<uint16_t>(u.Downloads);
   const double file_ratio = static_cast<double>(downloads) / std::max<uint16_t>(uploads, 1);
   Field(kit, "DL/UL Ratio     : ", RatioText(file_ratio));
-  print_text(kit, 3, " file(s) downloaded per ");
-  print_text(kit, 14, "1");
-  print_line(kit, 3, " file uploaded");
+  print_text(kit, kLabelColour, " file(s) downloaded per ");
+  print_text(kit, kValueColour, "1");
+  print_line(kit, kLabelColour, " file uploaded");
 
   const double k_ratio = u.DownloadK / std::max(u.UploadK, 1.0);
   Field(kit, "DL K/UL K Ratio : ", RatioText(k_ratio));
-  print_text(kit, 3, " KByte(s) downloaded per ");
-  print_text(kit, 14, "1");
-  print_line(kit, 3, " KByte uploaded.");
+  print_text(kit, kLabelColour, " KByte(s) downloaded per ");
+  print_text(kit, kValueColour, "1");
+  print_line(kit, kLabelColour, " KByte uploaded.");
 
   doorio::press_any_key(kit);
 }

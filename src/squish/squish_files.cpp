@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msgbase/coding.h"
+#include "platform/text.h"
 
 namespace squish {
 
@@ -186,8 +187,7 @@ void LastReadEntry::EncodeTo(uint8_t* r) const { EncodeFixed32(r, Umsgid); }
 uint32_t NameHash(std::string_view name) {
   uint32_t h = 0;
   for (char ch : name) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+    const uint8_t c = static_cast<uint8_t>(platform::LowerAscii(ch));
     h = (h << 4) + c;
     const uint32_t g = h & 0xF0000000u;
     if (g != 0) {

@@ -8,6 +8,7 @@
 
 #include "msgbase/text_routines.h"
 #include "platform/dos_error.h"
+#include "platform/text.h"
 
 namespace squish {
 
@@ -17,19 +18,9 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool NameIsOneOf(std::string_view to, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    if (!name.empty() && SameName(to, name)) return true;
+    if (!name.empty() && platform::SameAsciiFolded(to, name)) return true;
   }
   return false;
 }
@@ -697,10 +688,6 @@ int TwoDigits(std::string_view text, size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-std::string TwoDigitText(unsigned n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
-}
-
 }  // namespace
 
 Stamp StampOf(std::string_view date, std::string_view time) {
@@ -734,8 +721,9 @@ std::string FtsDateOf(const Stamp& stamp) {
   const unsigned minute = (stamp.Time >> 5) & 63;
   const unsigned second = (stamp.Time & 31) * 2;
   const std::string mon = month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
-  return TwoDigitText(day) + " " + mon + " " + TwoDigitText(year % 100) + "  " +
-         TwoDigitText(hour) + ":" + TwoDigitText(minute) + ":" + TwoDigitText(second);
+  auto two = [](unsigned n) { return platform::LastTwoDigits(static_cast<int>(n)); };
+  return two(day) + " " + mon + " " + two(year) + "  " + two(hour) + ":" + two(minute) + ":" +
+         two(second);
 }
 
 bool StampOfFtsDate(std::string_view text, Stamp* stamp) {
@@ -746,7 +734,7 @@ bool StampOfFtsDate(std::string_view text, Stamp* stamp) {
   }
   int month = 0;
   for (int m = 0; m < 12; ++m) {
-    if (SameName(text.substr(3, 3), kMonths[m])) month = m + 1;
+    if (platform::SameAsciiFolded(text.substr(3, 3), kMonths[m])) month = m + 1;
   }
   const int day = TwoDigits(text, 0), year = TwoDigits(text, 7);
   const int hour = TwoDigits(text, 11), minute = TwoDigits(text, 14), second = TwoDigits(text, 17);
