@@ -451,12 +451,12 @@ class InProcessDoor {
     kit.door_open_port();
     kit.state.program_name = " Veltor v" + std::string(platform::kVeltorVersion) + " ";
     kit.door_set_colour(0, 7, 0);
-    v_.start_dir = bbs.path();
-    v_.config.work_dir = bbs.Path("work") + "/";
-    v_.config.area_dir = bbs.Path("data") + "/";
-    v_.user.Handle = "Johnny";
-    v_.user.FullName = "John Doe";
-    v_.user.UserNumber = 1;
+    v_.setup.start_dir = bbs.path();
+    v_.setup.config.work_dir = bbs.Path("work") + "/";
+    v_.setup.config.area_dir = bbs.Path("data") + "/";
+    v_.caller.user.Handle = "Johnny";
+    v_.caller.user.FullName = "John Doe";
+    v_.caller.user.UserNumber = 1;
   }
 
   // A detailed scan of the area with these keys for its offers.

@@ -171,10 +171,10 @@ class BaseTiming {
     fixtures::WriteVeltorCfg(h_.dir.path(),
                              {h_.dir.path(), h_.dir.path(), h_.dir.path(), "1", base_});
     fixtures::WriteVeltorDat(h_.dir.path(), {}, "veltor.dat");
-    h_.v.user.Handle = "Johnny";
-    h_.v.user.FullName = "John Doe";
-    h_.v.other_name = "Jd";
-    h_.v.user.UserNumber = 1;
+    h_.v.caller.user.Handle = "Johnny";
+    h_.v.caller.user.FullName = "John Doe";
+    h_.v.caller.other_name = "Jd";
+    h_.v.caller.user.UserNumber = 1;
   }
   double Scan() {
     h_.line.Keys("n");  // the last-read question
@@ -209,10 +209,10 @@ class DetailedTiming {
     fixtures::WriteVeltorCfg(h_.dir.path(),
                              {h_.dir.path(), h_.dir.path(), h_.dir.path(), "1", base_});
     WriteAreas(h_.dir.path(), base_, "veltor.dat");
-    h_.v.user.Handle = "Johnny";
-    h_.v.user.FullName = "John Doe";
-    h_.v.other_name = "Jd";
-    h_.v.user.UserNumber = 1;
+    h_.v.caller.user.Handle = "Johnny";
+    h_.v.caller.user.FullName = "John Doe";
+    h_.v.caller.other_name = "Jd";
+    h_.v.caller.user.UserNumber = 1;
   }
   // Each offered message read: Y, then C at the read command prompt.
   double ScanReading() { return Scan("yc"); }

@@ -60,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Keys("yc").Hangup();
   door.Run([&] {
     door.StartCaller();
-    door.v.user.Handle = "Johnny";
-    door.v.user.FullName = "John Doe";
-    door.v.user.UserNumber = 5;
-    door.v.area.Name = "Area a";
-    door.v.area.BaseType = 1;
-    door.v.area.Kind = 1;
-    door.v.area.Path = fuzz::Folder();
-    door.v.area.Group = 7;
+    door.v.caller.user.Handle = "Johnny";
+    door.v.caller.user.FullName = "John Doe";
+    door.v.caller.user.UserNumber = 5;
+    door.v.current.area.Name = "Area a";
+    door.v.current.area.BaseType = 1;
+    door.v.current.area.Kind = 1;
+    door.v.current.area.Path = fuzz::Folder();
+    door.v.current.area.Group = 7;
     readers::fido_read_message(door.v, 2, fuzz::Folder());
   });
   return 0;

@@ -185,7 +185,7 @@ std::vector<Writer> Writers() {
       {"posting counter", Board::kFido,
        [](World& w) {
          try {
-           session::count_posted_reply(w.h.v);
+           session::count_posted_reply(w.h.kit, w.h.v.setup, w.h.v.caller);
          } catch (const platform::ProgramEnd&) {
          }
        },

@@ -55,8 +55,8 @@ bool SysopLevel(const session::Veltor& v) { return v.kit.state.security_level > 
 
 void ReadConfiguration(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
-  if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
-    kit.door_log("VELTOR.CFG not found in the start directory " + v.start_dir);
+  if (!kit.door_file_exists(data::WithTrailingBackslash(v.setup.start_dir) + "veltor.cfg")) {
+    kit.door_log("VELTOR.CFG not found in the start directory " + v.setup.start_dir);
     kit.door_write_line(
         0, 14, 1, "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
     kit.door_newline();
@@ -64,7 +64,7 @@ void ReadConfiguration(session::Veltor& v) {
     doorio::press_any_key(kit);
     platform::EndProgram(doorio::kExitNormal);
   }
-  session::read_config(v);
+  session::read_config(v.kit, v.setup);
 }
 
 void DrawMenu(session::Veltor& v) {
@@ -100,7 +100,7 @@ void DrawMenu(session::Veltor& v) {
   print_text(kit, 14, doorio::door_long_to_text(kit.state.time_left));
   print_line(kit, 3, " minutes.");
 
-  const std::string& full = v.user.FullName;
+  const std::string& full = v.caller.user.FullName;
   const size_t blank = full.find(' ');
   const std::string first =
       blank == std::string::npos ? std::string() : doorio::door_proper_case(full.substr(0, blank));
@@ -120,8 +120,8 @@ void DrawMenu(session::Veltor& v) {
 void AnnounceScan(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   kit.door_newline();
-  const std::string& full = v.user.FullName;
-  const std::string& handle = v.user.Handle;
+  const std::string& full = v.caller.user.FullName;
+  const std::string& handle = v.caller.user.Handle;
   print_text(kit, 3, "Searching for new messages to ");
   if (doorio::door_proper_case(full) != doorio::door_proper_case(handle)) {
     print_text(kit, 11, full);
@@ -130,9 +130,9 @@ void AnnounceScan(session::Veltor& v) {
   } else {
     print_line(kit, 11, full);
   }
-  if (!v.other_name.empty()) {
+  if (!v.caller.other_name.empty()) {
     print_text(kit, 3, "Veltor will also be checking messages to ");
-    print_line(kit, 11, v.other_name);
+    print_line(kit, 11, v.caller.other_name);
   }
   kit.door_newline();
 }
@@ -162,8 +162,8 @@ void Dispatch(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   // Each scan runs over the Hudson bases of VELTOR.CFG first, when it lists
   // any, then over the Fido areas.
-  const bool hudson = v.hudson_base_count > 0;
-  switch (v.command_key) {
+  const bool hudson = v.setup.hudson_base_count > 0;
+  switch (v.scan.command_key) {
     case 'A':
       if (hudson) readers::hudson_quick_scan(v);
       readers::fido_quick_scan(v);
@@ -179,17 +179,17 @@ void Dispatch(session::Veltor& v) {
     case 'F':
       kit.door_clear_screen();
       kit.state.awaiting_input = false;
-      services::new_files_scan(v);
+      services::new_files_scan(kit, v.setup, v.caller);
       kit.state.awaiting_input = true;
       kit.door_log("Did New Files Scan");
       break;
     case 'N':
       if (kit.state.security_level < 200) break;
-      v.search_text = AskName(v, true);
+      v.scan.search_text = AskName(v, true);
       if (hudson) readers::hudson_name_scan(v);
       readers::fido_name_scan(v);
       Completed(v, "Scanning for a specific name completed.", true, false);
-      kit.door_log("Did Name Msg Scan for : " + v.search_text);
+      kit.door_log("Did Name Msg Scan for : " + v.scan.search_text);
       break;
     case 'S': {
       if (kit.state.security_level < 200) break;
@@ -200,26 +200,26 @@ void Dispatch(session::Veltor& v) {
       kit.state.awaiting_input = true;
       std::string line = kit.door_read_line("", true, 72);
       kit.state.awaiting_input = false;
-      v.search_text = doorio::door_proper_case(line);
+      v.scan.search_text = doorio::door_proper_case(line);
       print_text(kit, 3, "Searching message subjects for ");
-      print_line(kit, 11, v.search_text);
+      print_line(kit, 11, v.scan.search_text);
       if (hudson) readers::hudson_subject_scan(v);
       readers::fido_subject_scan(v);
       Completed(v, "Scanning for a specific subject completed.", true, false);
-      kit.door_log("Did Subj Msg Scan for : " + v.search_text);
+      kit.door_log("Did Subj Msg Scan for : " + v.scan.search_text);
       break;
     }
     case 'O':
       // The typed line ended with its Enter: the confirmation follows at once.
-      v.other_name = AskName(v, false);
-      print_text(kit, 11, v.other_name);
+      v.caller.other_name = AskName(v, false);
+      print_text(kit, 11, v.caller.other_name);
       print_line(kit, 3, " will be added to all Quick and Detailed Message scans.");
       kit.door_newline();
       doorio::press_any_key(kit);
-      kit.door_log("Added " + v.other_name + " to names to check");
+      kit.door_log("Added " + v.caller.other_name + " to names to check");
       break;
     case 'Y':
-      services::show_user_information(v);
+      services::show_user_information(kit, v.caller);
       break;
     default:  // Q
       break;
@@ -230,14 +230,14 @@ void Dispatch(session::Veltor& v) {
 
 void main_menu(session::Veltor& v) {
   ReadConfiguration(v);
-  if (!v.user_found) {
-    session::find_caller(v);
-    session::read_caller_colours(v);
+  if (!v.caller.user_found) {
+    session::find_caller(v.kit, v.setup, v.caller);
+    session::read_caller_colours(v.kit, v.setup, v.caller);
   }
   DrawMenu(v);
-  v.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");
+  v.scan.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");
   v.kit.door_clear_screen();
-  if (v.command_key == 'A' || v.command_key == 'D') AnnounceScan(v);
+  if (v.scan.command_key == 'A' || v.scan.command_key == 'D') AnnounceScan(v);
   Dispatch(v);
 }
 

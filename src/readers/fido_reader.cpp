@@ -49,10 +49,10 @@ bool read_header(session::Veltor& v, int32_t number, const std::string& area_dir
 
 void header_screen(session::Veltor& v, int32_t number, const fido::MsgHeaderTexts& texts) {
   doorio::DoorKit& kit = v.kit;
-  const data::AreaRecord& area = v.area;
+  const data::AreaRecord& area = v.current.area;
   kit.door_clear_screen();
   print_text(kit, doorio::kLabelColour, "   Area : ");
-  doorio::print_coded(kit, v.colours, area.Name);
+  doorio::print_coded(kit, v.caller.colours, area.Name);
   print_text(kit, doorio::kLabelColour, "  Msg#");
   print_text(kit, doorio::kValueColour, std::to_string(number));
   kit.door_newline();
@@ -66,10 +66,11 @@ void header_screen(session::Veltor& v, int32_t number, const fido::MsgHeaderText
     kit.door_newline();
   }
   print_text(kit, doorio::kLabelColour, "   From : ");
-  print_text(kit, doorio::kValueColour, session::shown_name(v, texts.from));
+  print_text(kit, doorio::kValueColour,
+             session::shown_name(v.kit.state.security_level, texts.from));
   kit.door_goto(kit.screen().row(), 40);
   print_text(kit, doorio::kLabelColour, " To : ");
-  print_line(kit, doorio::kValueColour, session::shown_name(v, texts.to));
+  print_line(kit, doorio::kValueColour, session::shown_name(v.kit.state.security_level, texts.to));
   print_text(kit, doorio::kLabelColour, "Subject : ");
   print_line(kit, doorio::kValueColour, texts.subject);
   kit.door_newline();
@@ -90,11 +91,11 @@ bool read_question(session::Veltor& v) {
       return false;
     case 'Q':
       kit.door_clear_screen();
-      v.quit_flag = true;
+      v.scan.quit_flag = true;
       return false;
     case 'S':
       kit.door_clear_screen();
-      v.skip_area_flag = true;
+      v.scan.skip_area_flag = true;
       return false;
     default:
       return true;
@@ -129,10 +130,11 @@ void keep_for_reply(session::Veltor& v, int32_t number, const std::string& area_
   v.kept.date_text = texts.date_time;
   // The quote header goes into the stored reply: an anonymous name stays hidden
   // from whoever this caller may not show it to.
-  v.kept.quote_header = quote_header(session::shown_name(v, texts.from),
-                                     session::shown_name(v, texts.to), texts.date_time);
+  v.kept.quote_header =
+      quote_header(session::shown_name(v.kit.state.security_level, texts.from),
+                   session::shown_name(v.kit.state.security_level, texts.to), texts.date_time);
   v.kept.reply_to_name = texts.from;
-  v.kept.answered_origin = origin_of(v.kit.fs(), area_dir, number, v.area.Address);
+  v.kept.answered_origin = origin_of(v.kit.fs(), area_dir, number, v.current.area.Address);
 }
 
 }  // namespace
@@ -160,13 +162,17 @@ void fido_read_message(session::Veltor& v, int32_t number, const std::string& ar
   doorio::clear_rows_up_to(kit, kRuleRow);
   keep_for_reply(v, number, area_dir, texts);
   PageBuffer page;
-  if (!load_message_text(v, number, msgbase::BaseId::Fido(doorio::door_upper_case(area_dir)),
-                         kTextWidth, &page)) {
+  v.kept.base = msgbase::BaseId::Fido(doorio::door_upper_case(v.current.area.Path));
+  if (!load_message_text(kit, v.setup, number,
+                         msgbase::BaseId::Fido(doorio::door_upper_case(area_dir)), kTextWidth,
+                         &page)) {
     return;
   }
   show_text_page(kit, page, kRuleRow);
-  const bool may_reply = session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
-  read_command_prompt(v, page, kRuleRow, may_reply, area_dir);
+  const bool may_reply = session::may_access(v.kit.state.security_level, v.caller.user,
+                                             v.current.area.WriteLevel, v.current.area.WriteFlag);
+  const reply::ReplyPieces pieces{kit, v.setup, v.caller, v.current.area, v.kept};
+  read_command_prompt(pieces, v.scan, page, kRuleRow, may_reply, area_dir);
 }
 
 }  // namespace readers

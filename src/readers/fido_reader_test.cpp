@@ -89,7 +89,7 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
   fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m,
                          "\x01INTL 1:1/1 2:250/10\r\x01"
                          "FMPT 3\r\x01MSGID: x\r\rBody\r");
-  bbs.h_.v.area = bbs.areas_[0];
+  bbs.h_.v.current.area = bbs.areas_[0];
   bbs.h_.line.Keys("yc");
   auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
   EXPECT_EQ(out.code, -1);
@@ -136,7 +136,7 @@ TEST(FidoReader, KeptOriginZoneAndAnonymousQuoteHeader) {
     m.orig_net = 250;
     m.orig_node = 10;
     fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m, "Body\r");
-    bbs.h_.v.area = bbs.areas_[0];
+    bbs.h_.v.current.area = bbs.areas_[0];
     bbs.h_.line.Keys("yc");
     bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
     const session::ReaderKept& k = bbs.h_.v.kept;
@@ -150,7 +150,7 @@ TEST(FidoReader, MissingMessageFileIsLogged) {
   FidoBbs bbs;
   bbs.Start();
   bbs.AddArea("a");
-  bbs.h_.v.area = bbs.areas_[0];
+  bbs.h_.v.current.area = bbs.areas_[0];
   auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 9, bbs.AreaDir("a")); });
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(bbs.Log().find("Unable to open " + bbs.AreaDir("a") + "9.MSG"), std::string::npos);

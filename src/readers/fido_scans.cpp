@@ -37,9 +37,9 @@ std::string title_of(const session::Veltor& v, ScanKind kind) {
     case ScanKind::kDetailed:
       return "Detailed New Message Scanning Fido Style Message bases.";
     case ScanKind::kName:
-      return "Scanning Fido Style Message bases for messages to " + v.search_text;
+      return "Scanning Fido Style Message bases for messages to " + v.scan.search_text;
     case ScanKind::kSubject:
-      return "Scanning Fido Style Message bases for " + v.search_text + " in Subjects";
+      return "Scanning Fido Style Message bases for " + v.scan.search_text + " in Subjects";
   }
   return {};
 }
@@ -54,13 +54,13 @@ bool matches(const session::Veltor& v, ScanKind kind, FidoMessageBase& base) {
     case ScanKind::kQuick:
     case ScanKind::kDetailed: {
       std::string to = base.GetTo();
-      return same_name(to, v.user.Handle) || same_name(to, v.user.FullName) ||
-             same_name(to, v.other_name);
+      return same_name(to, v.caller.user.Handle) || same_name(to, v.caller.user.FullName) ||
+             same_name(to, v.caller.other_name);
     }
     case ScanKind::kName:
-      return same_name(base.GetTo(), v.search_text);
+      return same_name(base.GetTo(), v.scan.search_text);
     case ScanKind::kSubject:
-      return same_name(base.GetSubj(), v.search_text);
+      return same_name(base.GetSubj(), v.scan.search_text);
   }
   return false;
 }
@@ -68,7 +68,7 @@ bool matches(const session::Veltor& v, ScanKind kind, FidoMessageBase& base) {
 void area_header(session::Veltor& v, ScanKind kind, const MsgNumbers& numbers, int32_t last_read) {
   doorio::DoorKit& kit = v.kit;
   print_text(kit, 3, "Area: ");
-  doorio::print_coded(kit, v.colours, v.area.Name);
+  doorio::print_coded(kit, v.caller.colours, v.current.area.Name);
   kit.door_newline();
   print_text(kit, 3, "Low: ");
   print_text(kit, 11, std::to_string(numbers.low));
@@ -102,7 +102,7 @@ std::string plain_name(std::string_view name) {
 // hears of it in the log, once a call.
 void log_unlisted_area(session::Veltor& v, const std::string& path, uint16_t code) {
   doorio::DoorKit& kit = v.kit;
-  const std::string area = "Fido area " + plain_name(v.area.Name) + ": directory " + path;
+  const std::string area = "Fido area " + plain_name(v.current.area.Name) + ": directory " + path;
   std::string text;
   if (code != platform::kDosPathNotFound) {
     text = area + " could not be read: " + platform::DosErrorText(code);
@@ -112,7 +112,7 @@ void log_unlisted_area(session::Veltor& v, const std::string& path, uint16_t cod
     text = area + " not found: " +
            (drive.empty() ? "correct its path in MBOARDS.DAT, then run ZARK" : drive);
   }
-  session::log_fault_once(kit, v, "fido " + path + "\n" + v.area.Name, text);
+  session::log_fault_once(kit, v.setup, "fido " + path + "\n" + v.current.area.Name, text);
 }
 
 void fido_scan(session::Veltor& v, ScanKind kind) {
@@ -121,18 +121,18 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
   print_line(kit, 3, title_of(v, kind));
 
   data::RecordReader areas(data::AreaRecord::kEncodedLength);
-  if (areas.Open(kit.fs(), doorio::door_add_backslash(v.config.area_dir) + "veltor.dat",
+  if (areas.Open(kit.fs(), doorio::door_add_backslash(v.setup.config.area_dir) + "veltor.dat",
                  platform::Access::kReadOnly) != 0) {
     kit.door_log("VELTOR.DAT not found, please run ZARK.");
     return;
   }
   const bool updates_last_read = kind == ScanKind::kQuick || kind == ScanKind::kDetailed;
   while (const uint8_t* record = areas.Next()) {
-    v.area = data::AreaRecord::DecodeFrom(record);
-    v.area_listed = true;
-    v.skip_area_flag = false;
-    const std::string path = v.area.Path;
-    if (v.area.BaseType != msgbase::kFidoBase) continue;
+    v.current.area = data::AreaRecord::DecodeFrom(record);
+    v.current.area_listed = true;
+    v.scan.skip_area_flag = false;
+    const std::string path = v.current.area.Path;
+    if (v.current.area.BaseType != msgbase::kFidoBase) continue;
 
     kit.door_newline();
     FidoMessageBase base(kit.fs());
@@ -153,7 +153,7 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
     int32_t last_read = 0;
     int32_t first = 1;
     if (kind == ScanKind::kQuick) {
-      if (listed) last_read = base.GetLastRead(v.user.UserNumber);
+      if (listed) last_read = base.GetLastRead(v.caller.user.UserNumber);
       first = last_read;
     }
     area_header(v, kind, numbers, last_read);
@@ -167,9 +167,10 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       if (base.HeaderWhole() && matches(v, kind, base)) {
         kit.state.awaiting_input = true;
         kit.local_write("Msg #" + std::to_string(base.GetMsgNum()));
-        if (session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+        if (session::may_access(v.kit.state.security_level, v.caller.user, v.current.area.ReadLevel,
+                                v.current.area.ReadFlag)) {
           fido_read_message(v, base.GetMsgNum(), path);
-          if (v.quit_flag) {
+          if (v.scan.quit_flag) {
             areas.Close();
             base.CloseBase();
             kit.state.awaiting_input = true;
@@ -178,11 +179,11 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
           }
           if (kit.screen().row() > 20) kit.door_clear_screen();
           print_text(kit, 3, "Scanning ");
-          doorio::print_coded(kit, v.colours, v.area.Name);
+          doorio::print_coded(kit, v.caller.colours, v.current.area.Name);
         }
       }
       kit.state.awaiting_input = false;
-      if (v.skip_area_flag) break;
+      if (v.scan.skip_area_flag) break;
       base.SeekNext();
     }
     if (updates_last_read && listed) {
@@ -191,8 +192,8 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
       // 16 bits; one that holds them already is left as it is.
       const int32_t high = base.GetHighMsgNum();
       const int32_t stored =
-          kind == ScanKind::kQuick ? last_read : base.GetLastRead(v.user.UserNumber);
-      if (stored != (high & 0xFFFF)) base.SetLastRead(v.user.UserNumber, high);
+          kind == ScanKind::kQuick ? last_read : base.GetLastRead(v.caller.user.UserNumber);
+      if (stored != (high & 0xFFFF)) base.SetLastRead(v.caller.user.UserNumber, high);
     }
     base.CloseBase();
     kit.state.awaiting_input = true;

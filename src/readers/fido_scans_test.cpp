@@ -96,7 +96,7 @@ TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOrOtherName) {
   Msg("a", 7, "John Doe ");
   auto out = Scan(fido_detailed_scan, "nn");
   EXPECT_EQ(out.console, "Msg #2Msg #4");
-  h_.v.other_name = "Jd";
+  h_.v.caller.other_name = "Jd";
   out = Scan(fido_detailed_scan, "nnn");
   EXPECT_EQ(out.console, "Msg #2Msg #4Msg #6");
 }
@@ -123,10 +123,10 @@ TEST_F(FidoScanTest, AnEmptyNameMatchesNothing) {
       {"subject, empty search", fido_subject_scan, "Johnny", "John Doe", "", "", "", ""},
   };
   for (const Case& c : cases) {
-    h_.v.user.Handle = c.handle;
-    h_.v.user.FullName = c.full_name;
-    h_.v.other_name = c.other;
-    h_.v.search_text = c.search;
+    h_.v.caller.user.Handle = c.handle;
+    h_.v.caller.user.FullName = c.full_name;
+    h_.v.caller.other_name = c.other;
+    h_.v.scan.search_text = c.search;
     auto out = Scan(c.scan, c.keys);
     EXPECT_EQ(out.code, -1) << c.what;
     EXPECT_EQ(out.console, c.console) << c.what;
@@ -200,7 +200,7 @@ TEST_F(FidoScanTest, SkipEndsTheAreaAndStoresHighQuitStoresNothing) {
   fixtures::WriteLastReadFile(AreaDir("b"), {0, 0, 0, 0, 0, 1});
   out = Scan(fido_quick_scan, "q");
   EXPECT_EQ(out.console, "Msg #2");
-  EXPECT_TRUE(h_.v.quit_flag);
+  EXPECT_TRUE(h_.v.scan.quit_flag);
   EXPECT_EQ(LastRead("a"), 1);
   EXPECT_EQ(LastRead("b"), 1);
 }
@@ -211,12 +211,12 @@ TEST_F(FidoScanTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
   Msg("a", 2, "Mary Major", "x\r", "Hello world");
   Msg("a", 3, "mary major", "x\r", "hello world");
   Msg("a", 4, "Someone", "x\r", "Hello world");
-  h_.v.search_text = "Mary Major";
+  h_.v.scan.search_text = "Mary Major";
   auto out = Scan(fido_name_scan, "n");
   EXPECT_EQ(out.console, "Msg #2");
   EXPECT_NE(out.text.find("Scanning Fido Style Message bases for messages to Mary Major"),
             std::string::npos);
-  h_.v.search_text = "Hello world";
+  h_.v.scan.search_text = "Hello world";
   out = Scan(fido_subject_scan, "nn");
   EXPECT_EQ(out.console, "Msg #2Msg #4");
   EXPECT_NE(out.text.find("Scanning Fido Style Message bases for Hello world in Subjects"),

@@ -73,7 +73,6 @@ void keep_header_texts(session::Veltor& v, const hudson::MsgHeader& h) {
   v.kept.addressee = cut(doorio::door_proper_case(h.ToName), kKeptNameLength);
   v.kept.subject = h.Subject;
   v.kept.date_text = h.Date;
-  v.kept.hudson_board = h.Board;
 }
 
 // The answered message's origin from its header; a header without a zone
@@ -106,11 +105,12 @@ void header_block(session::Veltor& v, const hudson::MsgHeader& h, const std::str
   }
 
   print_text(kit, doorio::kLabelColour, "   Area : ");
-  doorio::print_coded(kit, v.colours, session::lookup_area(v, h.Board, base_dir));
+  doorio::print_coded(kit, v.caller.colours,
+                      session::lookup_area(v.kit, v.setup, v.current, h.Board, base_dir));
   if (sysop) {
     kit.door_goto(kit.screen().row(), 40);
     print_text(kit, doorio::kLabelColour, "  Area # : ");
-    print_line(kit, doorio::kValueColour, std::to_string(v.area_index));
+    print_line(kit, doorio::kValueColour, std::to_string(v.current.area_index));
   } else {
     kit.door_newline();
   }
@@ -123,16 +123,17 @@ void header_block(session::Veltor& v, const hudson::MsgHeader& h, const std::str
   if (sysop) {
     kit.door_goto(kit.screen().row(), 40);
     print_text(kit, doorio::kLabelColour, " Group # : ");
-    print_line(kit, doorio::kValueColour, std::to_string(v.area.Group));
+    print_line(kit, doorio::kValueColour, std::to_string(v.current.area.Group));
   } else {
     kit.door_newline();
   }
 
   print_text(kit, doorio::kLabelColour, "   From : ");
-  print_text(kit, doorio::kValueColour, session::shown_name(v, h.FromName));
+  print_text(kit, doorio::kValueColour,
+             session::shown_name(v.kit.state.security_level, h.FromName));
   kit.door_goto(kit.screen().row(), 40);
   print_text(kit, doorio::kLabelColour, " To : ");
-  print_line(kit, doorio::kValueColour, session::shown_name(v, h.ToName));
+  print_line(kit, doorio::kValueColour, session::shown_name(v.kit.state.security_level, h.ToName));
 
   print_text(kit, doorio::kLabelColour, "Subject : ");
   print_line(kit, doorio::kValueColour, h.Subject);
@@ -157,7 +158,7 @@ bool read_question(session::Veltor& v) {
       back_to_scanning(kit);
       return false;
     case 'Q':
-      v.quit_flag = true;
+      v.scan.quit_flag = true;
       return false;
     default:
       return true;
@@ -189,7 +190,7 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
       print_line(kit, doorio::kValueColour,
                  "Looking for Msg#" + std::to_string(record) + " in directory " + base_dir);
       kit.door_log("Problem reading " + doorio::door_add_backslash(base_dir) + "MSGHDR.BBS.");
-      reply::delete_msgtmp(v);
+      reply::delete_msgtmp(kit, v.setup);
       return;
     case HeaderRead::kRead:
       break;
@@ -197,7 +198,7 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
   keep_header_texts(v, h);
   kit.door_clear_screen();
   header_block(v, h, base_dir);
-  v.kept.answered_origin = origin_of(h, v.area.Address);
+  v.kept.answered_origin = origin_of(h, v.current.area.Address);
 
   if (free_space_of(kit, base_dir) < kFreeSpaceNeeded) {
     refuse_for_space(kit, "read or reply to this message.");
@@ -209,18 +210,22 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
   doorio::clear_rows_up_to(kit, kRuleRow);
   // The quote header goes into the stored reply: an anonymous name stays as
   // hidden there as it is on this caller's screen.
-  v.kept.quote_header = hudson_quote_header(session::shown_name(v, h.FromName),
-                                            session::shown_name(v, h.ToName), h.Date);
+  v.kept.quote_header =
+      hudson_quote_header(session::shown_name(v.kit.state.security_level, h.FromName),
+                          session::shown_name(v.kit.state.security_level, h.ToName), h.Date);
   v.kept.reply_to_name = h.FromName;
-  if (!load_message_text(v, h.Number, msgbase::BaseId::Hudson(h.Board, base_dir), kTextWidth,
-                         &page)) {
+  v.kept.base = msgbase::BaseId::Hudson(h.Board, doorio::door_upper_case(v.current.area.Path));
+  if (!load_message_text(kit, v.setup, h.Number, msgbase::BaseId::Hudson(h.Board, base_dir),
+                         kTextWidth, &page)) {
     return;
   }
   show_text_page(kit, page, kRuleRow);
   // A board without an area is no place for a reply.
-  const bool may_reply =
-      v.area_listed && session::may_access(v, v.area.WriteLevel, v.area.WriteFlag);
-  read_command_prompt(v, page, kRuleRow, may_reply, base_dir);
+  const bool may_reply = v.current.area_listed &&
+                         session::may_access(v.kit.state.security_level, v.caller.user,
+                                             v.current.area.WriteLevel, v.current.area.WriteFlag);
+  const reply::ReplyPieces pieces{kit, v.setup, v.caller, v.current.area, v.kept};
+  read_command_prompt(pieces, v.scan, page, kRuleRow, may_reply, base_dir);
 }
 
 }  // namespace readers

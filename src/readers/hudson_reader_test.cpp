@@ -197,12 +197,12 @@ TEST_F(HudsonReaderTest, QuitAtTheQuestionOrThePrompt) {
     ReaderBbs t;
     auto out = t.Read(keys);
     EXPECT_EQ(out.code, -1) << keys;
-    EXPECT_TRUE(t.h_.v.quit_flag) << keys;
+    EXPECT_TRUE(t.h_.v.scan.quit_flag) << keys;
     EXPECT_FALSE(t.h_.dir.Exists("msgtmp")) << keys;
   }
   ReaderBbs t;
   t.Read("yc");
-  EXPECT_FALSE(t.h_.v.quit_flag);
+  EXPECT_FALSE(t.h_.v.scan.quit_flag);
 }
 
 TEST_F(HudsonReaderTest, KeptForTheReply) {
@@ -223,7 +223,7 @@ TEST_F(HudsonReaderTest, KeptForTheReply) {
   EXPECT_EQ(k.sender, "Ann Writer");
   EXPECT_EQ(k.addressee, "John Doe");
   EXPECT_EQ(k.subject, "About it");
-  EXPECT_EQ(k.hudson_board, 3);
+  EXPECT_EQ(k.base.Text(), "H003" + doorio::door_upper_case(BaseDir("b")));
   EXPECT_EQ(k.reply_to_name, m.from);
   EXPECT_EQ(k.quote_header, " *** Quoting " + m.from + " to john doe on 07-26-89 ***");
   EXPECT_EQ(k.answered_origin, (msgbase::NetAddress{2, 250, 10, 0}));

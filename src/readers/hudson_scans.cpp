@@ -127,9 +127,9 @@ class NameTest {
 // Handle, other name, full name.
 NameTest callers_names(const session::Veltor& v) {
   NameTest test;
-  test.Add(v.user.Handle);
-  test.Add(v.other_name);
-  test.Add(v.user.FullName);
+  test.Add(v.caller.user.Handle);
+  test.Add(v.caller.other_name);
+  test.Add(v.caller.user.FullName);
   return test;
 }
 
@@ -174,7 +174,7 @@ int32_t highest_number_walked(doorio::DoorKit& kit, const std::string& base_dir,
 int32_t callers_last_read(session::Veltor& v, const std::string& base_dir) {
   std::unique_ptr<msgbase::MessageBase> base = board_one(v, base_dir);
   if (!base) return 0;
-  const int32_t last_read = base->GetLastRead(v.user.UserNumber);
+  const int32_t last_read = base->GetLastRead(v.caller.user.UserNumber);
   base->CloseBase();
   return last_read;
 }
@@ -192,7 +192,7 @@ void last_read_question(session::Veltor& v, const std::string& base_dir, int64_t
   if (!base) return;
   if (opened == 0) {
     const int32_t highest = highest_number_walked(v.kit, base_dir, start, end);
-    if (highest > 0) base->SetLastRead(v.user.UserNumber, highest);
+    if (highest > 0) base->SetLastRead(v.caller.user.UserNumber, highest);
   }
   base->CloseBase();
 }
@@ -231,11 +231,13 @@ TestResult record_test(session::Veltor& v, int64_t i, const std::string& base_di
   if (total < sizeof raw) return TestResult::kIndexEnded;
   const hudson::MsgIndex index = hudson::MsgIndex::DecodeFrom(raw);
 
-  session::lookup_area(v, index.Board, base_dir);
+  session::lookup_area(v.kit, v.setup, v.current, index.Board, base_dir);
   // A board without an area is read by nobody.
-  if (v.area_listed && session::may_access(v, v.area.ReadLevel, v.area.ReadFlag)) {
+  if (v.current.area_listed &&
+      session::may_access(v.kit.state.security_level, v.caller.user, v.current.area.ReadLevel,
+                          v.current.area.ReadFlag)) {
     hudson_read_message(v, static_cast<int32_t>(i), base_dir);
-    if (v.quit_flag) return TestResult::kQuit;
+    if (v.scan.quit_flag) return TestResult::kQuit;
   }
   return TestResult::kGoOn;
 }
@@ -255,7 +257,7 @@ Walked walk(session::Veltor& v, RecordWalk& file, int64_t start, const std::stri
             Matches matches) {
   doorio::DoorKit& kit = v.kit;
   for (int64_t i = start; i < file.count(); ++i) {
-    if (v.quit_flag) return {WalkEnd::kQuit, i};
+    if (v.scan.quit_flag) return {WalkEnd::kQuit, i};
     const uint8_t* record = file.At(i);
     if (record == nullptr) return {WalkEnd::kDone, i};
     progress_mark(kit, i);
@@ -315,13 +317,13 @@ void log_missing_base(session::Veltor& v, const std::string& base_dir, size_t li
     text =
         base + " holds no message base: " + std::string(hudson::kInfoFileName) + " not found there";
   }
-  session::log_fault_once(v.kit, v, "hudson " + base_dir, text);
+  session::log_fault_once(v.kit, v.setup, "hudson " + base_dir, text);
 }
 
 // VELTOR.CFG again: the directories and the count replace the menu's, and the
 // listed base lines come back.
 std::vector<std::string> read_config_again(session::Veltor& v) {
-  return std::move(session::load_config(v.kit, v).hudson_bases);
+  return std::move(session::load_config(v.kit, v.setup).hudson_bases);
 }
 
 void hudson_scan(session::Veltor& v, ScanKind kind) {
@@ -338,7 +340,7 @@ void hudson_scan(session::Veltor& v, ScanKind kind) {
     case ScanKind::kName:
       kit.door_clear_screen();
       print_text(kit, doorio::kCyan, "Searching for new messages to ");
-      print_line(kit, doorio::kLightCyan, v.search_text);
+      print_line(kit, doorio::kLightCyan, v.scan.search_text);
       kit.door_newline();
       break;
     case ScanKind::kSubject:
@@ -356,18 +358,18 @@ void hudson_scan(session::Veltor& v, ScanKind kind) {
     switch (kind) {
       case ScanKind::kQuick:
         quick_scan_base(v, base_dir);
-        reply::delete_msgtmp(v);
+        reply::delete_msgtmp(v.kit, v.setup);
         break;
       case ScanKind::kDetailed:
         detailed_scan_base(v, base_dir);
-        reply::delete_msgtmp(v);
+        reply::delete_msgtmp(v.kit, v.setup);
         break;
       case ScanKind::kName:
-        name_scan_base(v, base_dir, v.search_text);
+        name_scan_base(v, base_dir, v.scan.search_text);
         kit.door_newline();
         break;
       case ScanKind::kSubject:
-        subject_scan_base(v, base_dir, v.search_text);
+        subject_scan_base(v, base_dir, v.scan.search_text);
         kit.door_newline();
         break;
     }

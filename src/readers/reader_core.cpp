@@ -85,22 +85,22 @@ void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {
   doorio::press_any_key(kit);
 }
 
-bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id, size_t width,
-                       PageBuffer* page) {
-  reply::copy_message_to_msgtmp(v, number, id);
+bool load_message_text(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
+                       const msgbase::BaseId& id, size_t width, PageBuffer* page) {
+  reply::copy_message_to_msgtmp(kit, setup, number, id);
   std::vector<std::string> lines;
-  if (!reply::read_msgtmp_lines(v, &lines)) {
-    v.kit.door_log("Unable to open " + session::msgtmp_path(v));
+  if (!reply::read_msgtmp_lines(kit, setup, &lines)) {
+    kit.door_log("Unable to open " + session::msgtmp_path(setup, kit.state.node));
     return false;
   }
   page->Load(std::move(lines), width);
   return true;
 }
 
-void leave_scanning(session::Veltor& v) {
-  reply::delete_msgtmp(v);
-  v.kit.door_clear_screen();
-  print_text(v.kit, doorio::kLabelColour, "Scanning ");
+void leave_scanning(doorio::DoorKit& kit, const session::Setup& setup) {
+  reply::delete_msgtmp(kit, setup);
+  kit.door_clear_screen();
+  print_text(kit, doorio::kLabelColour, "Scanning ");
 }
 
 namespace {
@@ -125,24 +125,24 @@ std::string offer_read_commands(doorio::DoorKit& kit, const PageBuffer& page, bo
 
 // R: the composer when the base's drive has more than enough room, else the
 // refusal; either way back to the scan.
-void reply_from_reader(session::Veltor& v, PageBuffer& page, std::string_view base_dir) {
-  doorio::DoorKit& kit = v.kit;
+void reply_from_reader(const reply::ReplyPieces& r, PageBuffer& page, std::string_view base_dir) {
+  doorio::DoorKit& kit = r.kit;
   kit.door_clear_screen();
   page.Clear();
   if (free_space_of(kit, base_dir) > kFreeSpaceNeeded) {
-    reply::compose_reply(v);
+    reply::compose_reply(r);
     kit.door_newline();
   } else {
     refuse_for_space(kit, "reply to this message.  Please try back later.");
   }
-  leave_scanning(v);
+  leave_scanning(kit, r.setup);
 }
 
 }  // namespace
 
-void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, bool may_reply,
-                         std::string_view base_dir) {
-  doorio::DoorKit& kit = v.kit;
+void read_command_prompt(const reply::ReplyPieces& r, session::ScanState& scan, PageBuffer& page,
+                         int rule_row, bool may_reply, std::string_view base_dir) {
+  doorio::DoorKit& kit = r.kit;
   for (;;) {
     const std::string allowed = offer_read_commands(kit, page, may_reply);
     const char key = doorio::ask_choice(kit, allowed);
@@ -160,16 +160,16 @@ void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, boo
         break;
       case 'C':
         page.Clear();
-        leave_scanning(v);
+        leave_scanning(kit, r.setup);
         return;
       case 'Q':
-        reply::delete_msgtmp(v);
+        reply::delete_msgtmp(kit, r.setup);
         page.Clear();
         kit.door_clear_screen();
-        v.quit_flag = true;
+        scan.quit_flag = true;
         return;
       case 'R':
-        reply_from_reader(v, page, base_dir);
+        reply_from_reader(r, page, base_dir);
         return;
       default:
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msgbase/base_id.h"
+#include "reply/reply_pieces.h"
 #include "session/veltor.h"
 
 namespace readers {
@@ -69,17 +70,17 @@ void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line);
 
 // Copies the message's text into MSGTMP and loads the page buffer from it,
 // lines cut to `width`. False (logged) when MSGTMP cannot be opened.
-bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id, size_t width,
-                       PageBuffer* page);
+bool load_message_text(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
+                       const msgbase::BaseId& id, size_t width, PageBuffer* page);
 
 // Leaving the reader to go on scanning: MSGTMP goes, "Scanning " stays.
-void leave_scanning(session::Veltor& v);
+void leave_scanning(doorio::DoorKit& kit, const session::Setup& setup);
 
 // The read command prompt, repeated until the caller continues (C), quits
 // (Q, raising the quit flag) or replies (R, through the reply composer when
 // the drive of base_dir has room). The page was shown with its rule line on
 // rule_row; Next and Previous blank the screen back to that row.
-void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, bool may_reply,
-                         std::string_view base_dir);
+void read_command_prompt(const reply::ReplyPieces& r, session::ScanState& scan, PageBuffer& page,
+                         int rule_row, bool may_reply, std::string_view base_dir);
 
 }  // namespace readers

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "msgbase/kinds.h"
 #include "reply/line_editor.h"
 #include "reply/msgtmp.h"
 #include "reply/post_reply.h"
@@ -26,9 +25,7 @@ void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
   print_line(kit, 11, value);
 }
 
-void ask_subject(session::Veltor& v) {
-  DoorKit& kit = v.kit;
-  std::string& subject = v.kept.subject;
+void ask_subject(DoorKit& kit, std::string& subject) {
   print_text(kit, 3, "Change the subject? ");
   if (doorio::ask_no_yes(kit) == 'Y') {
     print_line(kit, 14, "Yes");
@@ -46,8 +43,8 @@ void ask_subject(session::Veltor& v) {
   }
 }
 
-void offer_quote(session::Veltor& v, ReplyText& text) {
-  DoorKit& kit = v.kit;
+void offer_quote(const ReplyPieces& r, ReplyText& text) {
+  DoorKit& kit = r.kit;
   print_text(kit, 3, "Quote the message?  ");
   char key = doorio::ask_no_yes(kit);
   print_line(kit, 14, std::string(1, key));
@@ -56,9 +53,9 @@ void offer_quote(session::Veltor& v, ReplyText& text) {
     return;
   }
   print_line(kit, 14, "Yes");
-  text.set_line(1, v.kept.quote_header);
+  text.set_line(1, r.kept.quote_header);
   text.next_line = 2;
-  int16_t added = quote_message(v, text);
+  int16_t added = quote_message(kit, r.setup, text);
   if (added == 0) {
     text.set_line(1, "");
     text.next_line = 1;
@@ -68,12 +65,11 @@ void offer_quote(session::Veltor& v, ReplyText& text) {
     text.Append("");  // dropped when the closing line took the last one
     text.quoted = true;
   }
-  list_reply(v, text, false);
+  list_reply(kit, text, false);
   doorio::press_any_key(kit);
 }
 
-void command_help(session::Veltor& v, const ReplyText& text) {
-  DoorKit& kit = v.kit;
+void command_help(DoorKit& kit, const ReplyText& text) {
   print_line(kit, 11, "The following commands are available after hitting return on a blank line.");
   kit.door_newline();
   show_command_menu(kit, false);
@@ -94,34 +90,34 @@ void erase(DoorKit& kit, int count) {
 
 }  // namespace
 
-void compose_reply(session::Veltor& v) {
-  DoorKit& kit = v.kit;
+void compose_reply(const ReplyPieces& r) {
+  DoorKit& kit = r.kit;
   ReplyText text;
   text.Clear();
-  v.reply_quoted = false;
+  r.kept.reply_quoted = false;
 
   kit.door_newline();
-  header_line(kit, "     To ", session::shown_name(v, v.kept.sender));
-  header_line(kit, "   From ", v.user.FullName);
-  header_line(kit, "Subject ", v.kept.subject);
+  header_line(kit, "     To ", session::shown_name(kit.state.security_level, r.kept.sender));
+  header_line(kit, "   From ", r.caller.user.FullName);
+  header_line(kit, "Subject ", r.kept.subject);
   kit.door_newline();
   print_line(kit, 11, "If the subject has nothing to do with the message you are replying to");
   print_line(kit, 11, "please change it to something more appropriate to the message.");
   kit.door_newline();
 
-  ask_subject(v);
-  offer_quote(v, text);
+  ask_subject(kit, r.kept.subject);
+  offer_quote(r, text);
 
   kit.door_newline();
   kit.state.wrap_carry.clear();
   if (!text.quoted) kit.door_clear_screen();
-  command_help(v, text);
+  command_help(kit, text);
 
-  EditOutcome outcome = edit_reply(v, text);
-  v.reply_quoted = text.quoted;
+  EditOutcome outcome = edit_reply(r, text);
+  r.kept.reply_quoted = text.quoted;
   if (outcome == EditOutcome::kAbort) {
     text.Clear();
-    delete_msgtmp(v);
+    delete_msgtmp(kit, r.setup);
     return;
   }
   if (text.next_line == 1) {
@@ -133,16 +129,12 @@ void compose_reply(session::Veltor& v) {
     print_text(kit, 15, "Saving your message");
     kit.door_write(0, 15, 1, "....");
     erase(kit, 23);
-    const std::string dir = doorio::door_upper_case(v.area.Path);
-    const msgbase::BaseId id = v.area.BaseType == msgbase::kHudsonBase
-                                   ? msgbase::BaseId::Hudson(v.kept.hudson_board, dir)
-                                   : msgbase::BaseId::Fido(dir);
-    if (post_reply(v, text, id)) {
+    if (post_reply(r, text, r.kept.base)) {
       // Told first: the reply is stored whatever becomes of the count.
       print_text(kit, 15, "Your message is now saved");
       erase(kit, 25);
       kit.door_newline();
-      session::count_posted_reply(v);
+      session::count_posted_reply(kit, r.setup, r.caller);
     } else {
       // Nothing was stored: the caller must not be told otherwise, and the
       // reply does not count as posted.
@@ -151,7 +143,7 @@ void compose_reply(session::Veltor& v) {
     doorio::press_any_key(kit);
   }
   text.Clear();
-  delete_msgtmp(v);
+  delete_msgtmp(kit, r.setup);
 }
 
 }  // namespace reply

@@ -10,11 +10,11 @@
 
 namespace reply {
 
-void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id) {
-  doorio::DoorKit& kit = v.kit;
+void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
+                            const msgbase::BaseId& id) {
   // MSGTMP is made anew, never through a link planted at its name: what was
   // there (the last message's text, or a link) goes first.
-  const std::string path = session::msgtmp_path(v);
+  const std::string path = session::msgtmp_path(setup, kit.state.node);
   kit.fs().DeleteFile(path);
   platform::DosFile out;
   uint16_t code = out.CreateNew(kit.fs(), path);
@@ -63,9 +63,10 @@ void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::B
   if (base->CloseBase() != 0) kit.door_log("Error closing message base");
 }
 
-bool read_msgtmp_lines(session::Veltor& v, std::vector<std::string>* lines) {
+bool read_msgtmp_lines(doorio::DoorKit& kit, const session::Setup& setup,
+                       std::vector<std::string>* lines) {
   platform::DosFile file;
-  if (file.Open(v.kit.fs(), session::msgtmp_path(v), platform::Access::kReadOnly,
+  if (file.Open(kit.fs(), session::msgtmp_path(setup, kit.state.node), platform::Access::kReadOnly,
                 platform::Share::kDenyNone) != 0) {
     return false;
   }
@@ -87,9 +88,9 @@ bool read_msgtmp_lines(session::Veltor& v, std::vector<std::string>* lines) {
   return true;
 }
 
-void delete_msgtmp(session::Veltor& v) {
-  const std::string path = session::msgtmp_path(v);
-  if (v.kit.door_file_exists(path)) v.kit.door_delete_file(path);
+void delete_msgtmp(doorio::DoorKit& kit, const session::Setup& setup) {
+  const std::string path = session::msgtmp_path(setup, kit.state.node);
+  if (kit.door_file_exists(path)) kit.door_delete_file(path);
 }
 
 }  // namespace reply

@@ -16,12 +16,14 @@ namespace reply {
 // word-wrapped at 72, without kludge lines. (The number is taken whole: a Fido
 // area may hold numbers above 32767.) A number the base does not hold (or 0)
 // leaves MSGTMP empty: no other message's text is copied in its place.
-void copy_message_to_msgtmp(session::Veltor& v, int32_t number, const msgbase::BaseId& id);
+void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
+                            const msgbase::BaseId& id);
 // MSGTMP's lines as a text file (CR LF, a lone CR or a lone LF ends a line),
 // each cut to 255 characters; every byte of a line is kept. False when MSGTMP
 // cannot be opened; a read error is a run-time failure.
-bool read_msgtmp_lines(session::Veltor& v, std::vector<std::string>* lines);
+bool read_msgtmp_lines(doorio::DoorKit& kit, const session::Setup& setup,
+                       std::vector<std::string>* lines);
 // Deletes MSGTMP if it exists.
-void delete_msgtmp(session::Veltor& v);
+void delete_msgtmp(doorio::DoorKit& kit, const session::Setup& setup);
 
 }  // namespace reply

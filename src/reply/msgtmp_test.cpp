@@ -17,13 +17,13 @@ class MsgTmpTest : public ::testing::Test {
     h_.StartCaller();
     h_.dir.MakeDir("work");
     h_.dir.MakeDir("msgs");
-    h_.v.config.work_dir = "work\\";
+    h_.v.setup.config.work_dir = "work\\";
   }
   void Msg(int number, const std::string& text) {
     fixtures::WriteMsgFile(h_.dir.Path("msgs"), number, fixtures::MsgHeader{}, text);
   }
   std::string Copy(int number, const msgbase::BaseId& id) {
-    h_.Run([&] { copy_message_to_msgtmp(h_.v, number, id); });
+    h_.Run([&] { copy_message_to_msgtmp(h_.v.kit, h_.v.setup, number, id); });
     return h_.dir.Read("work/msgtmp.1");
   }
   std::string Log() { return h_.dir.Read("vltr1.log"); }
@@ -123,8 +123,8 @@ TEST_F(MsgTmpTest, EachNodeItsOwnFileNeverThroughALink) {
 }
 
 TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
-  h_.v.config.work_dir = "nowhere\\";
-  auto out = h_.Run([&] { copy_message_to_msgtmp(h_.v, 2, FidoId()); });
+  h_.v.setup.config.work_dir = "nowhere\\";
+  auto out = h_.Run([&] { copy_message_to_msgtmp(h_.v.kit, h_.v.setup, 2, FidoId()); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 3);
 }
@@ -132,11 +132,11 @@ TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
 TEST_F(MsgTmpTest, DeleteRemovesOnlyMsgTmp) {
   h_.dir.Write("work/MSGTMP.1", "x");
   h_.dir.Write("work/other", "y");
-  delete_msgtmp(h_.v);
+  delete_msgtmp(h_.v.kit, h_.v.setup);
   EXPECT_FALSE(h_.dir.Exists("work/MSGTMP.1"));
   EXPECT_TRUE(h_.dir.Exists("work/other"));
-  delete_msgtmp(h_.v);  // nothing there: no harm
-  EXPECT_EQ(session::msgtmp_path(h_.v), "work\\MSGTMP.1");
+  delete_msgtmp(h_.v.kit, h_.v.setup);  // nothing there: no harm
+  EXPECT_EQ(session::msgtmp_path(h_.v.setup, h_.kit.state.node), "work\\MSGTMP.1");
 }
 
 }  // namespace

@@ -36,21 +36,5 @@ void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,
                     const std::string& text);
 // The access rule: level at least `level` and flag "@" or held.
 bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag);
-inline bool may_access(const Veltor& v, uint8_t level, char flag) {
-  return may_access(v.kit.state.security_level, v.user, level, flag);
-}
-
-}  // namespace session
-
-namespace session {
-
-// The same for the whole call's state.
-inline void read_config(Veltor& v) { read_config(v.kit, v); }
-inline void find_caller(Veltor& v) { find_caller(v.kit, v, v); }
-inline void read_caller_colours(Veltor& v) { read_caller_colours(v.kit, v, v); }
-inline void count_posted_reply(Veltor& v) { count_posted_reply(v.kit, v, v); }
-inline std::string lookup_area(Veltor& v, uint8_t board, const std::string& base_dir) {
-  return lookup_area(v.kit, v, v, board, base_dir);
-}
 
 }  // namespace session
