@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/area_record.h"
 #include "data/user_record.h"
 #include "fixtures/door_harness.h"
@@ -231,9 +232,9 @@ struct World {
   }
   // The base a reader leaves for a reply in the area.
   static msgbase::BaseId BaseOf(const data::AreaRecord& area) {
-    const std::string dir = doorio::door_upper_case(area.Path);
-    return area.BaseType == 2 ? msgbase::BaseId::Hudson(area.Board, dir)
-                              : msgbase::BaseId::Fido(dir);
+    msgbase::BaseId id;
+    bases::AreaBaseId(area, &id);
+    return id;
   }
 
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }

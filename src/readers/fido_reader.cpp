@@ -3,6 +3,7 @@
 // read command prompt (on the reader core).
 #include "readers/fido_reader.h"
 
+#include "bases/kinds.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "fido/fido_message_base.h"
@@ -162,10 +163,9 @@ void fido_read_message(session::Veltor& v, int32_t number, const std::string& ar
   doorio::clear_rows_up_to(kit, kRuleRow);
   keep_for_reply(v, number, area_dir, texts);
   PageBuffer page;
-  v.kept.base = msgbase::BaseId::Fido(doorio::door_upper_case(v.current.area.Path));
-  if (!load_message_text(kit, v.setup, number,
-                         msgbase::BaseId::Fido(doorio::door_upper_case(area_dir)), kTextWidth,
-                         &page)) {
+  bases::AreaBaseId(v.current.area, &v.kept.base);
+  if (!load_message_text(kit, v.setup, number, bases::FidoId(doorio::door_upper_case(area_dir)),
+                         kTextWidth, &page)) {
     return;
   }
   show_text_page(kit, page, kRuleRow);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/area_record.h"
 #include "data/record_file.h"
 #include "doorio/prompts.h"
 #include "fido/fido_message_base.h"
 #include "fido/msg_file.h"
-#include "msgbase/kinds.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "readers/fido_reader.h"
@@ -132,7 +132,7 @@ void fido_scan(session::Veltor& v, ScanKind kind) {
     v.current.area_listed = true;
     v.scan.skip_area_flag = false;
     const std::string path = v.current.area.Path;
-    if (v.current.area.BaseType != msgbase::kFidoBase) continue;
+    if (v.current.area.BaseType != bases::KindOfLetter('F')->base_type) continue;
 
     kit.door_newline();
     FidoMessageBase base(kit.fs());

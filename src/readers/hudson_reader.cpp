@@ -3,6 +3,7 @@
 // read command prompt (on the reader core).
 #include "readers/hudson_reader.h"
 
+#include "bases/kinds.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "msgbase/text_routines.h"
@@ -214,9 +215,9 @@ void hudson_read_message(session::Veltor& v, int32_t record, const std::string& 
       hudson_quote_header(session::shown_name(v.kit.state.security_level, h.FromName),
                           session::shown_name(v.kit.state.security_level, h.ToName), h.Date);
   v.kept.reply_to_name = h.FromName;
-  v.kept.base = msgbase::BaseId::Hudson(h.Board, doorio::door_upper_case(v.current.area.Path));
-  if (!load_message_text(kit, v.setup, h.Number, msgbase::BaseId::Hudson(h.Board, base_dir),
-                         kTextWidth, &page)) {
+  bases::AreaBaseId(v.current.area, &v.kept.base);
+  if (!load_message_text(kit, v.setup, h.Number, bases::HudsonId(h.Board, base_dir), kTextWidth,
+                         &page)) {
     return;
   }
   show_text_page(kit, page, kRuleRow);

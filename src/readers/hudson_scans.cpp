@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "bases/base_factory.h"
+#include "bases/kinds.h"
 #include "data/config.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
@@ -145,10 +145,10 @@ void progress_mark(doorio::DoorKit& kit, int64_t i) {
 // build has no object for Hudson bases. `opened` gets OpenBase's result.
 std::unique_ptr<msgbase::MessageBase> board_one(session::Veltor& v, const std::string& base_dir,
                                                 uint16_t* opened = nullptr) {
-  const msgbase::BaseId id = msgbase::BaseId::Hudson(1, base_dir);
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(v.kit.fs(), id);
+  const msgbase::BaseId id = bases::HudsonId(1, base_dir);
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({v.kit.fs()}, id);
   if (!base) return nullptr;
-  base->SetMsgPath(id.Location());
+  base->SetMsgPath(id.location);
   const uint16_t rc = base->OpenBase();  // the pointer is read whatever this gives
   if (opened != nullptr) *opened = rc;
   return base;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/user_record.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
@@ -53,7 +54,7 @@ struct Call : fixtures::DoorHarness {
     v.current.area.Path = dir.path() + "/msgs";
     v.current.area.Address = "2:250/10";
     v.current.area.Origin = "Test BBS";
-    v.kept.base = msgbase::BaseId::Fido(doorio::door_upper_case(v.current.area.Path));
+    v.kept.base = bases::FidoId(doorio::door_upper_case(v.current.area.Path));
     dir.Write("work/msgtmp.1", "first line\r\nsecond line\r\n");
   }
 
@@ -176,8 +177,7 @@ TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
     call.v.current.area.BaseType = static_cast<uint8_t>(c.base_type);
     call.v.current.area.Path = call.dir.path() + c.path;
     const std::string dir = doorio::door_upper_case(call.v.current.area.Path);
-    call.v.kept.base =
-        c.base_type == 2 ? msgbase::BaseId::Hudson(0, dir) : msgbase::BaseId::Fido(dir);
+    call.v.kept.base = c.base_type == 2 ? bases::HudsonId(0, dir) : bases::FidoId(dir);
     if (c.disk_full) call.fs.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching(".msg");
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.base_type;

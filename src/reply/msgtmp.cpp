@@ -3,7 +3,7 @@
 // dialogue quotes from it.
 #include "reply/msgtmp.h"
 
-#include "bases/base_factory.h"
+#include "bases/kinds.h"
 #include "data/config.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
@@ -20,13 +20,13 @@ void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, i
   uint16_t code = out.CreateNew(kit.fs(), path);
   if (code != 0) platform::RunError(code);
 
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(kit.fs(), id);
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({kit.fs()}, id);
   if (!base) {
     out.Close();
     kit.door_log("Invalid message base type");
     return;
   }
-  base->SetMsgPath(doorio::door_upper_case(id.Location()));
+  base->SetMsgPath(doorio::door_upper_case(id.location));
   uint16_t open = base->OpenBase();
   if (open != 0) {
     kit.door_log("Error opening message base : Code - " + std::to_string(open));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bases/kinds.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/hudson_files.h"
@@ -27,7 +28,7 @@ class MsgTmpTest : public ::testing::Test {
     return h_.dir.Read("work/msgtmp.1");
   }
   std::string Log() { return h_.dir.Read("vltr1.log"); }
-  msgbase::BaseId FidoId() { return msgbase::BaseId::Fido(h_.dir.Path("msgs")); }
+  msgbase::BaseId FidoId() { return bases::FidoId(h_.dir.Path("msgs")); }
 
   fixtures::DoorHarness h_;
 };
@@ -55,7 +56,7 @@ TEST_F(MsgTmpTest, OnlyTheMessageOfTheNumberAskedForIsCopied) {
   msgs[1].attributes = 0x08;  // private
   msgs[1].text = "SECRET FOR OTHER\r";
   fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
-  const msgbase::BaseId hudson = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
+  const msgbase::BaseId hudson = bases::HudsonId(1, h_.dir.Path("hudson"));
   struct Case {
     int number;
     bool fido;
@@ -91,7 +92,7 @@ TEST_F(MsgTmpTest, AHudsonMessageIsCopiedFromItsBoard) {
   msgs[2].text = "\x01MSGID: 1:2/3 1\rHello\r" + std::string(80, 'w') + " tail\r";
   msgs[2].text += '\0';
   fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
-  const msgbase::BaseId id = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
+  const msgbase::BaseId id = bases::HudsonId(1, h_.dir.Path("hudson"));
   EXPECT_EQ(Copy(3, id),
             "Hello\r\n" + std::string(72, 'w') + "\r\n" + std::string(8, 'w') + " tail\r\n\r\n");
   EXPECT_EQ(Copy(1, id), "first\r\n\r\n");

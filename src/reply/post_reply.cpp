@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bases/base_factory.h"
+#include "bases/kinds.h"
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
@@ -211,12 +211,12 @@ bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_vi
 }
 
 bool post_reply(const ReplyPieces& r, const ReplyText& text, const msgbase::BaseId& id) {
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(r.kit.fs(), id);
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({r.kit.fs()}, id);
   if (!base) {
     r.kit.door_log("Invalid message base type");
     return false;
   }
-  return post_reply_into(r, text, id.Location(), *base);
+  return post_reply_into(r, text, id.location, *base);
 }
 
 }  // namespace reply

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "doorio/door_kit.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/hudson_files.h"
@@ -190,8 +191,7 @@ TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKi
     msgs[0].board = 3;
     fixtures::WriteHudsonBase(base.path(), msgs, true);
     v_.current.area.Kind = static_cast<uint8_t>(c.kind);
-    ASSERT_TRUE(
-        post_reply(fixtures::ReplyPiecesOf(v_), text_, msgbase::BaseId::Hudson(7, base.path())));
+    ASSERT_TRUE(post_reply(fixtures::ReplyPiecesOf(v_), text_, bases::HudsonId(7, base.path())));
 
     const std::string hdr = base.Read("msghdr.bbs");
     ASSERT_EQ(hdr.size(), 2 * hudson::MsgHeader::kEncodedLength);
