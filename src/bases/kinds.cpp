@@ -88,8 +88,8 @@ std::string NumberedMessage(std::string_view location, int32_t number) {
 }
 
 constexpr BaseKind kKinds[] = {
-    {'F', 1, "Fido", "directory", Construct<fido::FidoMessageBase>, PathAlone, nullptr,
-     FidoMissing, FidoMessageName},
+    {'F', 1, "Fido", "directory", Construct<fido::FidoMessageBase>, PathAlone, nullptr, FidoMissing,
+     FidoMessageName},
     {'H', 2, "Hudson", "base", Construct<hudson::HudsonMessageBase>, BoardThenPath,
      BoardDigitsFirst, HudsonMissing, NumberedMessage},
 };
@@ -126,8 +126,8 @@ bool ParseBaseId(std::string_view text, msgbase::BaseId* out) {
 bool AreaBaseId(const data::AreaRecord& area, msgbase::BaseId* out) {
   const BaseKind* kind = KindOfBaseType(area.BaseType);
   if (kind == nullptr) return false;
-  *out = msgbase::BaseId{kind->letter,
-                         msgbase::UpperText(kind->location_of(area.Path, area.Board))};
+  *out =
+      msgbase::BaseId{kind->letter, msgbase::UpperText(kind->location_of(area.Path, area.Board))};
   return true;
 }
 
