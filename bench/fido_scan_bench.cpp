@@ -40,12 +40,12 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scans.h"
 #include "fixtures/scripted_line.h"
 #include "platform/clock.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
-#include "readers/fido_scans.h"
 #include "session/veltor.h"
 
 namespace {
@@ -469,7 +469,7 @@ class InProcessDoor {
     ScanRun r;
     const auto start = Clock::now();
     try {
-      readers::fido_detailed_scan(v_);
+      fixtures::fido_detailed_scan(v_);
     } catch (const platform::ProgramEnd& end) {
       BadRun("the scan ended the door (code %d)\n", end.code);
     }
@@ -489,7 +489,7 @@ class InProcessDoor {
     script_.Keys(std::string(static_cast<size_t>(areas), ' '));
     const auto start = Clock::now();
     try {
-      readers::fido_quick_scan(v_);
+      fixtures::fido_quick_scan(v_);
     } catch (const platform::ProgramEnd& end) {
       BadRun("the scan over many areas ended the door (code %d)\n", end.code);
       return false;

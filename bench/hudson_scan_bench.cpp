@@ -27,7 +27,7 @@
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
-#include "readers/hudson_scans.h"
+#include "fixtures/scans.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ class BaseTiming {
   double Scan() {
     h_.line.Keys("n");  // the last-read question
     auto start = Clock::now();
-    auto out = h_.Run([&] { readers::hudson_quick_scan(h_.v); });
+    auto out = h_.Run([&] { fixtures::hudson_quick_scan(h_.v); });
     const double t = Seconds(start);
     if (out.ended || !h_.line.exhausted())
       BadRun("the scan did not end normally (code %d)\n", out.code);
@@ -229,7 +229,7 @@ class DetailedTiming {
     double t = 0;
     auto out = h_.Run([&] {
       auto start = Clock::now();
-      readers::hudson_detailed_scan(h_.v);
+      fixtures::hudson_detailed_scan(h_.v);
       t = Seconds(start);
     });
     const size_t offered = Occurrences(out.received, kReadQuestion);

@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "fixtures/ftn_packet.h"
-#include "readers/fido_scans.h"
-#include "readers/hudson_scans.h"
+#include "fixtures/scans.h"
 #include "save_world.h"
 
 namespace {
@@ -86,7 +85,7 @@ int ScanPass(const World& w) {
   for (int i = 0; i < 2000; ++i) keys += "YC";  // read each offered, then scan on
   n.line.Keys(keys);
   int offered = 0, whole = 0;
-  for (auto scan : {readers::hudson_detailed_scan, readers::fido_detailed_scan}) {
+  for (auto scan : {fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan}) {
     const size_t from = n.line.received().size();
     try {
       scan(n.v);

@@ -9,8 +9,7 @@
 #include "doorio/prompts.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
-#include "readers/fido_scans.h"
-#include "readers/hudson_scans.h"
+#include "readers/scan_table.h"
 #include "services/new_files.h"
 #include "services/user_info.h"
 #include "session/host_files.h"
@@ -160,19 +159,17 @@ void Completed(session::Veltor& v, const char* text, bool clear_first, bool newl
 
 void Dispatch(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
-  // Each scan runs over the Hudson bases of VELTOR.CFG first, when it lists
-  // any, then over the Fido areas.
-  const bool hudson = v.setup.hudson_base_count > 0;
+  // Each scan runs over every kind of base the set-up has, in the scan
+  // table's order.
+  using readers::ScanKind;
   switch (v.scan.command_key) {
     case 'A':
-      if (hudson) readers::hudson_quick_scan(v);
-      readers::fido_quick_scan(v);
+      readers::run_scans(v, ScanKind::kQuick);
       Completed(v, "Quick New Message Scan now completed.", true, true);
       kit.door_log("Did Quick New Msg Scan");
       break;
     case 'D':
-      if (hudson) readers::hudson_detailed_scan(v);
-      readers::fido_detailed_scan(v);
+      readers::run_scans(v, ScanKind::kDetailed);
       Completed(v, "Detailed New Message Scan now completed.", false, true);
       kit.door_log("Did Detailed New Msg Scan");
       break;
@@ -186,8 +183,7 @@ void Dispatch(session::Veltor& v) {
     case 'N':
       if (kit.state.security_level < 200) break;
       v.scan.search_text = AskName(v, true);
-      if (hudson) readers::hudson_name_scan(v);
-      readers::fido_name_scan(v);
+      readers::run_scans(v, ScanKind::kName);
       Completed(v, "Scanning for a specific name completed.", true, false);
       kit.door_log("Did Name Msg Scan for : " + v.scan.search_text);
       break;
@@ -203,8 +199,7 @@ void Dispatch(session::Veltor& v) {
       v.scan.search_text = doorio::door_proper_case(line);
       print_text(kit, 3, "Searching message subjects for ");
       print_line(kit, 11, v.scan.search_text);
-      if (hudson) readers::hudson_subject_scan(v);
-      readers::fido_subject_scan(v);
+      readers::run_scans(v, ScanKind::kSubject);
       Completed(v, "Scanning for a specific subject completed.", true, false);
       kit.door_log("Did Subj Msg Scan for : " + v.scan.search_text);
       break;

@@ -12,6 +12,11 @@
 namespace readers {
 namespace {
 
+using fixtures::hudson_detailed_scan;
+using fixtures::hudson_name_scan;
+using fixtures::hudson_quick_scan;
+using fixtures::hudson_subject_scan;
+
 using fixtures::HudsonBbs;
 using fixtures::HudsonMsg;
 using fixtures::kHudsonUser;

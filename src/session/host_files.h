@@ -1,7 +1,6 @@
 // The door's use of the host's files for one call: VELTOR.CFG, the caller in
-// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. A file the
-// call cannot do without ends the door, with its text to the caller and a line
-// in the log.
+// USER.LST and the posting counter. A file the call cannot do without ends the
+// door, with its text to the caller and a line in the log.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +24,6 @@ void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
 void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
 // Adds 1 to the caller's public-message count in USER.LST.
 void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
-// Finds the area of a Hudson board in VELTOR.DAT; sets the current area and
-// its index. A board without an area leaves an empty record that is not
-// listed, and is logged once a call.
-std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current, uint8_t board,
-                        const std::string& base_dir);
 // Logs a set-up fault of an area or a base once a call; `key` tells it from
 // the others.
 void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,

@@ -1,5 +1,5 @@
 // The door's side of the host files: VELTOR.CFG, the caller in USER.LST, the
-// posting counter, the area lookup in VELTOR.DAT.
+// posting counter.
 #include "session/host_files.h"
 
 #include <gtest/gtest.h>
@@ -270,79 +270,6 @@ TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
       h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(h_.dir.Read("vltr1.log").find("User.Lst not found."), std::string::npos);
-}
-
-TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
-  std::vector<data::AreaRecord> areas(301);
-  for (size_t i = 0; i < areas.size(); ++i) {
-    areas[i].Name = "Area " + std::to_string(i);
-    areas[i].Board = static_cast<uint8_t>(i % 200);
-    areas[i].Path = "c:\\other\\";
-  }
-  areas[0].Board = 3;
-  areas[0].Path = "c:\\msgs\\";
-  areas[1].Board = 3;
-  areas[1].Path = "D:\\HUDSON";
-  areas[300].Board = 9;
-  areas[300].Path = "/var/spool//hudson/";
-  areas[300].BaseType = 0;  // still found by the lookup
-  fixtures::WriteVeltorDat(Data(), areas);
-
-  struct Case {
-    uint8_t board;
-    const char* dir;
-    const char* name;
-    uint8_t index;
-  };
-  const Case cases[] = {
-      {3, "C:\\MSGS", "Area 0", 0},
-      {3, "C:\\MSGS\\", "Area 0", 0},
-      {3, "d:/hudson/", "Area 1", 1},
-      {9, "\\VAR\\SPOOL\\HUDSON", "Area 300", 44},  // 300 modulo 256
-      {4, "C:\\MSGS",
-       "\x03"
-       "2Unknown area",
-       45},  // 301 records passed over
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dir);
-    EXPECT_EQ(session::lookup_area(h_.kit, h_.v.setup, h_.v.current, c.board, c.dir), c.name);
-    EXPECT_EQ(h_.v.current.area_index, c.index);
-    EXPECT_EQ(h_.v.current.area_listed, c.board != 4);
-  }
-  // No match leaves no record of the file as the current one: the last one
-  // read decides nothing.
-  EXPECT_EQ(h_.v.current.area.Name, "");
-  EXPECT_NE(h_.Log().find("Board 4 of the Hudson base C:\\MSGS has no area in VELTOR.DAT"),
-            std::string::npos);
-}
-
-TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
-  fixtures::DoorOutcome out =
-      h_.Run([&] { session::lookup_area(h_.kit, h_.v.setup, h_.v.current, 7, "C:\\MSGS"); });
-  EXPECT_EQ(out.code, 0);
-  EXPECT_FALSE(out.failure);
-  EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
-  // The log says that the file itself is missing, and where it was looked for.
-  EXPECT_NE(h_.Log().find("   Area #7 not found: no VELTOR.DAT in " + h_.v.setup.config.area_dir +
-                          " (run zark)\r\n"),
-            std::string::npos)
-      << h_.Log();
-  // One that is there but cannot be read is told with what failed.
-  fixtures::WriteVeltorDat(Data(), {});
-  h_.fs.Fail(platform::FsOp::kOpen, platform::kDosAccessDenied).Matching("eltor.dat").Times(1);
-  out = h_.Run([&] { session::lookup_area(h_.kit, h_.v.setup, h_.v.current, 8, "C:\\MSGS"); });
-  EXPECT_EQ(out.code, 0);
-  EXPECT_NE(h_.Log().find("   Area #8 not found: " + h_.v.setup.config.area_dir +
-                          "VELTOR.DAT could not be opened: File access denied\r\n"),
-            std::string::npos)
-      << h_.Log();
-
-  const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
-  fixtures::AppendBytes(path, Bytes(651, 0));
-  out = h_.Run([&] { session::lookup_area(h_.kit, h_.v.setup, h_.v.current, 7, "C:\\MSGS"); });
-  EXPECT_TRUE(out.failure);
-  EXPECT_EQ(out.code, 100);
 }
 
 TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {

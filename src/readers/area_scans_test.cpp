@@ -1,5 +1,5 @@
 // In-process runs of the Fido scans with a scripted caller.
-#include "readers/fido_scans.h"
+#include "readers/area_scans.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,11 @@
 
 namespace readers {
 namespace {
+
+using fixtures::fido_detailed_scan;
+using fixtures::fido_name_scan;
+using fixtures::fido_quick_scan;
+using fixtures::fido_subject_scan;
 
 using fixtures::FidoBbs;
 using fixtures::kUser;
@@ -373,25 +378,31 @@ TEST_F(FidoScanTest, ShortAreaRecordIsReadPastEnd) {
   EXPECT_EQ(out.code, 100);
 }
 
-TEST_F(FidoScanTest, DamagedMessageFileIsLoggedAndPassedOver) {
+// Each message file is opened once: the reader shows the message the walk
+// read. One cut inside its header when the walk opens it (another node still
+// writing it) is no message, and is passed over without a word.
+TEST_F(FidoScanTest, EachMessageOpenedOnceAndOneCutInItsHeaderPassedOver) {
   Start();
   AddArea("a");
   Msg("a", 2, "John Doe");
   Msg("a", 3, "John Doe");
-  // Message 2 loses most of its header after the scan has read it, before the
-  // reader opens it: the reader finds it short.
   fixtures::Bytes b = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
   b.resize(100);
   const std::string area = AreaDir("a");
   h_.fs.When(platform::FsOp::kOpen, [&] { fixtures::WriteFile(area, "2.msg", b); })
       .Matching("2.msg")
-      .After(1)
       .Times(1);
   auto out = Scan(fido_detailed_scan, "n");
   EXPECT_EQ(out.code, -1);
-  EXPECT_EQ(out.console, "Msg #2Msg #3");
-  EXPECT_NE(Log().find("2.MSG is shorter than its header, passed over"), std::string::npos);
+  EXPECT_EQ(out.console, "Msg #3");
+  EXPECT_TRUE(h_.line.exhausted());
   EXPECT_EQ(LastRead("a"), 3);
+  EXPECT_EQ(Log().find("2.MSG"), std::string::npos);
+  int opens = 0;
+  for (const std::string& op : h_.fs.log()) {
+    if (op.rfind("open ", 0) == 0 && op.find("3.msg") != std::string::npos) ++opens;
+  }
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

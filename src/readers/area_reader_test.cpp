@@ -1,5 +1,6 @@
-// In-process runs of the Fido reader with a scripted caller.
-#include "readers/fido_reader.h"
+// In-process runs of the reader of areas of VELTOR.DAT (Fido areas) with a
+// scripted caller.
+#include "readers/area_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
                          "FMPT 3\r\x01MSGID: x\r\rBody\r");
   bbs.h_.v.current.area = bbs.areas_[0];
   bbs.h_.line.Keys("yc");
-  auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
+  auto out = bbs.Read(2);
   EXPECT_EQ(out.code, -1);
   const session::ReaderKept& k = bbs.h_.v.kept;
   EXPECT_EQ(k.sender, "Ann Writer");
@@ -138,7 +139,7 @@ TEST(FidoReader, KeptOriginZoneAndAnonymousQuoteHeader) {
     fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m, "Body\r");
     bbs.h_.v.current.area = bbs.areas_[0];
     bbs.h_.line.Keys("yc");
-    bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
+    bbs.Read(2);
     const session::ReaderKept& k = bbs.h_.v.kept;
     EXPECT_EQ(k.answered_origin, (msgbase::NetAddress{c.zone, 250, 10, 0}));
     EXPECT_EQ(k.quote_header,
@@ -151,7 +152,7 @@ TEST(FidoReader, MissingMessageFileIsLogged) {
   bbs.Start();
   bbs.AddArea("a");
   bbs.h_.v.current.area = bbs.areas_[0];
-  auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 9, bbs.AreaDir("a")); });
+  auto out = bbs.Read(9);
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(bbs.Log().find("Unable to open " + bbs.AreaDir("a") + "9.MSG"), std::string::npos);
 }
