@@ -123,11 +123,14 @@ bool ParseBaseId(std::string_view text, msgbase::BaseId* out) {
   return true;
 }
 
+msgbase::BaseId AreaBaseId(const BaseKind& kind, const data::AreaRecord& area) {
+  return msgbase::BaseId{kind.letter, msgbase::UpperText(kind.location_of(area.Path, area.Board))};
+}
+
 bool AreaBaseId(const data::AreaRecord& area, msgbase::BaseId* out) {
   const BaseKind* kind = KindOfBaseType(area.BaseType);
   if (kind == nullptr) return false;
-  *out =
-      msgbase::BaseId{kind->letter, msgbase::UpperText(kind->location_of(area.Path, area.Board))};
+  *out = AreaBaseId(*kind, area);
   return true;
 }
 

@@ -53,7 +53,9 @@ const BaseKind* KindOfBaseType(uint8_t base_type);
 // A base identifier's text: a kind's letter and a location that kind takes.
 bool ParseBaseId(std::string_view text, msgbase::BaseId* out);
 // The base of an area of VELTOR.DAT, its location in capitals (as the
-// readers hand it to the composer); false for a BaseType no kind has.
+// readers hand it to the composer): of the kind given, or of its BaseType's
+// (false for a BaseType no kind has).
+msgbase::BaseId AreaBaseId(const BaseKind& kind, const data::AreaRecord& area);
 bool AreaBaseId(const data::AreaRecord& area, msgbase::BaseId* out);
 
 // The object of a base identifier, SetMsgPath not yet called; nullptr for a

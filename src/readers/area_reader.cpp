@@ -91,7 +91,7 @@ bool read_question(const ReaderPieces& r) {
 // What the reply composer is left: the header texts, the quote header, the
 // answered message's origin (zone from INTL, point from FMPT, net and node
 // from the header; the area's own zone when it names none) and the base.
-void keep_for_reply(const ReaderPieces& r, msgbase::MessageBase& base,
+void keep_for_reply(const ReaderPieces& r, msgbase::MessageBase& base, const bases::BaseKind& kind,
                     const msgbase::HeaderTexts& texts) {
   const int level = r.kit.state.security_level;
   session::ReaderKept& kept = r.kept;
@@ -105,7 +105,7 @@ void keep_for_reply(const ReaderPieces& r, msgbase::MessageBase& base,
                                    session::shown_name(level, texts.to), texts.date_time);
   kept.reply_to_name = texts.from;
   kept.answered_origin = base.GetOrig();
-  bases::AreaBaseId(r.current.area, &kept.base);
+  kept.base = bases::AreaBaseId(kind, r.current.area);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void read_area_message(const ReaderPieces& r, msgbase::MessageBase& base,
   if (!read_question(r)) return;
 
   doorio::clear_rows_up_to(kit, kRuleRow);
-  keep_for_reply(r, base, texts);
+  keep_for_reply(r, base, kind, texts);
   PageBuffer page;
   if (!load_message_text(kit, r.setup, base, number, kTextWidth, &page)) return;
   show_text_page(kit, page, kRuleRow);

@@ -1,15 +1,18 @@
-// In-process runs of the Fido scans with a scripted caller.
+// In-process runs of the scans of areas of VELTOR.DAT with a scripted caller:
+// Fido areas, and a kind the door has never seen.
 #include "readers/area_scans.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fido/msg_file.h"
 #include "fixtures/fido_bbs.h"
+#include "fixtures/null_message_base.h"
 #include "fixtures/test_support.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
@@ -26,6 +29,123 @@ using fixtures::FidoBbs;
 using fixtures::kUser;
 
 class FidoScanTest : public ::testing::Test, public FidoBbs {};
+
+// The messages and last-read pointers of an area of a kind of base held in
+// memory, and what the scan asked of it.
+struct MemoryArea {
+  struct Msg {
+    int32_t number;
+    std::string to;
+    std::string text;
+  };
+  std::vector<Msg> msgs;
+  std::map<int32_t, int32_t> last_read;
+  std::string user_name;  // as SetUserName gave it when a pointer was asked for
+  int headers_read = 0;
+};
+MemoryArea* g_memory = nullptr;
+
+// A base of that kind, written only against the interface: every operation a
+// scan or a reader uses beside these is the interface's own version.
+class MemoryBase : public fixtures::NullMessageBase {
+ public:
+  explicit MemoryBase(MemoryArea& area) : area_(area) {}
+  void SeekFirst(int32_t number) override {
+    at_ = 0;
+    while (at_ < area_.msgs.size() && area_.msgs[at_].number < number) ++at_;
+  }
+  void SeekNext() override { ++at_; }
+  bool SeekFound() override { return at_ < area_.msgs.size(); }
+  int32_t GetMsgNum() override { return SeekFound() ? area_.msgs[at_].number : 0; }
+  void ReadHeader() override {
+    ++area_.headers_read;
+    current_ = area_.msgs[at_];
+  }
+  std::string GetFrom() override { return "Ann Writer"; }
+  std::string GetTo() override { return current_.to; }
+  std::string GetSubj() override { return "Hello"; }
+  std::string GetDate() override { return "07-26-89"; }
+  std::string GetTime() override { return "19:36"; }
+  void StartText() override {
+    pos_ = 0;
+    end_ = false;
+    RestartLines();
+  }
+  char GetChar() override {
+    if (pos_ < current_.text.size()) return current_.text[pos_++];
+    end_ = true;
+    return 0;
+  }
+  bool EndOfText() override { return end_; }
+  std::string GetString(int width) override { return WrapString(width); }
+  int32_t GetTextPos() override { return static_cast<int32_t>(pos_); }
+  void SetTextPos(int32_t position) override { pos_ = static_cast<size_t>(position); }
+  int32_t CountMsgs() override { return static_cast<int32_t>(area_.msgs.size()); }
+  int32_t GetHighMsgNum() override { return area_.msgs.empty() ? 0 : area_.msgs.back().number; }
+  void SetUserName(std::string_view name) override { user_name_ = name; }
+  int32_t GetLastRead(int32_t user) override {
+    area_.user_name = user_name_;
+    return area_.last_read[user];
+  }
+  void SetLastRead(int32_t user, int32_t number) override {
+    area_.user_name = user_name_;
+    area_.last_read[user] = number;
+  }
+
+ private:
+  MemoryArea& area_;
+  size_t at_ = 0;
+  MemoryArea::Msg current_{0, "", ""};
+  size_t pos_ = 0;
+  bool end_ = false;
+  std::string user_name_;
+};
+
+std::unique_ptr<msgbase::MessageBase> CreateMemory(const msgbase::BaseContext&) {
+  return std::make_unique<MemoryBase>(*g_memory);
+}
+std::string PathAlone(std::string_view path, uint8_t) { return std::string(path); }
+std::string NumberOf(std::string_view location, int32_t number) {
+  return std::string(location) + "#" + std::to_string(number);
+}
+
+// A new kind whose areas are listed in VELTOR.DAT, one area one base, is its
+// object and a line of the kinds table: the walk and the reader need nothing
+// else of it.
+TEST_F(FidoScanTest, ANewKindOfBaseNeedsNoScanCodeOfItsOwn) {
+  MemoryArea memory;
+  memory.msgs = {
+      {3, "John Doe", "Line one\rLine two\r"}, {5, "Someone Else", ""}, {8, "Johnny", ""}};
+  g_memory = &memory;
+  const bases::BaseKind kind{'T',       9,       "Test",  "store", CreateMemory,
+                             PathAlone, nullptr, nullptr, NumberOf};
+  Start();
+  AddArea("a");
+  AddArea("t", 9);  // an area of the new kind
+  AddArea("b", 1);
+  fixtures::WriteVeltorDat(h_.dir.path(), areas_, "veltor.dat");
+
+  h_.line.Keys("ycn");
+  auto out = h_.Run([&] { area_scan(h_.v, ScanKind::kDetailed, kind); });
+  EXPECT_EQ(out.code, -1);
+  EXPECT_TRUE(h_.line.exhausted());
+  EXPECT_EQ(out.console, "Msg #3Msg #8");  // only the area of its BaseType
+  EXPECT_NE(out.text.find("Detailed New Message Scanning Test Style Message bases."),
+            std::string::npos);
+  EXPECT_NE(out.text.find("Area: Area t\nLow: 3"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("High: 8"), std::string::npos);
+  EXPECT_NE(out.text.find("Active Msgs: 3"), std::string::npos);
+  EXPECT_NE(out.text.find("   Area : Area t  Msg#3\n   Date : 07-26-89 19:36\n"), std::string::npos)
+      << out.text;
+  EXPECT_NE(out.text.find("   From : Ann Writer"), std::string::npos);
+  EXPECT_NE(out.text.find("Line one"), std::string::npos);
+  EXPECT_NE(out.text.find("Line two"), std::string::npos);
+  // The pointer went through the caller's name, to the highest number.
+  EXPECT_EQ(memory.last_read[kUser], 8);
+  EXPECT_EQ(memory.user_name, "John Doe");
+  EXPECT_EQ(h_.v.kept.base.Text(), "T" + doorio::door_upper_case(AreaDir("t")));
+  g_memory = nullptr;
+}
 
 TEST_F(FidoScanTest, QuickScanFromLastReadDetailedFromOne) {
   Start();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "fixtures/hudson_bbs.h"
 #include "hudson/hudson_files.h"
@@ -247,6 +249,46 @@ TEST_F(HudsonScanTest, QuitEndsTheBaseAndSkipsTheRest) {
   h_.v.scan.search_text = "John Doe";
   auto out = Scan(hudson_name_scan, "nq");
   EXPECT_EQ(Offered(out.text), "1 2");
+}
+
+// What a match costs the door: VELTOR.DAT read once (the reader is handed the
+// area the scan looked up), MSGIDX.BBS opened once a walk (read in blocks
+// beside the walked file, not opened for each match), the base's files opened
+// once a walk for the reader; "Y" after a quick walk reads no header.
+TEST_F(HudsonScanTest, AMatchReadsVeltorDatOnceAndOpensNoFileOfItsOwn) {
+  Start();
+  AddBase("b", {To("John Doe"), To("Other", 2), To("John Doe", 2), To("John Doe")});
+  AddArea("b", 1);
+  AddArea("b", 2);
+  for (auto scan : {hudson_quick_scan, hudson_detailed_scan}) {
+    SCOPED_TRACE(scan == hudson_quick_scan ? "quick" : "detailed");
+    fixtures::WriteHudsonLastRead(BaseDir("b"), {});
+    h_.fs.ClearLog();
+    auto out = Scan(scan, "nnny");
+    EXPECT_EQ(Offered(out.text), "1 3 4");
+    std::map<std::string, int> opens;
+    int header_reads = 0;
+    for (const std::string& op : h_.fs.log()) {
+      if (op.rfind("open ", 0) == 0) {
+        const size_t slash = op.find_last_of("/\\");
+        std::string name = op.substr(slash + 1, op.find(' ', slash) - slash - 1);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ++opens[name];
+      }
+      if (op.rfind("read ", 0) == 0 && op.find("msghdr.bbs") != std::string::npos) ++header_reads;
+    }
+    EXPECT_EQ(opens["veltor.dat"], 3) << "one lookup a match";
+    // The walk's, the reader's object's (quick: board 1's, opened for the
+    // pointer) and the one for "Y".
+    EXPECT_EQ(opens["msgidx.bbs"], 3);
+    // Detailed: the walked file, again after each of the three matches.
+    EXPECT_EQ(opens["msghdr.bbs"], scan == hudson_quick_scan ? 2 : 6);
+    // Quick: the reader's header reads, and none for the highest number.
+    if (scan == hudson_quick_scan) {
+      EXPECT_EQ(header_reads, 3);
+    }
+    EXPECT_EQ(LastRead("b"), 4);
+  }
 }
 
 TEST_F(HudsonScanTest, BasesInTheirOrderWithTheQuestionAfterEach) {

@@ -58,8 +58,7 @@ enum class AfterMatch {
 // area (an area that VELTOR.DAT does not list is read by nobody).
 template <typename Read>
 AfterMatch after_match(const ReaderPieces& r, Read read) {
-  if (!r.current.area_listed ||
-      !may_read(r.kit.state.security_level, r.caller, r.current.area)) {
+  if (!r.current.area_listed || !may_read(r.kit.state.security_level, r.caller, r.current.area)) {
     return AfterMatch::kPassedOver;
   }
   read();
