@@ -6,6 +6,7 @@
 
 #include "data/config.h"
 #include "door/startup.h"
+#include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
@@ -31,7 +32,8 @@ const char* const kTitle[4] = {
     "\xDF\xDC \xDC\xDF \xDB     \xDB       \xDB   \xDB   \xDB \xDB  \xDF\xDC",
     "  \xDF   \xDF\xDF\xDF\xDF\xDF \xDF\xDF\xDF\xDF\xDF   \xDF    \xDF\xDF\xDF  \xDF   \xDF",
 };
-const uint8_t kTitleColours[4] = {1, 9, 11, 15};
+const uint8_t kTitleColours[4] = {doorio::kBlue, doorio::kLightBlue, doorio::kLightCyan,
+                                  doorio::kWhite};
 
 struct MenuEntry {
   char key;
@@ -57,9 +59,10 @@ void ReadConfiguration(session::Veltor& v) {
   if (!kit.door_file_exists(data::WithTrailingBackslash(v.setup.start_dir) + "veltor.cfg")) {
     kit.door_log("VELTOR.CFG not found in the start directory " + v.setup.start_dir);
     kit.door_write_line(
-        0, 14, 1, "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
+        doorio::kBlack, doorio::kYellow, 1,
+        "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
     kit.door_newline();
-    kit.door_write_line(0, 14, 1, "VELTOR.CFG not found!");
+    kit.door_write_line(doorio::kBlack, doorio::kYellow, 1, "VELTOR.CFG not found!");
     doorio::press_any_key(kit);
     platform::EndProgram(doorio::kExitNormal);
   }
@@ -71,49 +74,49 @@ void DrawMenu(session::Veltor& v) {
   kit.door_clear_screen();
   for (int i = 0; i < 4; ++i) print_centred_line(kit, kTitleColours[i], kTitle[i]);
   kit.door_newline();
-  print_centred_line(kit, 14,
+  print_centred_line(kit, doorio::kYellow,
                      "Version " + std::string(platform::kVeltorVersion) +
                          " - New Message Scanning Door for Z.U.P. 2.6e");
   kit.door_newline();
-  print_centred_line(kit, 11, "Available VELTOR commands");
-  print_centred_line(kit, 9, "-------------------------");
+  print_centred_line(kit, doorio::kLightCyan, "Available VELTOR commands");
+  print_centred_line(kit, doorio::kLightBlue, "-------------------------");
 
   auto key_column = [&](char key, const char* rest) {
-    print_text(kit, 14, "      (");
-    print_text(kit, 11, std::string(1, key));
-    print_text(kit, 14, ")");
-    print_text(kit, 3, rest);
+    print_text(kit, doorio::kValueColour, "      (");
+    print_text(kit, doorio::kKeyColour, std::string(1, key));
+    print_text(kit, doorio::kValueColour, ")");
+    print_text(kit, doorio::kLabelColour, rest);
   };
   for (const MenuEntry& e : kEntries) {
     if (e.sysop_only && !SysopLevel(v)) continue;
     key_column(e.key, e.rest);
-    print_text(kit, 9, "-");
-    print_line(kit, 11, e.description);
+    print_text(kit, doorio::kLightBlue, "-");
+    print_line(kit, doorio::kLightCyan, e.description);
   }
   key_column('Q', "uit to BBS     ");
-  print_text(kit, 9, "- ");
-  print_line(kit, 11, bbs_title(kit.state));
+  print_text(kit, doorio::kLightBlue, "- ");
+  print_line(kit, doorio::kLightCyan, bbs_title(kit.state));
 
   kit.door_newline();
-  print_text(kit, 3, "      Time remaining this call : ");
-  print_text(kit, 14, doorio::door_long_to_text(kit.state.time_left));
-  print_line(kit, 3, " minutes.");
+  print_text(kit, doorio::kLabelColour, "      Time remaining this call : ");
+  print_text(kit, doorio::kValueColour, doorio::door_long_to_text(kit.state.time_left));
+  print_line(kit, doorio::kLabelColour, " minutes.");
 
   const std::string& full = v.caller.user.FullName;
   const size_t blank = full.find(' ');
   const std::string first =
       blank == std::string::npos ? std::string() : doorio::door_proper_case(full.substr(0, blank));
-  print_text(kit, 3, "      ");
-  print_text(kit, 11, first);
-  print_text(kit, 3, ", which option would you like to run? ");
-  print_text(kit, 14, "<");
+  print_text(kit, doorio::kLabelColour, "      ");
+  print_text(kit, doorio::kLightCyan, first);
+  print_text(kit, doorio::kLabelColour, ", which option would you like to run? ");
+  print_text(kit, doorio::kValueColour, "<");
   const std::string keys = SysopLevel(v) ? "ADNSFYQ" : "ADFYQ";
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) print_text(kit, 3, ",");
-    print_text(kit, 11, std::string(1, keys[i]));
+    if (i > 0) print_text(kit, doorio::kLabelColour, ",");
+    print_text(kit, doorio::kKeyColour, std::string(1, keys[i]));
   }
-  print_text(kit, 14, ">");
-  kit.door_set_colour(0, 15, 0);
+  print_text(kit, doorio::kValueColour, ">");
+  kit.door_set_colour(doorio::kBlack, doorio::kAnswerColour, 0);
 }
 
 void AnnounceScan(session::Veltor& v) {
@@ -121,17 +124,17 @@ void AnnounceScan(session::Veltor& v) {
   kit.door_newline();
   const std::string& full = v.caller.user.FullName;
   const std::string& handle = v.caller.user.Handle;
-  print_text(kit, 3, "Searching for new messages to ");
+  print_text(kit, doorio::kLabelColour, "Searching for new messages to ");
   if (doorio::door_proper_case(full) != doorio::door_proper_case(handle)) {
-    print_text(kit, 11, full);
-    print_text(kit, 3, " and ");
-    print_line(kit, 11, handle);
+    print_text(kit, doorio::kLightCyan, full);
+    print_text(kit, doorio::kLabelColour, " and ");
+    print_line(kit, doorio::kLightCyan, handle);
   } else {
-    print_line(kit, 11, full);
+    print_line(kit, doorio::kLightCyan, full);
   }
   if (!v.caller.other_name.empty()) {
-    print_text(kit, 3, "Veltor will also be checking messages to ");
-    print_line(kit, 11, v.caller.other_name);
+    print_text(kit, doorio::kLabelColour, "Veltor will also be checking messages to ");
+    print_line(kit, doorio::kLightCyan, v.caller.other_name);
   }
   kit.door_newline();
 }
@@ -140,8 +143,8 @@ void AnnounceScan(session::Veltor& v) {
 std::string AskName(session::Veltor& v, bool raise_awaiting) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
-  print_text(kit, 3, "Search for messages to who?");
-  print_text(kit, 11, " ");
+  print_text(kit, doorio::kLabelColour, "Search for messages to who?");
+  print_text(kit, doorio::kLightCyan, " ");
   if (raise_awaiting) kit.state.awaiting_input = true;
   std::string line = kit.door_read_line("", true, 36);
   if (raise_awaiting) kit.state.awaiting_input = false;
@@ -152,7 +155,7 @@ std::string AskName(session::Veltor& v, bool raise_awaiting) {
 // scan's last screen without clearing it.
 void Completed(session::Veltor& v, const char* text, bool clear_first, bool newline_before_key) {
   if (clear_first) v.kit.door_clear_screen();
-  print_line(v.kit, 3, text);
+  print_line(v.kit, doorio::kLabelColour, text);
   if (newline_before_key) v.kit.door_newline();
   doorio::press_any_key(v.kit);
 }
@@ -190,15 +193,15 @@ void Dispatch(session::Veltor& v) {
     case 'S': {
       if (kit.state.security_level < 200) break;
       kit.door_clear_screen();
-      print_text(kit, 3, "Search for what word(s)? ");
-      print_text(kit, 14, "<Up to 72 characters allowed> ");
-      print_line(kit, 15, ": ");
+      print_text(kit, doorio::kLabelColour, "Search for what word(s)? ");
+      print_text(kit, doorio::kValueColour, "<Up to 72 characters allowed> ");
+      print_line(kit, doorio::kAnswerColour, ": ");
       kit.state.awaiting_input = true;
       std::string line = kit.door_read_line("", true, 72);
       kit.state.awaiting_input = false;
       v.scan.search_text = doorio::door_proper_case(line);
-      print_text(kit, 3, "Searching message subjects for ");
-      print_line(kit, 11, v.scan.search_text);
+      print_text(kit, doorio::kLabelColour, "Searching message subjects for ");
+      print_line(kit, doorio::kLightCyan, v.scan.search_text);
       readers::run_scans(v, ScanKind::kSubject);
       Completed(v, "Scanning for a specific subject completed.", true, false);
       kit.door_log("Did Subj Msg Scan for : " + v.scan.search_text);
@@ -207,8 +210,9 @@ void Dispatch(session::Veltor& v) {
     case 'O':
       // The typed line ended with its Enter: the confirmation follows at once.
       v.caller.other_name = AskName(v, false);
-      print_text(kit, 11, v.caller.other_name);
-      print_line(kit, 3, " will be added to all Quick and Detailed Message scans.");
+      print_text(kit, doorio::kLightCyan, v.caller.other_name);
+      print_line(kit, doorio::kLabelColour,
+                 " will be added to all Quick and Detailed Message scans.");
       kit.door_newline();
       doorio::press_any_key(kit);
       kit.door_log("Added " + v.caller.other_name + " to names to check");

@@ -232,7 +232,7 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
   FixedRecords headers(kit.fs(), file_in(base_dir, hudson::kHeaderFileName),
                        hudson::MsgHeader::kEncodedLength);
   if (headers.Open() != 0) {
-    kit.door_write_line(0, doorio::kLabelColour, 0, kNoMessages);
+    kit.door_write_line(doorio::kBlack, doorio::kLabelColour, 0, kNoMessages);
     return;
   }
   const bool subject = scan == ScanKind::kSubject;
@@ -269,7 +269,7 @@ void quick_scan_base(session::Veltor& v, const std::string& base_dir) {
                           hudson::MsgToIndex::kEncodedLength);
   if (addressees.Open() != 0) {
     if (board) board->CloseBase();
-    kit.door_write_line(0, doorio::kLabelColour, 0, kNoMessages);
+    kit.door_write_line(doorio::kBlack, doorio::kLabelColour, 0, kNoMessages);
     return;
   }
   const int64_t start = quick_scan_start(last_read, addressees.count());

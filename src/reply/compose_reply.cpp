@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "doorio/colours.h"
 #include "reply/line_editor.h"
 #include "reply/msgtmp.h"
 #include "reply/post_reply.h"
@@ -20,24 +21,24 @@ namespace {
 constexpr size_t kSubjectWidth = 72;
 
 void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
-  print_text(kit, 3, label);
-  print_text(kit, 14, ": ");
-  print_line(kit, 11, value);
+  print_text(kit, doorio::kLabelColour, label);
+  print_text(kit, doorio::kValueColour, ": ");
+  print_line(kit, doorio::kLightCyan, value);
 }
 
 void ask_subject(DoorKit& kit, std::string& subject) {
-  print_text(kit, 3, "Change the subject? ");
+  print_text(kit, doorio::kLabelColour, "Change the subject? ");
   if (doorio::ask_no_yes(kit) == 'Y') {
-    print_line(kit, 14, "Yes");
-    print_text(kit, 3, "New Subj :");
-    print_text(kit, 14, " ");
+    print_line(kit, doorio::kValueColour, "Yes");
+    print_text(kit, doorio::kLabelColour, "New Subj :");
+    print_text(kit, doorio::kValueColour, " ");
     kit.state.awaiting_input = true;
     std::string typed = kit.door_read_line("", false, static_cast<int>(kSubjectWidth));
     kit.state.awaiting_input = false;
     if (typed.size() > 2) subject = typed.substr(0, kSubjectWidth);
     return;
   }
-  print_line(kit, 14, "No");
+  print_line(kit, doorio::kValueColour, "No");
   if (doorio::door_proper_case(subject).compare(0, 2, "Re") != 0) {
     subject = ("Re: " + subject).substr(0, kSubjectWidth);
   }
@@ -45,14 +46,14 @@ void ask_subject(DoorKit& kit, std::string& subject) {
 
 void offer_quote(const ReplyPieces& r, ReplyText& text) {
   DoorKit& kit = r.kit;
-  print_text(kit, 3, "Quote the message?  ");
+  print_text(kit, doorio::kLabelColour, "Quote the message?  ");
   char key = doorio::ask_no_yes(kit);
-  print_line(kit, 14, std::string(1, key));
+  print_line(kit, doorio::kValueColour, std::string(1, key));
   if (key != 'Y') {
-    print_line(kit, 14, "No");
+    print_line(kit, doorio::kValueColour, "No");
     return;
   }
-  print_line(kit, 14, "Yes");
+  print_line(kit, doorio::kValueColour, "Yes");
   text.set_line(1, r.kept.quote_header);
   text.next_line = 2;
   int16_t added = quote_message(kit, r.setup, text);
@@ -70,17 +71,19 @@ void offer_quote(const ReplyPieces& r, ReplyText& text) {
 }
 
 void command_help(DoorKit& kit, const ReplyText& text) {
-  print_line(kit, 11, "The following commands are available after hitting return on a blank line.");
+  print_line(kit, doorio::kLightCyan,
+             "The following commands are available after hitting return on a blank line.");
   kit.door_newline();
   show_command_menu(kit, false);
-  print_text(kit, 3, "You have a maximum of ");
-  print_text(kit, 11, doorio::door_int_to_text(ReplyText::kLineLimit));
-  print_line(kit, 3, " lines.");
+  print_text(kit, doorio::kLabelColour, "You have a maximum of ");
+  print_text(kit, doorio::kLightCyan, doorio::door_int_to_text(ReplyText::kLineLimit));
+  print_line(kit, doorio::kLabelColour, " lines.");
   kit.door_newline();
-  print_text(kit, 14, doorio::door_int_to_text(text.next_line - 1));
-  print_text(kit, 3, " lines were quoted, ");
-  print_text(kit, 14, doorio::door_int_to_text(ReplyText::kLineLimit - text.next_line + 1));
-  print_line(kit, 3, " left to write your message.");
+  print_text(kit, doorio::kValueColour, doorio::door_int_to_text(text.next_line - 1));
+  print_text(kit, doorio::kLabelColour, " lines were quoted, ");
+  print_text(kit, doorio::kValueColour,
+             doorio::door_int_to_text(ReplyText::kLineLimit - text.next_line + 1));
+  print_line(kit, doorio::kLabelColour, " left to write your message.");
   doorio::print_rule_line(kit);
 }
 
@@ -101,8 +104,10 @@ void compose_reply(const ReplyPieces& r) {
   header_line(kit, "   From ", r.caller.user.FullName);
   header_line(kit, "Subject ", r.kept.subject);
   kit.door_newline();
-  print_line(kit, 11, "If the subject has nothing to do with the message you are replying to");
-  print_line(kit, 11, "please change it to something more appropriate to the message.");
+  print_line(kit, doorio::kLightCyan,
+             "If the subject has nothing to do with the message you are replying to");
+  print_line(kit, doorio::kLightCyan,
+             "please change it to something more appropriate to the message.");
   kit.door_newline();
 
   ask_subject(kit, r.kept.subject);
@@ -121,24 +126,24 @@ void compose_reply(const ReplyPieces& r) {
     return;
   }
   if (text.next_line == 1) {
-    print_line(kit, 14, "S");
+    print_line(kit, doorio::kValueColour, "S");
     kit.door_newline();
-    print_line(kit, 15, "Aborted, Message file not saved.");
+    print_line(kit, doorio::kWhite, "Aborted, Message file not saved.");
   } else {
     kit.door_newline();
-    print_text(kit, 15, "Saving your message");
-    kit.door_write(0, 15, 1, "....");
+    print_text(kit, doorio::kWhite, "Saving your message");
+    kit.door_write(doorio::kBlack, doorio::kWhite, 1, "....");
     erase(kit, 23);
     if (post_reply(r, text, r.kept.base)) {
       // Told first: the reply is stored whatever becomes of the count.
-      print_text(kit, 15, "Your message is now saved");
+      print_text(kit, doorio::kWhite, "Your message is now saved");
       erase(kit, 25);
       kit.door_newline();
       session::count_posted_reply(kit, r.setup, r.caller);
     } else {
       // Nothing was stored: the caller must not be told otherwise, and the
       // reply does not count as posted.
-      print_line(kit, 12, "Your message could not be saved.");
+      print_line(kit, doorio::kWarningColour, "Your message could not be saved.");
     }
     doorio::press_any_key(kit);
   }
