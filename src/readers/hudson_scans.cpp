@@ -68,6 +68,11 @@ enum class TestResult {
 
 enum class WalkEnd { kDone, kQuit, kLost };
 
+struct Walked {
+  WalkEnd end;
+  int64_t reached;  // the walk went through the records before this one
+};
+
 // One base: MSGIDX.BBS beside the walked file, the base's object for the
 // reader, and the highest number walked.
 class BaseWalk {
@@ -84,12 +89,12 @@ class BaseWalk {
     if (reading_) reading_->CloseBase();
   }
 
-  // Goes through record i of the addressee index: its number, from
-  // MSGIDX.BBS, counts towards the highest. (The records gone through follow
-  // one another: the numbers are read once the highest is asked for.)
-  void CountIndexRecord(int64_t i) {
-    if (indexed_from_ == indexed_to_) indexed_from_ = i;
-    indexed_to_ = i + 1;
+  // Went through records from..to-1 of the addressee index: their numbers,
+  // from MSGIDX.BBS, count towards the highest (read once the highest is
+  // asked for).
+  void CountIndexRecords(int64_t from, int64_t to) {
+    indexed_from_ = from;
+    indexed_to_ = std::max(from, to);
   }
   // Goes through a header: its number counts towards the highest.
   void CountNumber(int32_t number) { highest_ = std::max(highest_, number); }
@@ -198,31 +203,31 @@ void last_read_question(session::Veltor& v, const std::string& base_dir, BaseWal
   base->CloseBase();
 }
 
-// Walks records start.. of the opened file, handing each to `counted` (for
-// the highest number) and to `matches`; a match gets the record test with
-// `test_dir`. Ends at the quit flag, at the end of the file, or when the file
-// cannot be opened again after a match.
+// Walks records start.. of the opened file, handing each to `matches` and,
+// once it is gone through, to `counted` (for the highest number); a match
+// gets the record test with `test_dir`. Ends at the quit flag, at the end of
+// the file, or when the file cannot be opened again after a match.
 template <typename Counted, typename Matches>
-WalkEnd walk(session::Veltor& v, BaseWalk& base, FixedRecords& file, int64_t start,
-             const std::string& test_dir, Counted counted, Matches matches) {
+Walked walk(session::Veltor& v, BaseWalk& base, FixedRecords& file, int64_t start,
+            const std::string& test_dir, Counted counted, Matches matches) {
   doorio::DoorKit& kit = v.kit;
   for (int64_t i = start; i < file.count(); ++i) {
-    if (v.scan.quit_flag) return WalkEnd::kQuit;
+    if (v.scan.quit_flag) return {WalkEnd::kQuit, i};
     const uint8_t* record = file.At(i);
-    if (record == nullptr) return WalkEnd::kDone;
+    if (record == nullptr) return {WalkEnd::kDone, i};
     progress_mark(kit, i);
     if (!matches(record)) {
-      counted(i, record);
+      counted(record);
       continue;
     }
     const TestResult result = base.Test(i, test_dir);
     // A message not all there yet is not gone through.
-    if (result == TestResult::kIndexEnded) return WalkEnd::kDone;
-    counted(i, record);
-    if (result == TestResult::kQuit) return WalkEnd::kQuit;
-    if (file.Reopen() != 0) return WalkEnd::kLost;
+    if (result == TestResult::kIndexEnded) return {WalkEnd::kDone, i};
+    counted(record);
+    if (result == TestResult::kQuit) return {WalkEnd::kQuit, i + 1};
+    if (file.Reopen() != 0) return {WalkEnd::kLost, i + 1};
   }
-  return WalkEnd::kDone;
+  return {WalkEnd::kDone, std::max(start, file.count())};
 }
 
 // The detailed, name and subject walks: MSGHDR.BBS from its first record.
@@ -240,12 +245,14 @@ void header_scan_base(session::Veltor& v, const std::string& base_dir, ScanKind 
       scan == ScanKind::kDetailed ? base_dir : doorio::door_add_backslash(base_dir);
   BaseWalk base(v, base_dir);
   hudson::MsgHeader h;
-  const WalkEnd end = walk(
-      v, base, headers, 0, test_dir, [&](int64_t, const uint8_t*) { base.CountNumber(h.Number); },
-      [&](const uint8_t* record) {
-        h = hudson::MsgHeader::DecodeFrom(record);
-        return test.Matches(subject ? h.Subject : h.ToName);
-      });
+  const WalkEnd end =
+      walk(
+          v, base, headers, 0, test_dir, [&](const uint8_t*) { base.CountNumber(h.Number); },
+          [&](const uint8_t* record) {
+            h = hudson::MsgHeader::DecodeFrom(record);
+            return test.Matches(subject ? h.Subject : h.ToName);
+          })
+          .end;
   headers.Close();
   if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGHDR.BBS not found.");
   if (end == WalkEnd::kDone && scan == ScanKind::kDetailed) {
@@ -277,12 +284,13 @@ void quick_scan_base(session::Veltor& v, const std::string& base_dir) {
   BaseWalk base(v, base_dir, std::move(board));
   // A record marked "* Received *" or "* Deleted *" is tested as it reads, so
   // only a name that occurs in the marker matches it.
-  const WalkEnd end = walk(
-      v, base, addressees, start, base_dir,
-      [&](int64_t i, const uint8_t*) { base.CountIndexRecord(i); },
+  const Walked walked = walk(
+      v, base, addressees, start, base_dir, [](const uint8_t*) {},
       [&](const uint8_t* record) {
         return test.Matches(hudson::MsgToIndex::DecodeFrom(record).ToName);
       });
+  base.CountIndexRecords(start, walked.reached);
+  const WalkEnd end = walked.end;
   addressees.Close();
   if (end == WalkEnd::kLost) kit.door_log(base_dir + "MSGTOIDX.BBS not found.");
   if (end == WalkEnd::kDone) last_read_question(v, base_dir, base);

@@ -80,10 +80,7 @@ uint16_t FixedRecords::OpenFile() {
   return file_.Open(fs_, name_, platform::Access::kReadOnly, platform::Share::kDenyNone);
 }
 
-const uint8_t* FixedRecords::At(int64_t i) {
-  if (i >= first_ && i < first_ + held_) {
-    return block_.data() + static_cast<size_t>(i - first_) * record_size_;
-  }
+const uint8_t* FixedRecords::Load(int64_t i) {
   if (i < 0 || i >= count_) return nullptr;
   uint16_t rc = file_.Seek(i * static_cast<int64_t>(record_size_));
   if (rc != 0) platform::RunError(rc);

@@ -96,11 +96,18 @@ class FixedRecords {
   int64_t count() const { return count_; }
   // Record i, or nullptr when the file does not hold all of it (or i is not
   // below the count). A failing read is a run-time failure.
-  const uint8_t* At(int64_t i);
+  const uint8_t* At(int64_t i) {
+    if (i >= first_ && i < first_ + held_) {
+      return block_.data() + static_cast<size_t>(i - first_) * record_size_;
+    }
+    return Load(i);
+  }
   void Close();
 
  private:
   uint16_t OpenFile();
+  // Reads the block that starts with record i.
+  const uint8_t* Load(int64_t i);
 
   platform::FileSystem& fs_;
   std::string name_;
