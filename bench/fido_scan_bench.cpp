@@ -40,12 +40,12 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scans.h"
 #include "fixtures/scripted_line.h"
 #include "platform/clock.h"
 #include "platform/linux_file_system.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
-#include "readers/fido_scans.h"
 #include "session/veltor.h"
 
 namespace {
@@ -372,6 +372,7 @@ struct DoorRun {
   double scan = 0;     // D sent to the scan's closing text on the line
   size_t offers = 0;   // read questions the caller saw
   long peak_kib = 0;   // the door's peak resident memory
+  double cpu = 0;      // the door's own CPU time, user and system, the whole run
 };
 
 // The real door: the menu, then (with `scan`) D, the keys for the offers, the
@@ -401,6 +402,8 @@ DoorRun RunDoor(const Bbs& bbs, bool scan, const std::string& offer_keys = {}) {
   rusage usage{};
   const int code = door.Finish(&usage);
   r.peak_kib = usage.ru_maxrss;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   r.ok = code == 0;
   if (!r.ok)
     std::fprintf(stderr, "the door ended with %d; its log:\n%s\n", code, bbs.Log().c_str());
@@ -451,12 +454,12 @@ class InProcessDoor {
     kit.door_open_port();
     kit.state.program_name = " Veltor v" + std::string(platform::kVeltorVersion) + " ";
     kit.door_set_colour(0, 7, 0);
-    v_.start_dir = bbs.path();
-    v_.config.work_dir = bbs.Path("work") + "/";
-    v_.config.area_dir = bbs.Path("data") + "/";
-    v_.user.Handle = "Johnny";
-    v_.user.FullName = "John Doe";
-    v_.user.UserNumber = 1;
+    v_.setup.start_dir = bbs.path();
+    v_.setup.config.work_dir = bbs.Path("work") + "/";
+    v_.setup.config.area_dir = bbs.Path("data") + "/";
+    v_.caller.user.Handle = "Johnny";
+    v_.caller.user.FullName = "John Doe";
+    v_.caller.user.UserNumber = 1;
   }
 
   // A detailed scan of the area with these keys for its offers.
@@ -469,7 +472,7 @@ class InProcessDoor {
     ScanRun r;
     const auto start = Clock::now();
     try {
-      readers::fido_detailed_scan(v_);
+      fixtures::fido_detailed_scan(v_);
     } catch (const platform::ProgramEnd& end) {
       BadRun("the scan ended the door (code %d)\n", end.code);
     }
@@ -489,7 +492,7 @@ class InProcessDoor {
     script_.Keys(std::string(static_cast<size_t>(areas), ' '));
     const auto start = Clock::now();
     try {
-      readers::fido_quick_scan(v_);
+      fixtures::fido_quick_scan(v_);
     } catch (const platform::ProgramEnd& end) {
       BadRun("the scan over many areas ended the door (code %d)\n", end.code);
       return false;
@@ -621,23 +624,25 @@ int main(int argc, char** argv) {
   }
 
   // Over the pseudo-terminal: the walk offering none, and the 2,000 offers.
-  Samples pty_walk10, pty_floor10, pty_offers;
+  Samples pty_walk10, pty_floor10, pty_offers, pty_walk_cpu, pty_offers_cpu;
   size_t pty_offers_seen = 0;
   for (int i = 0; i < pty_rounds; ++i) {
     bbs.Select(a10);
     const DoorRun w = RunDoor(bbs, true);
-    if (w.ok && w.offers == 0)
+    if (w.ok && w.offers == 0) {
       pty_walk10.Add(w.scan);
-    else
+      pty_walk_cpu.Add(w.cpu);
+    } else
       BadRun("the walk on the pty offered %zu, not 0%s\n", w.offers,
              w.ok ? "" : " (the door failed)");
     pty_floor10.Add(Floor(a10));
     if (i % 2 == 0) {
       bbs.Select(o2k);
       const DoorRun o = RunDoor(bbs, true, Repeat("n", o2k.offers));
-      if (o.ok && o.offers == static_cast<size_t>(o2k.offers))
+      if (o.ok && o.offers == static_cast<size_t>(o2k.offers)) {
         pty_offers.Add(o.scan);
-      else
+        pty_offers_cpu.Add(o.cpu);
+      } else
         BadRun("the offers scan on the pty offered %zu, not %d%s\n", o.offers, o2k.offers,
                o.ok ? "" : " (the door failed)");
       pty_offers_seen = o.offers;
@@ -735,6 +740,15 @@ int main(int argc, char** argv) {
       pty_offers_seen, pty_offers.t.empty() ? 0 : pty_offers.best() * ms, pty_offers_ratio,
       Verdict(pty_offers_ratio <= 3.0 && pty_offers_seen == static_cast<size_t>(o2k.offers)),
       pty_offers.t.empty() ? 0 : pty_offers.best() / pty_floor10.best());
+
+  if (!pty_offers_cpu.t.empty() && !pty_walk_cpu.t.empty()) {
+    std::printf(
+        "the door's own CPU time, real door on a pty: the walk offering none %.1f ms, offering %d "
+        "%.1f ms, %.2fx; %.1f us per offer\n",
+        pty_walk_cpu.best() * ms, o2k.offers, pty_offers_cpu.best() * ms,
+        pty_offers_cpu.best() / pty_walk_cpu.best(),
+        (pty_offers_cpu.best() - pty_walk_cpu.best()) * 1e6 / o2k.offers);
+  }
 
   const double writes_per_offer =
       static_cast<double>(writes_offers - writes_none) / static_cast<double>(o2k.offers);

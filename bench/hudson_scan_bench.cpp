@@ -27,7 +27,7 @@
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
-#include "readers/hudson_scans.h"
+#include "fixtures/scans.h"
 
 namespace {
 
@@ -171,15 +171,15 @@ class BaseTiming {
     fixtures::WriteVeltorCfg(h_.dir.path(),
                              {h_.dir.path(), h_.dir.path(), h_.dir.path(), "1", base_});
     fixtures::WriteVeltorDat(h_.dir.path(), {}, "veltor.dat");
-    h_.v.user.Handle = "Johnny";
-    h_.v.user.FullName = "John Doe";
-    h_.v.other_name = "Jd";
-    h_.v.user.UserNumber = 1;
+    h_.v.caller.user.Handle = "Johnny";
+    h_.v.caller.user.FullName = "John Doe";
+    h_.v.caller.other_name = "Jd";
+    h_.v.caller.user.UserNumber = 1;
   }
   double Scan() {
     h_.line.Keys("n");  // the last-read question
     auto start = Clock::now();
-    auto out = h_.Run([&] { readers::hudson_quick_scan(h_.v); });
+    auto out = h_.Run([&] { fixtures::hudson_quick_scan(h_.v); });
     const double t = Seconds(start);
     if (out.ended || !h_.line.exhausted())
       BadRun("the scan did not end normally (code %d)\n", out.code);
@@ -209,10 +209,10 @@ class DetailedTiming {
     fixtures::WriteVeltorCfg(h_.dir.path(),
                              {h_.dir.path(), h_.dir.path(), h_.dir.path(), "1", base_});
     WriteAreas(h_.dir.path(), base_, "veltor.dat");
-    h_.v.user.Handle = "Johnny";
-    h_.v.user.FullName = "John Doe";
-    h_.v.other_name = "Jd";
-    h_.v.user.UserNumber = 1;
+    h_.v.caller.user.Handle = "Johnny";
+    h_.v.caller.user.FullName = "John Doe";
+    h_.v.caller.other_name = "Jd";
+    h_.v.caller.user.UserNumber = 1;
   }
   // Each offered message read: Y, then C at the read command prompt.
   double ScanReading() { return Scan("yc"); }
@@ -229,7 +229,7 @@ class DetailedTiming {
     double t = 0;
     auto out = h_.Run([&] {
       auto start = Clock::now();
-      readers::hudson_detailed_scan(h_.v);
+      fixtures::hudson_detailed_scan(h_.v);
       t = Seconds(start);
     });
     const size_t offered = Occurrences(out.received, kReadQuestion);

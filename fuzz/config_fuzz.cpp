@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Hangup();
   door.Run([&] {
     door.StartCaller();
-    session::read_config(door.v);
+    session::read_config(door.v.kit, door.v.setup);
   });
   return 0;
 }

@@ -221,7 +221,7 @@ class InFolder {
 // of its own per run.
 struct FuzzDoor {
   explicit FuzzDoor(platform::LocalTime start = {1993, 11, 3, 14, 5, 0, 0}) : clock(start) {
-    v.start_dir = Folder();
+    v.setup.start_dir = Folder();
   }
 
   InFolder in_folder;
@@ -244,9 +244,9 @@ struct FuzzDoor {
     kit.door_open_port();
     kit.state.program_name = " Veltor v" + std::string(platform::kVeltorVersion) + " ";
     kit.door_set_colour(0, 7, 0);
-    v.config.work_dir = Folder() + "/";
-    v.config.user_dir = Folder() + "/";
-    v.config.area_dir = Folder() + "/";
+    v.setup.config.work_dir = Folder() + "/";
+    v.setup.config.user_dir = Folder() + "/";
+    v.setup.config.area_dir = Folder() + "/";
   }
 
   // Runs body; true when it ended the program (an exit code or a run-time

@@ -22,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.Run([&] {
     door.StartCaller();
     session::Veltor& v = door.v;
-    v.user.FullName = "Mary Caller";
+    v.caller.user.FullName = "Mary Caller";
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
     v.kept.subject = "Hello";
     v.kept.quote_header = " *** Quoting John Writer to Mary Caller on 03 Nov 93 ***";
     v.kept.reply_to_name = "John Writer";
-    v.area.Kind = 1;
-    v.area.BaseType = 1;
-    v.area.Path = fuzz::Folder();
-    reply::edit_reply(v, text);
+    v.current.area.Kind = 1;
+    v.current.area.BaseType = 1;
+    v.current.area.Path = fuzz::Folder();
+    reply::edit_reply(fixtures::ReplyPiecesOf(v), text);
   });
   // What the editor keeps is always a reply it can hold.
   if (text.next_line < 1 || text.next_line > reply::ReplyText::kCapacity + 1) __builtin_trap();

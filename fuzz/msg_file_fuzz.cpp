@@ -9,8 +9,9 @@
 
 #include "fido/fido_message_base.h"
 #include "fido/msg_file.h"
+#include "fixtures/scans.h"
 #include "fuzz/fuzz_support.h"
-#include "readers/fido_reader.h"
+#include "readers/area_reader.h"
 
 namespace {
 
@@ -68,15 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Keys("yc").Hangup();
   door.Run([&] {
     door.StartCaller();
-    door.v.user.Handle = "Johnny";
-    door.v.user.FullName = "John Doe";
-    door.v.user.UserNumber = 5;
-    door.v.area.Name = "Area a";
-    door.v.area.BaseType = 1;
-    door.v.area.Kind = 1;
-    door.v.area.Path = fuzz::Folder();
-    door.v.area.Group = 7;
-    readers::fido_read_message(door.v, 2, fuzz::Folder());
+    door.v.caller.user.Handle = "Johnny";
+    door.v.caller.user.FullName = "John Doe";
+    door.v.caller.user.UserNumber = 5;
+    door.v.current.area.Name = "Area a";
+    door.v.current.area.BaseType = 1;
+    door.v.current.area.Kind = 1;
+    door.v.current.area.Path = fuzz::Folder();
+    door.v.current.area.Group = 7;
+    // The reader on the message as the scan's search leaves it, and on its
+    // own.
+    const bases::BaseKind& kind = *bases::KindOfLetter('F');
+    std::unique_ptr<msgbase::MessageBase> base = kind.create({door.fs});
+    base->SetMsgPath(fuzz::Folder());
+    base->OpenBase();
+    if (base->SeekToAny(1, {"John Doe"}, msgbase::NameMatch::kExact) == 2) {
+      readers::read_area_message(fixtures::ReaderPiecesOf(door.v), *base, kind, 2);
+    }
+    std::unique_ptr<msgbase::MessageBase> own = kind.create({door.fs});
+    own->SetMsgPath(fuzz::Folder());
+    own->OpenBase();
+    readers::read_area_message(fixtures::ReaderPiecesOf(door.v), *own, kind, 2);
   });
   return 0;
 }

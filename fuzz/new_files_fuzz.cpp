@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Keys("n      ").Hangup();
   door.Run([&] {
     door.StartCaller();
-    door.v.user.FileLevel = 10;
-    door.v.user.LastCallDate = services::pack_date(1, 1, 93);
-    services::new_files_scan(door.v);
+    door.v.caller.user.FileLevel = 10;
+    door.v.caller.user.LastCallDate = services::pack_date(1, 1, 93);
+    services::new_files_scan(door.v.kit, door.v.setup, door.v.caller);
   });
   return 0;
 }

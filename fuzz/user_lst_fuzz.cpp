@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Keys("\r\r").Hangup();
   door.Run([&] {
     door.StartCaller();
-    session::find_caller(door.v);
-    session::read_caller_colours(door.v);
-    session::count_posted_reply(door.v);
-    session::count_posted_reply(door.v);
+    session::find_caller(door.v.kit, door.v.setup, door.v.caller);
+    session::read_caller_colours(door.v.kit, door.v.setup, door.v.caller);
+    session::count_posted_reply(door.v.kit, door.v.setup, door.v.caller);
+    session::count_posted_reply(door.v.kit, door.v.setup, door.v.caller);
   });
   return 0;
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "fixtures/fido_files.h"
+#include "fixtures/scans.h"
 #include "fuzz/fuzz_support.h"
-#include "readers/fido_scans.h"
+#include "readers/hudson_reader.h"
 #include "session/host_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door.line.Keys("nnnn").Hangup();
   door.Run([&] {
     door.StartCaller();
-    door.v.user.Handle = "Johnny";
-    door.v.user.FullName = "John Doe";
-    door.v.user.UserNumber = 5;
-    session::lookup_area(door.v, 1, fuzz::PathOf("a"));
-    session::lookup_area(door.v, 200, "C:\\NOWHERE");
-    readers::fido_quick_scan(door.v);
-    door.v.search_text = "John Doe";
-    readers::fido_name_scan(door.v);
+    door.v.caller.user.Handle = "Johnny";
+    door.v.caller.user.FullName = "John Doe";
+    door.v.caller.user.UserNumber = 5;
+    readers::lookup_area(door.v.kit, door.v.setup, door.v.current, 1, fuzz::PathOf("a"));
+    readers::lookup_area(door.v.kit, door.v.setup, door.v.current, 200, "C:\\NOWHERE");
+    fixtures::fido_quick_scan(door.v);
+    door.v.scan.search_text = "John Doe";
+    fixtures::fido_name_scan(door.v);
   });
   return 0;
 }

@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "fixtures/ftn_packet.h"
-#include "readers/fido_scans.h"
-#include "readers/hudson_scans.h"
+#include "fixtures/scans.h"
 #include "save_world.h"
 
 namespace {
@@ -60,7 +59,8 @@ int RunNode(const World& w, int node, int replies) {
   int not_saved = 0;
   for (int r = 0; r < replies; ++r) {
     for (Board board : {Board::kFido, Board::kHudson}) {
-      n.v.area = board == Board::kFido ? w.fido_area : w.hudson_area;
+      n.v.current.area = board == Board::kFido ? w.fido_area : w.hudson_area;
+      n.v.kept.base = World::BaseOf(n.v.current.area);
       const saveworld::Saved s = saveworld::SaveReplyWith(n.line, n.v, Marker(node, r, board));
       if (!s.told_saved || s.ended) ++not_saved;
     }
@@ -78,14 +78,14 @@ int ScanPass(const World& w) {
   drop.caller_first = "JOHN";
   drop.caller_last = "WRITER";
   saveworld::Node n(w, "9", drop);
-  n.v.user.Handle = "John Writer";
-  n.v.user.FullName = "John Writer";
-  n.v.user.UserNumber = 1;
+  n.v.caller.user.Handle = "John Writer";
+  n.v.caller.user.FullName = "John Writer";
+  n.v.caller.user.UserNumber = 1;
   std::string keys;
   for (int i = 0; i < 2000; ++i) keys += "YC";  // read each offered, then scan on
   n.line.Keys(keys);
   int offered = 0, whole = 0;
-  for (auto scan : {readers::hudson_detailed_scan, readers::fido_detailed_scan}) {
+  for (auto scan : {fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan}) {
     const size_t from = n.line.received().size();
     try {
       scan(n.v);
@@ -112,7 +112,7 @@ void RunStress(bool toss) {
   World w(Board::kFido);
   w.ListBothAreas();
   // The scanning caller is user 1 of USER.LST.
-  fixtures::WriteUserLst(w.Path("users"), std::vector<data::UserRecord>{w.h.v.user, [] {
+  fixtures::WriteUserLst(w.Path("users"), std::vector<data::UserRecord>{w.h.v.caller.user, [] {
                                                                           data::UserRecord u;
                                                                           u.Handle = "John Writer";
                                                                           u.FullName =

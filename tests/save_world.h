@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "builder/zark.h"
 #include "data/area_record.h"
 #include "data/user_record.h"
@@ -142,7 +143,7 @@ inline Saved SaveReplyWith(fixtures::ScriptedLine& line, session::Veltor& v,
   const size_t from = line.received().size();
   Saved s;
   try {
-    reply::compose_reply(v);
+    reply::compose_reply(fixtures::ReplyPiecesOf(v));
   } catch (const platform::ProgramEnd& end) {
     s.ended = true;
     s.code = end.code;
@@ -209,16 +210,16 @@ struct World {
     fixtures::WriteVeltorDat(Path("data"), {area});
 
     session::Veltor& s = h.v;
-    s.config.work_dir = Path("work") + "/";
-    s.config.user_dir = Path("users") + "/";
-    s.config.area_dir = Path("data") + "/";
-    s.user = john;
-    s.area = area;
+    s.setup.config.work_dir = Path("work") + "/";
+    s.setup.config.user_dir = Path("users") + "/";
+    s.setup.config.area_dir = Path("data") + "/";
+    s.caller.user = john;
+    s.current.area = area;
     s.kept.sender = "John Writer";
     s.kept.addressee = "John Doe";
     s.kept.subject = "Hello";
     s.kept.reply_to_name = "John Writer";
-    s.kept.hudson_board = kHudsonBoard;
+    s.kept.base = BaseOf(area);
     h.dir.Write("work/msgtmp.1", "Hello John,\r\nHow are you?\r\n");
   }
 
@@ -227,7 +228,14 @@ struct World {
   // Replies from now on go to the other area.
   void UseArea(Board which) {
     board = which;
-    h.v.area = which == Board::kFido ? fido_area : hudson_area;
+    h.v.current.area = which == Board::kFido ? fido_area : hudson_area;
+    h.v.kept.base = BaseOf(h.v.current.area);
+  }
+  // The base a reader leaves for a reply in the area.
+  static msgbase::BaseId BaseOf(const data::AreaRecord& area) {
+    msgbase::BaseId id;
+    bases::AreaBaseId(area, &id);
+    return id;
   }
 
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }
@@ -294,11 +302,11 @@ struct Node {
     kit.state.log_node = number;
     kit.door_read_drop_file(number, "");
     kit.door_open_port();
-    v.start_dir = w.h.dir.path();
-    v.config = w.h.v.config;
-    v.user = w.h.v.user;
+    v.setup.start_dir = w.h.dir.path();
+    v.setup.config = w.h.v.setup.config;
+    v.caller.user = w.h.v.caller.user;
     v.kept = w.h.v.kept;
-    v.area = w.h.v.area;
+    v.current.area = w.h.v.current.area;
   }
   platform::FakeClock line_clock;  // for the scripted line only
   platform::LinuxFileSystem fs;

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bases/base_factory.h"
+#include "bases/kinds.h"
 #include "builder/zark.h"
-#include "msgbase/base_id.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 #include "save_world.h"
@@ -143,7 +142,7 @@ std::vector<Writer> Writers() {
                      [](World& w) {
                        fixtures::WriteLastReadFile(w.Msgs(), {3, 4});
                        auto base =
-                           bases::CreateMessageBase(w.h.fs, msgbase::BaseId::Fido(w.Msgs() + "/"));
+                           bases::CreateMessageBase({w.h.fs}, bases::FidoId(w.Msgs() + "/"));
                        base->SetMsgPath(w.Msgs() + "/");
                        base->SetLastRead(5, 2);
                      },
@@ -168,9 +167,9 @@ std::vector<Writer> Writers() {
   writers.push_back({"Hudson lastread.bbs", Board::kHudson,
                      [](World& w) {
                        fixtures::WriteHudsonLastRead(w.Hmb(), {{7, 8}});
-                       auto base = bases::CreateMessageBase(
-                           w.h.fs, msgbase::BaseId::Hudson(1, w.Hmb() + "/"));
-                       base->SetMsgPath(msgbase::BaseId::Hudson(1, w.Hmb() + "/").Location());
+                       auto base =
+                           bases::CreateMessageBase({w.h.fs}, bases::HudsonId(1, w.Hmb() + "/"));
+                       base->SetMsgPath(bases::HudsonId(1, w.Hmb() + "/").location);
                        base->SetLastRead(2, 1);
                      },
                      [](World& w, const Case& c) {
@@ -197,7 +196,7 @@ std::vector<Writer> Writers() {
       {"posting counter", Board::kFido,
        [](World& w) {
          try {
-           session::count_posted_reply(w.h.v);
+           session::count_posted_reply(w.h.kit, w.h.v.setup, w.h.v.caller);
          } catch (const platform::ProgramEnd&) {
          }
        },

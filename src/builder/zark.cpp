@@ -10,11 +10,11 @@
 #include <map>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/area_record.h"
 #include "data/config.h"
 #include "data/record_file.h"
 #include "doorio/colours.h"
-#include "hudson/hudson_files.h"
 #include "msgbase/file_routines.h"
 #include "msgbase/kinds.h"
 #include "platform/cp437.h"
@@ -32,41 +32,16 @@ namespace {
 
 bool ValidFlag(uint8_t flag) { return flag >= '@' && flag <= 'Z'; }
 
-// A directory is there: an entry that is not a plain file.
-bool DirectoryThere(platform::FileSystem& fs, const std::string& path) {
-  std::string found;
-  return fs.Resolve(path, &found) == 0 && !fs.FileExists(path);
-}
-
-// What keeps the door from finding an area's mail, or empty: a Fido area's
-// directory, or a Hudson base's directory or one of its five files, that is
-// not there.
+// What keeps the door from finding an area's mail, or empty: its kind's note
+// (a Fido area's directory, a Hudson base's directory or one of its files,
+// that is not there); nothing for an area of no kind.
 std::string MissingAreaNote(platform::FileSystem& fs, const data::MessageBoard& board) {
-  if (board.BaseType != msgbase::kFidoBase && board.BaseType != msgbase::kHudsonBase) return {};
+  const bases::BaseKind* kind = bases::KindOfBaseType(board.BaseType);
+  if (kind == nullptr) return {};
   const std::string& path = board.Path;
   std::string drive = platform::UnmappedDriveText(path, [&](char d) { return fs.DriveMapped(d); });
   if (!drive.empty()) drive = " (" + drive + ")";
-  if (board.BaseType == msgbase::kFidoBase) {
-    if (DirectoryThere(fs, path)) return {};
-    return "directory not found: " + path + drive;
-  }
-  std::vector<std::string_view> lacking;
-  if (DirectoryThere(fs, path)) {
-    const std::string dir = data::WithTrailingBackslash(path);
-    for (std::string_view name :
-         {hudson::kInfoFileName, hudson::kIndexFileName, hudson::kToIndexFileName,
-          hudson::kHeaderFileName, hudson::kTextFileName}) {
-      if (!fs.FileExists(dir + std::string(name))) lacking.push_back(name);
-    }
-    if (lacking.empty()) return {};
-  }
-  if (lacking.empty() || lacking.size() == 5) return "Hudson base not found: " + path + drive;
-  std::string names;
-  for (size_t i = 0; i < lacking.size(); ++i) {
-    if (i > 0) names += i + 1 == lacking.size() ? " and " : ", ";
-    names += lacking[i];
-  }
-  return "Hudson base incomplete, without " + names + ": " + path;
+  return kind->missing_note(fs, path, drive);
 }
 
 // The new VELTOR.DAT while it is written: a file of its own beside the old
@@ -181,7 +156,11 @@ void print_area_name(Console& console, std::string_view text) {
 void fill_area_record(const data::MessageBoard& b, const std::string& default_address,
                       const std::string& default_origin, uint8_t* record) {
   if (b.Kind > msgbase::kKindEchoNoType) platform::RunError(platform::kRangeCheck);
-  if (b.BaseType > msgbase::kHudsonBase) platform::RunError(platform::kRangeCheck);
+  // An area of a kind this build does not have (0: none, the door passes it
+  // over) is a range failure.
+  if (b.BaseType != 0 && bases::KindOfBaseType(b.BaseType) == nullptr) {
+    platform::RunError(platform::kRangeCheck);
+  }
   if (!ValidFlag(b.ReadFlag) || !ValidFlag(b.WriteFlag)) platform::RunError(platform::kRangeCheck);
   data::AreaRecord a;
   a.Name = b.Name;

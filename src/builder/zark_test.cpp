@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/area_record.h"
 #include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
@@ -126,6 +128,29 @@ TEST(FillAreaRecord, RejectsWhatVeltorDatCannotHold) {
       EXPECT_TRUE(end.failure);
     }
     EXPECT_EQ(code, c.ok ? 0 : 201) << int(c.kind) << " " << int(c.base_type);
+  }
+}
+
+// zark's BaseType check is the table of kinds: each kind's areas are written,
+// 0 is an area the door passes over, any other number a range failure.
+TEST(FillAreaRecord, TheBaseTypesOfTheTableOfKinds) {
+  std::vector<uint8_t> types = {0};
+  for (const bases::BaseKind& kind : bases::Kinds()) types.push_back(kind.base_type);
+  for (int type = 0; type < 256; ++type) {
+    data::MessageBoard b;
+    b.BaseType = static_cast<uint8_t>(type);
+    std::vector<uint8_t> record(data::AreaRecord::kEncodedLength, 0);
+    int code = 0;
+    try {
+      builder::fill_area_record(b, "1:2/3", "o", record.data());
+    } catch (const platform::ProgramEnd& end) {
+      code = end.code;
+    }
+    const bool known = std::find(types.begin(), types.end(), type) != types.end();
+    EXPECT_EQ(code, known ? 0 : 201) << type;
+    if (known) {
+      EXPECT_EQ(data::AreaRecord::DecodeFrom(record.data()).BaseType, type);
+    }
   }
 }
 

@@ -11,7 +11,7 @@ struct AreaRecord {
 
   std::string Name;        // string[64] at 0
   uint8_t Kind = 0;        // 65: 0 none, 1 local, 2 echomail, 3 netmail, 4 echo w/o type
-  uint8_t BaseType = 0;    // 66: 1 Fido, 2 Hudson, 0 neither
+  uint8_t BaseType = 0;    // 66: the kind of base (src/bases/kinds.h); 0 none
   std::string Origin;      // string[65] at 67
   std::string HostText1;   // string[32] at 133
   std::string Address;     // string[255] at 166

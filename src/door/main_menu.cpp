@@ -6,11 +6,11 @@
 
 #include "data/config.h"
 #include "door/startup.h"
+#include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "platform/run_error.h"
 #include "platform/version.h"
-#include "readers/fido_scans.h"
-#include "readers/hudson_scans.h"
+#include "readers/scan_table.h"
 #include "services/new_files.h"
 #include "services/user_info.h"
 #include "session/host_files.h"
@@ -32,7 +32,8 @@ const char* const kTitle[4] = {
     "\xDF\xDC \xDC\xDF \xDB     \xDB       \xDB   \xDB   \xDB \xDB  \xDF\xDC",
     "  \xDF   \xDF\xDF\xDF\xDF\xDF \xDF\xDF\xDF\xDF\xDF   \xDF    \xDF\xDF\xDF  \xDF   \xDF",
 };
-const uint8_t kTitleColours[4] = {1, 9, 11, 15};
+const uint8_t kTitleColours[4] = {doorio::kBlue, doorio::kLightBlue, doorio::kLightCyan,
+                                  doorio::kWhite};
 
 struct MenuEntry {
   char key;
@@ -55,16 +56,17 @@ bool SysopLevel(const session::Veltor& v) { return v.kit.state.security_level > 
 
 void ReadConfiguration(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
-  if (!kit.door_file_exists(data::WithTrailingBackslash(v.start_dir) + "veltor.cfg")) {
-    kit.door_log("VELTOR.CFG not found in the start directory " + v.start_dir);
+  if (!kit.door_file_exists(data::WithTrailingBackslash(v.setup.start_dir) + "veltor.cfg")) {
+    kit.door_log("VELTOR.CFG not found in the start directory " + v.setup.start_dir);
     kit.door_write_line(
-        0, 14, 1, "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
+        doorio::kBlack, doorio::kYellow, 1,
+        "Tell " + kit.state.sysop_name + " that the config file is wrong or missing!");
     kit.door_newline();
-    kit.door_write_line(0, 14, 1, "VELTOR.CFG not found!");
+    kit.door_write_line(doorio::kBlack, doorio::kYellow, 1, "VELTOR.CFG not found!");
     doorio::press_any_key(kit);
     platform::EndProgram(doorio::kExitNormal);
   }
-  session::read_config(v);
+  session::read_config(v.kit, v.setup);
 }
 
 void DrawMenu(session::Veltor& v) {
@@ -72,67 +74,67 @@ void DrawMenu(session::Veltor& v) {
   kit.door_clear_screen();
   for (int i = 0; i < 4; ++i) print_centred_line(kit, kTitleColours[i], kTitle[i]);
   kit.door_newline();
-  print_centred_line(kit, 14,
+  print_centred_line(kit, doorio::kYellow,
                      "Version " + std::string(platform::kVeltorVersion) +
                          " - New Message Scanning Door for Z.U.P. 2.6e");
   kit.door_newline();
-  print_centred_line(kit, 11, "Available VELTOR commands");
-  print_centred_line(kit, 9, "-------------------------");
+  print_centred_line(kit, doorio::kLightCyan, "Available VELTOR commands");
+  print_centred_line(kit, doorio::kLightBlue, "-------------------------");
 
   auto key_column = [&](char key, const char* rest) {
-    print_text(kit, 14, "      (");
-    print_text(kit, 11, std::string(1, key));
-    print_text(kit, 14, ")");
-    print_text(kit, 3, rest);
+    print_text(kit, doorio::kValueColour, "      (");
+    print_text(kit, doorio::kKeyColour, std::string(1, key));
+    print_text(kit, doorio::kValueColour, ")");
+    print_text(kit, doorio::kLabelColour, rest);
   };
   for (const MenuEntry& e : kEntries) {
     if (e.sysop_only && !SysopLevel(v)) continue;
     key_column(e.key, e.rest);
-    print_text(kit, 9, "-");
-    print_line(kit, 11, e.description);
+    print_text(kit, doorio::kLightBlue, "-");
+    print_line(kit, doorio::kLightCyan, e.description);
   }
   key_column('Q', "uit to BBS     ");
-  print_text(kit, 9, "- ");
-  print_line(kit, 11, bbs_title(kit.state));
+  print_text(kit, doorio::kLightBlue, "- ");
+  print_line(kit, doorio::kLightCyan, bbs_title(kit.state));
 
   kit.door_newline();
-  print_text(kit, 3, "      Time remaining this call : ");
-  print_text(kit, 14, doorio::door_long_to_text(kit.state.time_left));
-  print_line(kit, 3, " minutes.");
+  print_text(kit, doorio::kLabelColour, "      Time remaining this call : ");
+  print_text(kit, doorio::kValueColour, doorio::door_long_to_text(kit.state.time_left));
+  print_line(kit, doorio::kLabelColour, " minutes.");
 
-  const std::string& full = v.user.FullName;
+  const std::string& full = v.caller.user.FullName;
   const size_t blank = full.find(' ');
   const std::string first =
       blank == std::string::npos ? std::string() : doorio::door_proper_case(full.substr(0, blank));
-  print_text(kit, 3, "      ");
-  print_text(kit, 11, first);
-  print_text(kit, 3, ", which option would you like to run? ");
-  print_text(kit, 14, "<");
+  print_text(kit, doorio::kLabelColour, "      ");
+  print_text(kit, doorio::kLightCyan, first);
+  print_text(kit, doorio::kLabelColour, ", which option would you like to run? ");
+  print_text(kit, doorio::kValueColour, "<");
   const std::string keys = SysopLevel(v) ? "ADNSFYQ" : "ADFYQ";
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) print_text(kit, 3, ",");
-    print_text(kit, 11, std::string(1, keys[i]));
+    if (i > 0) print_text(kit, doorio::kLabelColour, ",");
+    print_text(kit, doorio::kKeyColour, std::string(1, keys[i]));
   }
-  print_text(kit, 14, ">");
-  kit.door_set_colour(0, 15, 0);
+  print_text(kit, doorio::kValueColour, ">");
+  kit.door_set_colour(doorio::kBlack, doorio::kAnswerColour, 0);
 }
 
 void AnnounceScan(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
   kit.door_newline();
-  const std::string& full = v.user.FullName;
-  const std::string& handle = v.user.Handle;
-  print_text(kit, 3, "Searching for new messages to ");
+  const std::string& full = v.caller.user.FullName;
+  const std::string& handle = v.caller.user.Handle;
+  print_text(kit, doorio::kLabelColour, "Searching for new messages to ");
   if (doorio::door_proper_case(full) != doorio::door_proper_case(handle)) {
-    print_text(kit, 11, full);
-    print_text(kit, 3, " and ");
-    print_line(kit, 11, handle);
+    print_text(kit, doorio::kLightCyan, full);
+    print_text(kit, doorio::kLabelColour, " and ");
+    print_line(kit, doorio::kLightCyan, handle);
   } else {
-    print_line(kit, 11, full);
+    print_line(kit, doorio::kLightCyan, full);
   }
-  if (!v.other_name.empty()) {
-    print_text(kit, 3, "Veltor will also be checking messages to ");
-    print_line(kit, 11, v.other_name);
+  if (!v.caller.other_name.empty()) {
+    print_text(kit, doorio::kLabelColour, "Veltor will also be checking messages to ");
+    print_line(kit, doorio::kLightCyan, v.caller.other_name);
   }
   kit.door_newline();
 }
@@ -141,8 +143,8 @@ void AnnounceScan(session::Veltor& v) {
 std::string AskName(session::Veltor& v, bool raise_awaiting) {
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
-  print_text(kit, 3, "Search for messages to who?");
-  print_text(kit, 11, " ");
+  print_text(kit, doorio::kLabelColour, "Search for messages to who?");
+  print_text(kit, doorio::kLightCyan, " ");
   if (raise_awaiting) kit.state.awaiting_input = true;
   std::string line = kit.door_read_line("", true, 36);
   if (raise_awaiting) kit.state.awaiting_input = false;
@@ -153,73 +155,70 @@ std::string AskName(session::Veltor& v, bool raise_awaiting) {
 // scan's last screen without clearing it.
 void Completed(session::Veltor& v, const char* text, bool clear_first, bool newline_before_key) {
   if (clear_first) v.kit.door_clear_screen();
-  print_line(v.kit, 3, text);
+  print_line(v.kit, doorio::kLabelColour, text);
   if (newline_before_key) v.kit.door_newline();
   doorio::press_any_key(v.kit);
 }
 
 void Dispatch(session::Veltor& v) {
   doorio::DoorKit& kit = v.kit;
-  // Each scan runs over the Hudson bases of VELTOR.CFG first, when it lists
-  // any, then over the Fido areas.
-  const bool hudson = v.hudson_base_count > 0;
-  switch (v.command_key) {
+  // Each scan runs over every kind of base the set-up has, in the scan
+  // table's order.
+  using readers::ScanKind;
+  switch (v.scan.command_key) {
     case 'A':
-      if (hudson) readers::hudson_quick_scan(v);
-      readers::fido_quick_scan(v);
+      readers::run_scans(v, ScanKind::kQuick);
       Completed(v, "Quick New Message Scan now completed.", true, true);
       kit.door_log("Did Quick New Msg Scan");
       break;
     case 'D':
-      if (hudson) readers::hudson_detailed_scan(v);
-      readers::fido_detailed_scan(v);
+      readers::run_scans(v, ScanKind::kDetailed);
       Completed(v, "Detailed New Message Scan now completed.", false, true);
       kit.door_log("Did Detailed New Msg Scan");
       break;
     case 'F':
       kit.door_clear_screen();
       kit.state.awaiting_input = false;
-      services::new_files_scan(v);
+      services::new_files_scan(kit, v.setup, v.caller);
       kit.state.awaiting_input = true;
       kit.door_log("Did New Files Scan");
       break;
     case 'N':
       if (kit.state.security_level < 200) break;
-      v.search_text = AskName(v, true);
-      if (hudson) readers::hudson_name_scan(v);
-      readers::fido_name_scan(v);
+      v.scan.search_text = AskName(v, true);
+      readers::run_scans(v, ScanKind::kName);
       Completed(v, "Scanning for a specific name completed.", true, false);
-      kit.door_log("Did Name Msg Scan for : " + v.search_text);
+      kit.door_log("Did Name Msg Scan for : " + v.scan.search_text);
       break;
     case 'S': {
       if (kit.state.security_level < 200) break;
       kit.door_clear_screen();
-      print_text(kit, 3, "Search for what word(s)? ");
-      print_text(kit, 14, "<Up to 72 characters allowed> ");
-      print_line(kit, 15, ": ");
+      print_text(kit, doorio::kLabelColour, "Search for what word(s)? ");
+      print_text(kit, doorio::kValueColour, "<Up to 72 characters allowed> ");
+      print_line(kit, doorio::kAnswerColour, ": ");
       kit.state.awaiting_input = true;
       std::string line = kit.door_read_line("", true, 72);
       kit.state.awaiting_input = false;
-      v.search_text = doorio::door_proper_case(line);
-      print_text(kit, 3, "Searching message subjects for ");
-      print_line(kit, 11, v.search_text);
-      if (hudson) readers::hudson_subject_scan(v);
-      readers::fido_subject_scan(v);
+      v.scan.search_text = doorio::door_proper_case(line);
+      print_text(kit, doorio::kLabelColour, "Searching message subjects for ");
+      print_line(kit, doorio::kLightCyan, v.scan.search_text);
+      readers::run_scans(v, ScanKind::kSubject);
       Completed(v, "Scanning for a specific subject completed.", true, false);
-      kit.door_log("Did Subj Msg Scan for : " + v.search_text);
+      kit.door_log("Did Subj Msg Scan for : " + v.scan.search_text);
       break;
     }
     case 'O':
       // The typed line ended with its Enter: the confirmation follows at once.
-      v.other_name = AskName(v, false);
-      print_text(kit, 11, v.other_name);
-      print_line(kit, 3, " will be added to all Quick and Detailed Message scans.");
+      v.caller.other_name = AskName(v, false);
+      print_text(kit, doorio::kLightCyan, v.caller.other_name);
+      print_line(kit, doorio::kLabelColour,
+                 " will be added to all Quick and Detailed Message scans.");
       kit.door_newline();
       doorio::press_any_key(kit);
-      kit.door_log("Added " + v.other_name + " to names to check");
+      kit.door_log("Added " + v.caller.other_name + " to names to check");
       break;
     case 'Y':
-      services::show_user_information(v);
+      services::show_user_information(kit, v.caller);
       break;
     default:  // Q
       break;
@@ -230,14 +229,14 @@ void Dispatch(session::Veltor& v) {
 
 void main_menu(session::Veltor& v) {
   ReadConfiguration(v);
-  if (!v.user_found) {
-    session::find_caller(v);
-    session::read_caller_colours(v);
+  if (!v.caller.user_found) {
+    session::find_caller(v.kit, v.setup, v.caller);
+    session::read_caller_colours(v.kit, v.setup, v.caller);
   }
   DrawMenu(v);
-  v.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");
+  v.scan.command_key = doorio::ask_choice(v.kit, SysopLevel(v) ? "ADFNSYOQ" : "ADFYOQ");
   v.kit.door_clear_screen();
-  if (v.command_key == 'A' || v.command_key == 'D') AnnounceScan(v);
+  if (v.scan.command_key == 'A' || v.scan.command_key == 'D') AnnounceScan(v);
   Dispatch(v);
 }
 

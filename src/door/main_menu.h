@@ -5,7 +5,7 @@
 namespace door {
 
 // One main-menu command: reads VELTOR.CFG, finds the caller on the first call,
-// draws the menu, reads a command key into v.command_key and runs it.
+// draws the menu, reads a command key into v.scan.command_key and runs it.
 void main_menu(session::Veltor& v);
 
 }  // namespace door

@@ -27,10 +27,10 @@ class MainMenuTest : public ::testing::Test {
 };
 
 TEST_F(MainMenuTest, TheQuickScanAnnouncesTheNamesItLooksFor) {
-  h_.v.other_name = "Jd";
+  h_.v.caller.other_name = "Jd";
   h_.line.Keys("a").Keys(" ").Keys(" ").Keys(" ");
   fixtures::DoorOutcome out = h_.Run([&] { door::main_menu(h_.v); });
-  EXPECT_EQ(h_.v.command_key, 'A');
+  EXPECT_EQ(h_.v.scan.command_key, 'A');
   EXPECT_NE(out.text.find("Searching for new messages to John Doe\n"), std::string::npos)
       << out.text;
   EXPECT_NE(out.text.find("Veltor will also be checking messages to Jd\n"), std::string::npos);
@@ -82,13 +82,13 @@ TEST(MainMenuSetUpTest, FaultsThatEndTheCallAreLogged) {
 TEST_F(MainMenuTest, AnEditedConfigurationCountsAtTheNextCommand) {
   h_.line.Keys("q");
   h_.Run([&] { door::main_menu(h_.v); });
-  EXPECT_EQ(h_.v.config.area_dir, "data\\");
-  EXPECT_EQ(h_.v.hudson_base_count, 0);
+  EXPECT_EQ(h_.v.setup.config.area_dir, "data\\");
+  EXPECT_EQ(h_.v.setup.hudson_base_count, 0);
   fixtures::WriteVeltorCfg(h_.dir.path(), {"work", "users", "other/", "3"});
   h_.line.Keys("q");
   h_.Run([&] { door::main_menu(h_.v); });
-  EXPECT_EQ(h_.v.config.area_dir, "other/");
-  EXPECT_EQ(h_.v.hudson_base_count, 3);
+  EXPECT_EQ(h_.v.setup.config.area_dir, "other/");
+  EXPECT_EQ(h_.v.setup.hudson_base_count, 3);
 }
 
 TEST_F(MainMenuTest, EachScanCommandEndsWithItsClosingTextAndLogLine) {
@@ -114,7 +114,7 @@ TEST_F(MainMenuTest, EachScanCommandEndsWithItsClosingTextAndLogLine) {
   h_.kit.state.security_level = 201;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    h_.v.search_text.clear();
+    h_.v.scan.search_text.clear();
     h_.line.Keys(c.keys).Keys(" ").Keys(" ").Keys(" ");
     fixtures::DoorOutcome out = h_.Run([&] { door::main_menu(h_.v); });
     EXPECT_FALSE(out.ended);

@@ -119,12 +119,12 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   s.program_name = " Veltor v" + std::string(platform::kVeltorVersion) + " ";
   if (kit.door_share_loaded()) kit.local_write(std::string(1, kBlock) + " Share detected.\r\n");
   s.status_line_on = true;
-  v.start_dir = platform::CurrentDirectory();
+  v.setup.start_dir = platform::CurrentDirectory();
   kit.door_clear_screen();
   kit.door_show_status_line();
   kit.door_set_colour(doorio::kBlack, doorio::kPlainColour, 0);
-  v.user_found = false;
-  v.reply_quoted = false;
+  v.caller.user_found = false;
+  v.kept.reply_quoted = false;
   // The call's first line says which drop file gave the caller, and what it
   // gave: a host that writes another node's file, or the wrong kind, shows here.
   kit.door_log(kit.drop_file_report());
@@ -134,10 +134,10 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
 void MainLoop(session::Veltor& v, const std::function<void(session::Veltor&)>& menu) {
   DoorKit& kit = v.kit;
   for (;;) {
-    v.quit_flag = false;
+    v.scan.quit_flag = false;
     menu(v);
-    reply::delete_msgtmp(v);
-    if (v.command_key == 'Q') break;
+    reply::delete_msgtmp(v.kit, v.setup);
+    if (v.scan.command_key == 'Q') break;
   }
   kit.door_log(kit.state.caller_name + " done using VELTOR v" +
                std::string(platform::kVeltorVersion));

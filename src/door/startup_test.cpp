@@ -24,7 +24,7 @@ DoorOutcome RunDoor(DoorHarness& h, std::vector<const char*> args,
       [&] { return run_veltor(h.kit, static_cast<int>(args.size()), args.data(), menu); });
 }
 
-void QuitAtOnce(session::Veltor& v) { v.command_key = 'Q'; }
+void QuitAtOnce(session::Veltor& v) { v.scan.command_key = 'Q'; }
 
 const char kStamp[] = "11-03-93  14:05:00   ";
 
@@ -233,7 +233,7 @@ TEST(StartupTest, NoticesGoToTheLocalConsoleOnly) {
   std::string start_dir;
   std::string program_name;
   auto out = RunDoor(h, {}, [&](session::Veltor& v) {
-    start_dir = v.start_dir;
+    start_dir = v.setup.start_dir;
     program_name = v.kit.state.program_name;
     EXPECT_TRUE(v.kit.state.status_line_on);
     QuitAtOnce(v);
@@ -261,11 +261,11 @@ TEST(StartupTest, MainLoopRunsUntilQuitAndDeletesTheMessageTextFile) {
   std::vector<bool> msgtmp_after;
   auto out = RunDoor(h, {}, [&](session::Veltor& v) {
     if (calls > 0) msgtmp_after.push_back(h.dir.Exists("work/msgtmp.1"));
-    EXPECT_FALSE(v.quit_flag);
-    v.config.work_dir = "work\\";
+    EXPECT_FALSE(v.scan.quit_flag);
+    v.setup.config.work_dir = "work\\";
     h.dir.Write("work/msgtmp.1", "text");
-    v.quit_flag = true;
-    v.command_key = ++calls == 3 ? 'Q' : 'A';
+    v.scan.quit_flag = true;
+    v.scan.command_key = ++calls == 3 ? 'Q' : 'A';
   });
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(calls, 3);

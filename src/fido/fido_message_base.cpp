@@ -440,6 +440,18 @@ MsgNumbers FidoMessageBase::ListForScan() {
   return listing.numbers;
 }
 
+msgbase::AreaNumbers FidoMessageBase::ScanNumbers() {
+  const MsgNumbers numbers = ListForScan();
+  return msgbase::AreaNumbers{numbers.low, numbers.high, numbers.count, listingCode_};
+}
+
+bool FidoMessageBase::HeaderLoaded() { return headerWhole_; }
+
+msgbase::HeaderTexts FidoMessageBase::GetHeaderTexts() {
+  const MsgHeaderTexts texts = DecodeHeaderTexts(buffer.data());
+  return msgbase::HeaderTexts{texts.from, texts.to, texts.subject, texts.date_time};
+}
+
 bool FidoMessageBase::Relisted() {
   if (!listed_ || !watch_ || !watch_->Changed()) return false;
   AreaListing listing = ListArea(fs_, directory);

@@ -116,8 +116,18 @@ class FidoMessageBase : public msgbase::MessageBase {
   void SetTextPos(int32_t position) override;
   std::string WriteFailureNote() override;
 
-  // Its own operations, after the 85.
-  virtual void SetDefaultZone(uint16_t zone);
+  // What a scan and a reader need beside the 85. The zone of an address
+  // without INTL (1 until set). ScanNumbers lists the area, as the first
+  // SeekFirst would, and gives the area header's numbers from that listing
+  // (the code is 3 when the directory is not there). HeaderLoaded is
+  // HeaderWhole. The header texts are each field's bytes up to its first NUL
+  // (sender and addressee up to 36, subject up to 72, DateTime up to 20).
+  void SetDefaultZone(uint16_t zone) override;
+  msgbase::AreaNumbers ScanNumbers() override;
+  bool HeaderLoaded() override;
+  msgbase::HeaderTexts GetHeaderTexts() override;
+
+  // Its own operations.
   virtual void SkipLineStartChar();
   virtual void ParseIntlKludge(std::string_view line);
   virtual void ParsePointKludges(std::string_view line);

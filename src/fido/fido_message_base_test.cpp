@@ -555,6 +555,47 @@ TEST_F(FidoBaseTest, SearchByAddresseeSkipsEmptyNamesAndShortFiles) {
   EXPECT_FALSE(base_.HeaderWhole());
 }
 
+// What a scan asks of an area: one listing gives the header's numbers (the
+// leading digits of every *.MSG entry) and tells a missing directory; the
+// search passes over a file cut inside its header; the header texts are the
+// fields as stored, up to 36 characters of a name.
+TEST_F(FidoBaseTest, WhatAScanAndAReaderAskOfAnArea) {
+  fixtures::MsgHeader h;
+  h.from = std::string(35, 'F');
+  h.to = "John Smith";
+  h.subject = "Subj";
+  Bytes whole = fixtures::MsgFileBytes(h, "");
+  whole[35] = 'X';  // no NUL: the field's 36 bytes
+  fixtures::WriteFile(dir_, "4.msg", whole);
+  Bytes cut = whole;
+  cut.resize(100);
+  fixtures::WriteFile(dir_, "3.msg", cut);
+  Touch("12a.msg");
+  base_.OpenBase();
+  const msgbase::AreaNumbers numbers = base_.ScanNumbers();
+  EXPECT_EQ(numbers.low, 3);
+  EXPECT_EQ(numbers.high, 12);
+  EXPECT_EQ(numbers.count, 3);
+  EXPECT_EQ(numbers.code, 0);
+  EXPECT_EQ(base_.SeekToAny(1, {"Nobody", "John Smith"}, msgbase::NameMatch::kExact), 4);
+  EXPECT_TRUE(base_.HeaderLoaded());
+  const msgbase::HeaderTexts texts = base_.GetHeaderTexts();
+  EXPECT_EQ(texts.from, std::string(35, 'F') + "X");
+  EXPECT_EQ(base_.GetFrom(), std::string(35, 'F'));
+  EXPECT_EQ(texts.to, "John Smith");
+  EXPECT_EQ(texts.subject, "Subj");
+  EXPECT_EQ(texts.date_time, "26 Jul 89  19:36:05");
+  EXPECT_EQ(base_.SeekToAny(5, {"John Smith"}, msgbase::NameMatch::kExact), 0);
+  base_.SetMsgLoc(3);
+  base_.ReadHeader();
+  EXPECT_FALSE(base_.HeaderLoaded());
+
+  FidoMessageBase gone(fs_);
+  gone.SetMsgPath(dir_ + "/nowhere");
+  gone.OpenBase();
+  EXPECT_EQ(gone.ScanNumbers().code, platform::kDosPathNotFound);
+}
+
 TEST_F(FidoBaseTest, LastReadThroughTheObject) {
   EXPECT_EQ(base_.GetLastRead(3), 0);
   base_.SetLastRead(3, 120);

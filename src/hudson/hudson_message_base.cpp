@@ -192,6 +192,36 @@ uint16_t HudsonMessageBase::OpenBase() {
   return result;
 }
 
+uint16_t HudsonMessageBase::OpenForReading() {
+  if (isOpen) return 0;
+  uint16_t result = 0;
+  for (msgbase::FileVar* f : {&indexFile, &toIndexFile, &textFile, &headerFile, &infoFile}) {
+    f->access = platform::Access::kReadOnly;
+    f->share = platform::Share::kDenyNone;
+  }
+  const struct Open {
+    msgbase::FileVar* file;
+    size_t record_size;
+  } opens[] = {{&indexFile, MsgIndex::kEncodedLength},
+               {&toIndexFile, MsgToIndex::kEncodedLength},
+               {&textFile, kBlockSize},
+               {&headerFile, MsgHeader::kEncodedLength},
+               {&infoFile, MsgInfo::kEncodedLength}};
+  for (const Open& o : opens) {
+    if (result == 0 && !msgbase::ResetRetry(*o.file, o.record_size)) {
+      result = msgbase::LastFileError(*o.file);
+    }
+  }
+  if (result != 0) {
+    CloseAll();
+    return result;
+  }
+  if (ReadCounters() != 0) info = MsgInfo{};
+  isOpen = true;
+  isLocked = false;
+  return 0;
+}
+
 uint16_t HudsonMessageBase::CloseBase() {
   if (!isOpen) return 0;
   uint16_t result = 0;
@@ -359,14 +389,18 @@ void HudsonMessageBase::SetMsgLoc(int32_t location) { msgLoc = static_cast<uint1
 void HudsonMessageBase::ReadHeader() {
   origPoint = 0;
   destPoint = 0;
+  headerLoaded = false;
   if (SeekAllToRecord(msgLoc) != 0) return;
   uint8_t record[MsgHeader::kEncodedLength];
   size_t got = 0;
   // A record still being appended (cut short) is not there yet.
   if (msgbase::ReadBlockRetry(headerFile, record, 1, &got) && got == 1) {
     header = MsgHeader::DecodeFrom(record);
+    headerLoaded = true;
   }
 }
+
+bool HudsonMessageBase::HeaderLoaded() { return headerLoaded; }
 
 void HudsonMessageBase::StartText() {
   RestartLines();

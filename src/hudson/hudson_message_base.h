@@ -142,8 +142,18 @@ class HudsonMessageBase : public msgbase::MessageBase {
   void SetLastRead(int32_t user_number, int32_t number) override;
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
+  // The last ReadHeader read the whole record at GetMsgLoc (a failing one
+  // leaves the header before it).
+  bool HeaderLoaded() override;
 
   // Its own operations, after the 85.
+  // Opens the five files for reading the base as it is, for a reader that
+  // takes no lock and changes nothing: no agreement of their record counts is
+  // asked (a partial last record, another node's write under way, is no
+  // record to the reads), and nothing is made. The counters are read as they
+  // are (zero when they cannot be). 0, or the first failing open's code (2
+  // for a file that is not there).
+  virtual uint16_t OpenForReading();
   // Positions the index, addressee, text and header files after their last
   // whole record; the first failure's code.
   virtual uint16_t SeekAllToEnd();
@@ -231,6 +241,7 @@ class HudsonMessageBase : public msgbase::MessageBase {
   bool isOpen = false;
   bool isLocked = false;
   MsgHeader header = MsgHeader::Fresh();
+  bool headerLoaded = false;
   MsgInfo info;
   uint16_t msgLoc = 0;
   // The index chunk: records read, position (from 1), first record number.

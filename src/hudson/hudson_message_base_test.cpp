@@ -928,6 +928,33 @@ TEST_F(HudsonBaseTest, InconsistentBasesAreRefusedAndLeftAlone) {
   EXPECT_EQ(base.CheckBaseFiles(), 0);
 }
 
+// A reader opens the base as it is: records a writer is still appending (a
+// partial last record, counts that do not agree) are no records to its reads,
+// and nothing is made where there is no base.
+TEST_F(HudsonBaseTest, OpenForReadingTakesTheBaseAsItIs) {
+  fixtures::HudsonFiles files = fixtures::HudsonBaseBytes(std::vector<HudsonMsg>(3));
+  files.hdr.resize(2 * MsgHeader::kEncodedLength + 100);
+  fixtures::WriteHudsonFiles(dir_.path(), files);
+  auto base = Base();
+  EXPECT_EQ(base->OpenBase(), kInconsistentBase);
+  ASSERT_EQ(base->OpenForReading(), 0);
+  base->SetMsgLoc(1);
+  base->ReadHeader();
+  EXPECT_TRUE(base->HeaderLoaded());
+  EXPECT_EQ(base->GetMsgNum(), 2);
+  base->SetMsgLoc(2);  // cut inside its header
+  base->ReadHeader();
+  EXPECT_FALSE(base->HeaderLoaded());
+  EXPECT_EQ(base->GetMsgNum(), 2);  // the header before it stays
+  EXPECT_EQ(base->CloseBase(), 0);
+
+  fixtures::BbsDir empty;
+  HudsonMessageBase none(fs_);
+  none.SetMsgPath("001" + empty.path());
+  EXPECT_EQ(none.OpenForReading(), platform::kDosFileNotFound);
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+}
+
 TEST_F(HudsonBaseTest, BasesOfOtherProgramsReadCleanly) {
   // Upper-case names, LowestNumber 0, texts closed by a NUL, leftovers after
   // strings and in blocks.

@@ -222,7 +222,7 @@ class JamMessageBase : public msgbase::MessageBase {
 
   // Its own operations, after the 85.
   // The caller's full name, whose CRC keys his last-read record.
-  virtual void SetUserName(std::string_view full_name);
+  void SetUserName(std::string_view full_name) override;
   // Finds the first message numbered `from` or above whose receiver is one of
   // the names: the index CRCs are compared first, and only the headers whose
   // CRC matches are read (then the name itself, as CRCs collide). Empty
@@ -230,7 +230,7 @@ class JamMessageBase : public msgbase::MessageBase {
   // message with its header loaded. Received messages are offered too.
   virtual bool FindNextTo(int32_t from, const std::vector<std::string>& names, NameMatch match);
   // The zone of an address subfield that names none; 1 after construction.
-  virtual void SetDefaultZone(uint16_t zone);
+  void SetDefaultZone(uint16_t zone) override;
 
   // The base's path and name, as SetMsgPath took it.
   const std::string& Location() const { return location_; }

@@ -1,17 +1,11 @@
-// The numbers that name kinds of message bases, areas and mail: stored in
-// VELTOR.DAT and handed to the message base objects.
+// The numbers that name kinds of areas and mail: stored in VELTOR.DAT and
+// handed to the message base objects. (The kinds of message bases, with their
+// BaseType numbers, are the kinds table's: src/bases/kinds.h.)
 #pragma once
 
 #include <cstdint>
 
 namespace msgbase {
-
-// An area's BaseType: what holds its messages.
-enum BaseType : uint8_t {
-  kNoBase = 0,      // the door ignores the area
-  kFidoBase = 1,    // a directory of numbered *.MSG files
-  kHudsonBase = 2,  // a board of a Hudson message base
-};
 
 // An area's Kind: how a reply is posted there.
 enum AreaKind : uint8_t {

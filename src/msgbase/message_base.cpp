@@ -20,6 +20,54 @@ void MessageBase::RestartLines() {
 void MessageBase::SetExportPending(bool /*on*/) {}
 int32_t MessageBase::GetMsgDisplayNum() { return GetMsgNum(); }
 
+void MessageBase::SetUserName(std::string_view /*full_name*/) {}
+void MessageBase::SetDefaultZone(uint16_t /*zone*/) {}
+
+AreaNumbers MessageBase::ScanNumbers() {
+  AreaNumbers numbers;
+  numbers.count = CountMsgs();
+  if (numbers.count > 0) {
+    SeekFirst(1);
+    numbers.low = SeekFound() ? GetMsgNum() : 0;
+    numbers.high = GetHighMsgNum();
+  }
+  return numbers;
+}
+
+bool MessageBase::HeaderLoaded() { return true; }
+
+HeaderTexts MessageBase::GetHeaderTexts() {
+  return HeaderTexts{GetFrom(), GetTo(), GetSubj(), GetDate() + " " + GetTime()};
+}
+
+int32_t MessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
+                               NameMatch match) {
+  bool any = false;
+  for (const std::string& name : names) any = any || !name.empty();
+  if (!any) return 0;  // no name to look for: nothing is read
+  for (SeekFirst(from); SeekFound(); SeekNext()) {
+    ReadHeader();
+    if (HeaderLoaded() && NameMatches(GetTo(), names, match)) return GetMsgNum();
+  }
+  return 0;
+}
+
+bool NameMatches(std::string_view addressee, const std::vector<std::string>& names,
+                 NameMatch match) {
+  auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const std::string& name : names) {
+    if (name.empty() || name.size() != addressee.size()) continue;
+    if (match == NameMatch::kExact) {
+      if (addressee == name) return true;
+      continue;
+    }
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = folded(addressee[i]) == folded(name[i]);
+    if (same) return true;
+  }
+  return false;
+}
+
 std::string MessageBase::WrapString(int width, bool lone_lf_ends_line) {
   constexpr char kCr = 13;
   constexpr char kLf = 10;

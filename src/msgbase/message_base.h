@@ -45,8 +45,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgbase/net_address.h"
+#include "msgbase/scan_support.h"
 
 namespace msgbase {
 
@@ -264,8 +266,54 @@ class MessageBase {
   // steps back through them.
   virtual int32_t GetTextPos() = 0;
   virtual void SetTextPos(int32_t position) = 0;
-  // After the 85: why the last WriteMsg stored nothing, with what the sysop
-  // can do about it, where its code alone does not tell (empty otherwise).
+
+  // --- What the scans and readers need beside the 85. Each has a base
+  // version built on the operations above, so a kind overrides one only where
+  // its storage does it better.
+
+  // The caller's full name, for a kind that keys its last-read records by
+  // name (JAM, by the name's CRC). The scans give it before GetLastRead and
+  // SetLastRead. Base: nothing (the user number is the key).
+  virtual void SetUserName(std::string_view full_name);
+
+  // The zone of an address that a message does not name (GetOrig, GetDest),
+  // given before ReadHeader: the area's own zone. Base: nothing (the kind has
+  // the zone in every message, or has no addresses).
+  virtual void SetDefaultZone(uint16_t zone);
+
+  // One look at the area for a scan, after OpenBase: the numbers of its
+  // header, and whether its storage is there at all (AreaNumbers::code; an
+  // area that is not there holds nothing and needs no GetLastRead). A walk
+  // from front to back may follow; it starts with its own seek, wherever this
+  // left the current message. Base: CountMsgs, the first message from
+  // SeekFirst(1), GetHighMsgNum; code 0.
+  virtual AreaNumbers ScanNumbers();
+
+  // The last ReadHeader loaded the current message's whole header. False when
+  // the message is gone, cannot be read, or is not all there yet (another
+  // writer still storing it): a scan passes such a message over and a reader
+  // does not show it; the getters then describe what was read, or nothing.
+  // Base: true.
+  virtual bool HeaderLoaded();
+
+  // The current message's sender, addressee, subject and date as a reader
+  // shows them, after ReadHeader. Base: GetFrom, GetTo, GetSubj, and GetDate
+  // and GetTime with a blank between them.
+  virtual HeaderTexts GetHeaderTexts();
+
+  // The first message numbered `from` or above whose addressee (GetTo) is one
+  // of the names, compared as `match` says; an empty name matches nothing.
+  // The message found is current, with its header loaded (HeaderLoaded true),
+  // and its number is returned; 0 when there is none, the current message then
+  // being none (SeekFound false), or at once, moving nothing, when no name is
+  // given. Received and deleted messages are looked at
+  // like any other. Base: SeekFirst(from), then ReadHeader, GetTo and SeekNext
+  // until one matches; a kind with an index of addressees (their CRCs or
+  // hashes) compares those first and reads only the headers that match.
+  virtual int32_t SeekToAny(int32_t from, const std::vector<std::string>& names, NameMatch match);
+
+  // Why the last WriteMsg stored nothing, with what the sysop can do about
+  // it, where its code alone does not tell. Base: empty.
   virtual std::string WriteFailureNote() { return {}; }
 
  protected:

@@ -164,6 +164,127 @@ TEST(MessageBaseTest, VirtualOperationsKeepTheirFixedOrder) {
   }
 }
 
+// The operations the scans and readers added follow the 85, in this order.
+TEST(MessageBaseTest, TheAddedOperationsFollowTheEightyFive) {
+  using M = MessageBase;
+  const size_t slots[] = {Slot(&M::SetUserName),     Slot(&M::SetDefaultZone),
+                          Slot(&M::ScanNumbers),     Slot(&M::HeaderLoaded),
+                          Slot(&M::GetHeaderTexts),  Slot(&M::SeekToAny),
+                          Slot(&M::WriteFailureNote)};
+  for (size_t i = 0; i < std::size(slots); ++i) {
+    EXPECT_EQ(slots[i], 86 + i) << "added operation " << i;
+  }
+}
+
+// An area held in memory: messages by number, each addressed to someone, some
+// not all there yet. Counts the headers read.
+class ListBase : public fixtures::NullMessageBase {
+ public:
+  struct Msg {
+    int32_t number;
+    std::string to;
+    bool whole = true;
+  };
+  explicit ListBase(std::vector<Msg> msgs) : msgs_(std::move(msgs)) {}
+  void SeekFirst(int32_t number) override {
+    at_ = 0;
+    while (at_ < msgs_.size() && msgs_[at_].number < number) ++at_;
+  }
+  void SeekNext() override { ++at_; }
+  bool SeekFound() override { return at_ < msgs_.size(); }
+  int32_t GetMsgNum() override { return SeekFound() ? msgs_[at_].number : 0; }
+  void ReadHeader() override {
+    ++headers_read;
+    loaded_ = SeekFound() ? msgs_[at_] : Msg{0, "", false};
+  }
+  bool HeaderLoaded() override { return loaded_.whole; }
+  std::string GetTo() override { return loaded_.to; }
+  std::string GetFrom() override { return "From " + loaded_.to; }
+  std::string GetSubj() override { return "Subject"; }
+  std::string GetDate() override { return "07-26-89"; }
+  std::string GetTime() override { return "19:36"; }
+  int32_t CountMsgs() override { return static_cast<int32_t>(msgs_.size()); }
+  int32_t GetHighMsgNum() override { return msgs_.empty() ? 0 : msgs_.back().number; }
+
+  int headers_read = 0;
+
+ private:
+  std::vector<Msg> msgs_;
+  size_t at_ = 0;
+  Msg loaded_{0, "", false};
+};
+
+TEST(MessageBaseTest, TheSearchWalksTheHeadersAndPassesOverWhatIsNotAllThere) {
+  ListBase base({{2, "John Doe"},
+                 {5, "john doe"},
+                 {7, "John Doe", false},
+                 {9, "JOHN DOE"},
+                 {12, ""},
+                 {15, "John Doe"}});
+  struct Case {
+    int32_t from;
+    std::vector<std::string> names;
+    NameMatch match;
+    int32_t found;
+  } cases[] = {
+      {1, {"John Doe"}, NameMatch::kExact, 2},
+      {3, {"John Doe"}, NameMatch::kExact, 15},  // 7 is not all there yet
+      {3, {"Nobody", "JOHN DOE"}, NameMatch::kExact, 9},
+      {3, {"john DOE"}, NameMatch::kIgnoreCase, 5},
+      {6, {"john DOE"}, NameMatch::kIgnoreCase, 9},
+      {16, {"John Doe"}, NameMatch::kExact, 0},
+      {1, {""}, NameMatch::kExact, 0},  // an empty name is no name: not even 12's
+      {1, {}, NameMatch::kExact, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base.SeekToAny(c.from, c.names, c.match), c.found) << c.from;
+    EXPECT_EQ(base.GetMsgNum(), c.found) << c.from;  // the one found is current
+    if (c.found != 0) {
+      EXPECT_EQ(base.GetHeaderTexts().to, base.GetTo());
+    }
+  }
+  // Without a name nothing is read.
+  base.headers_read = 0;
+  EXPECT_EQ(base.SeekToAny(1, {"", ""}, NameMatch::kExact), 0);
+  EXPECT_EQ(base.headers_read, 0);
+}
+
+TEST(MessageBaseTest, BaseVersionsOfTheAddedOperations) {
+  ListBase base({{3, "Ann"}, {8, "Bob"}});
+  const AreaNumbers numbers = base.ScanNumbers();
+  EXPECT_EQ(numbers.low, 3);
+  EXPECT_EQ(numbers.high, 8);
+  EXPECT_EQ(numbers.count, 2);
+  EXPECT_EQ(numbers.code, 0);
+  ListBase empty({});
+  const AreaNumbers none = empty.ScanNumbers();
+  EXPECT_EQ(none.low, 0);
+  EXPECT_EQ(none.high, 0);
+  EXPECT_EQ(none.count, 0);
+
+  base.SeekFirst(8);
+  base.ReadHeader();
+  const HeaderTexts texts = base.GetHeaderTexts();
+  EXPECT_EQ(texts.from, "From Bob");
+  EXPECT_EQ(texts.to, "Bob");
+  EXPECT_EQ(texts.subject, "Subject");
+  EXPECT_EQ(texts.date_time, "07-26-89 19:36");
+  base.SetUserName("John Doe");  // nothing to do for a kind keyed by number
+  base.SetDefaultZone(2);
+  TextBase plain("x");
+  EXPECT_TRUE(plain.HeaderLoaded());
+}
+
+TEST(NameMatchesTest, ExactOrWithoutRegardToCase) {
+  EXPECT_TRUE(NameMatches("John Doe", {"x", "John Doe"}, NameMatch::kExact));
+  EXPECT_FALSE(NameMatches("JOHN DOE", {"John Doe"}, NameMatch::kExact));
+  EXPECT_TRUE(NameMatches("JOHN DOE", {"John Doe"}, NameMatch::kIgnoreCase));
+  EXPECT_FALSE(NameMatches("John Do", {"John Doe"}, NameMatch::kIgnoreCase));
+  EXPECT_FALSE(NameMatches("", {""}, NameMatch::kExact));
+  // Only A-Z fold: the code page's letters stay as they are.
+  EXPECT_FALSE(NameMatches("J", {"j"}, NameMatch::kIgnoreCase));
+}
+
 TEST(MessageBaseTest, BaseVersions) {
   TextBase base("x");
   EXPECT_TRUE(base.CheckBase());

@@ -5,10 +5,12 @@
 
 #include "fixtures/fido_files.h"
 #include "fixtures/hudson_bbs.h"
+#include "platform/dos_error.h"
 
 namespace readers {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::HudsonBbs;
 using fixtures::HudsonMsg;
 
@@ -41,7 +43,8 @@ class ReaderBbs : public HudsonBbs {
     AddArea("b", 3).Group = 9;
     WriteConfig();
     h_.line.Keys(keys);
-    return h_.Run([&] { hudson_read_message(h_.v, record, BaseDir("b")); });
+    return h_.Run(
+        [&] { hudson_read_message(fixtures::ReaderPiecesOf(h_.v), record, BaseDir("b")); });
   }
 };
 
@@ -132,7 +135,7 @@ TEST_F(HudsonReaderTest, UnknownBoardShowsUnknownAreaAndOffersNoReply) {
   AddArea("b", 3).WriteLevel = 0;
   WriteConfig();
   h_.line.Keys("yc");
-  auto out = h_.Run([&] { hudson_read_message(h_.v, 1, BaseDir("b")); });
+  auto out = h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(h_.v), 1, BaseDir("b")); });
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(out.text.find("   Area : Unknown area"), std::string::npos);
   EXPECT_NE(out.text.find("Read Command:"), std::string::npos);
@@ -160,7 +163,7 @@ TEST_F(HudsonReaderTest, NotEnoughSpaceToReply) {
   AddArea("b", 3).WriteLevel = 0;
   WriteConfig();
   h_.line.Keys("yr ");
-  auto out = h_.Run([&] { hudson_read_message(h_.v, 1, BaseDir("b")); });
+  auto out = h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(h_.v), 1, BaseDir("b")); });
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(out.text.find("(R)eply,"), std::string::npos);
   EXPECT_NE(out.text.find("Sam Sysop does not have enough drive space free for you to\n"
@@ -186,7 +189,8 @@ TEST_F(HudsonReaderTest, ReplyOfferedByTheWriteRule) {
     a.WriteFlag = c.flag;
     t.WriteConfig();
     t.h_.line.Keys("yc");
-    auto out = t.h_.Run([&] { hudson_read_message(t.h_.v, 1, t.BaseDir("b")); });
+    auto out =
+        t.h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(t.h_.v), 1, t.BaseDir("b")); });
     EXPECT_EQ(out.code, -1);
     EXPECT_EQ(out.text.find("(R)eply,") != std::string::npos, c.offered) << int(c.level) << c.flag;
   }
@@ -197,12 +201,12 @@ TEST_F(HudsonReaderTest, QuitAtTheQuestionOrThePrompt) {
     ReaderBbs t;
     auto out = t.Read(keys);
     EXPECT_EQ(out.code, -1) << keys;
-    EXPECT_TRUE(t.h_.v.quit_flag) << keys;
+    EXPECT_TRUE(t.h_.v.scan.quit_flag) << keys;
     EXPECT_FALSE(t.h_.dir.Exists("msgtmp")) << keys;
   }
   ReaderBbs t;
   t.Read("yc");
-  EXPECT_FALSE(t.h_.v.quit_flag);
+  EXPECT_FALSE(t.h_.v.scan.quit_flag);
 }
 
 TEST_F(HudsonReaderTest, KeptForTheReply) {
@@ -217,13 +221,13 @@ TEST_F(HudsonReaderTest, KeptForTheReply) {
   AddArea("b", 3).Address = "2:250/1";
   WriteConfig();
   h_.line.Keys("yc");
-  auto out = h_.Run([&] { hudson_read_message(h_.v, 1, BaseDir("b")); });
+  auto out = h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(h_.v), 1, BaseDir("b")); });
   EXPECT_EQ(out.code, -1);
   const session::ReaderKept& k = h_.v.kept;
   EXPECT_EQ(k.sender, "Ann Writer");
   EXPECT_EQ(k.addressee, "John Doe");
   EXPECT_EQ(k.subject, "About it");
-  EXPECT_EQ(k.hudson_board, 3);
+  EXPECT_EQ(k.base.Text(), "H003" + doorio::door_upper_case(BaseDir("b")));
   EXPECT_EQ(k.reply_to_name, m.from);
   EXPECT_EQ(k.quote_header, " *** Quoting " + m.from + " to john doe on 07-26-89 ***");
   EXPECT_EQ(k.answered_origin, (msgbase::NetAddress{2, 250, 10, 0}));
@@ -252,7 +256,8 @@ TEST_F(HudsonReaderTest, RecordPastTheEndOrPartial) {
     t.WriteConfig();
     // Another node half way through appending a third header.
     if (partial) fixtures::AppendBytes(t.BaseDir("b") + "/MSGHDR.BBS", fixtures::Bytes(100, 1));
-    auto out = t.h_.Run([&] { hudson_read_message(t.h_.v, 2, t.BaseDir("b")); });
+    auto out =
+        t.h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(t.h_.v), 2, t.BaseDir("b")); });
     EXPECT_EQ(out.code, -1) << partial;
     EXPECT_NE(out.text.find("Looking for Msg#2 in directory " + t.BaseDir("b") + "\n"),
               std::string::npos);
@@ -265,9 +270,96 @@ TEST_F(HudsonReaderTest, MissingHeaderFileIsLogged) {
   Start();
   h_.dir.MakeDir("none");
   WriteConfig();
-  auto out = h_.Run([&] { hudson_read_message(h_.v, 0, BaseDir("none")); });
+  auto out =
+      h_.Run([&] { hudson_read_message(fixtures::ReaderPiecesOf(h_.v), 0, BaseDir("none")); });
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(Log().find("Unable to open " + BaseDir("none") + "\\MSGHDR.BBS"), std::string::npos);
+}
+
+// The area of a Hudson board in VELTOR.DAT.
+class AreaLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_.StartCaller();
+    h_.v.setup.config.area_dir = h_.dir.path() + "/data/";
+    h_.dir.MakeDir("data");
+  }
+  std::string Data() const { return h_.dir.Path("data"); }
+
+  fixtures::DoorHarness h_;
+};
+
+TEST_F(AreaLookupTest, LookupMatchesBoardAndDirectoryLikeDos) {
+  std::vector<data::AreaRecord> areas(301);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    areas[i].Name = "Area " + std::to_string(i);
+    areas[i].Board = static_cast<uint8_t>(i % 200);
+    areas[i].Path = "c:\\other\\";
+  }
+  areas[0].Board = 3;
+  areas[0].Path = "c:\\msgs\\";
+  areas[1].Board = 3;
+  areas[1].Path = "D:\\HUDSON";
+  areas[300].Board = 9;
+  areas[300].Path = "/var/spool//hudson/";
+  areas[300].BaseType = 0;  // still found by the lookup
+  fixtures::WriteVeltorDat(Data(), areas);
+
+  struct Case {
+    uint8_t board;
+    const char* dir;
+    const char* name;
+    uint8_t index;
+  };
+  const Case cases[] = {
+      {3, "C:\\MSGS", "Area 0", 0},
+      {3, "C:\\MSGS\\", "Area 0", 0},
+      {3, "d:/hudson/", "Area 1", 1},
+      {9, "\\VAR\\SPOOL\\HUDSON", "Area 300", 44},  // 300 modulo 256
+      {4, "C:\\MSGS",
+       "\x03"
+       "2Unknown area",
+       45},  // 301 records passed over
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(lookup_area(h_.kit, h_.v.setup, h_.v.current, c.board, c.dir), c.name);
+    EXPECT_EQ(h_.v.current.area_index, c.index);
+    EXPECT_EQ(h_.v.current.area_listed, c.board != 4);
+  }
+  // No match leaves no record of the file as the current one: the last one
+  // read decides nothing.
+  EXPECT_EQ(h_.v.current.area.Name, "");
+  EXPECT_NE(h_.Log().find("Board 4 of the Hudson base C:\\MSGS has no area in VELTOR.DAT"),
+            std::string::npos);
+}
+
+TEST_F(AreaLookupTest, LookupWithoutOrWithABrokenAreaFile) {
+  fixtures::DoorOutcome out =
+      h_.Run([&] { lookup_area(h_.kit, h_.v.setup, h_.v.current, 7, "C:\\MSGS"); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_FALSE(out.failure);
+  EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
+  // The log says that the file itself is missing, and where it was looked for.
+  EXPECT_NE(h_.Log().find("   Area #7 not found: no VELTOR.DAT in " + h_.v.setup.config.area_dir +
+                          " (run zark)\r\n"),
+            std::string::npos)
+      << h_.Log();
+  // One that is there but cannot be read is told with what failed.
+  fixtures::WriteVeltorDat(Data(), {});
+  h_.fs.Fail(platform::FsOp::kOpen, platform::kDosAccessDenied).Matching("eltor.dat").Times(1);
+  out = h_.Run([&] { lookup_area(h_.kit, h_.v.setup, h_.v.current, 8, "C:\\MSGS"); });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_NE(h_.Log().find("   Area #8 not found: " + h_.v.setup.config.area_dir +
+                          "VELTOR.DAT could not be opened: File access denied\r\n"),
+            std::string::npos)
+      << h_.Log();
+
+  const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
+  fixtures::AppendBytes(path, Bytes(651, 0));
+  out = h_.Run([&] { lookup_area(h_.kit, h_.v.setup, h_.v.current, 7, "C:\\MSGS"); });
+  EXPECT_TRUE(out.failure);
+  EXPECT_EQ(out.code, 100);
 }
 
 // "first-last" of the numbered lines on a screen.

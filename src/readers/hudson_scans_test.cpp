@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "fixtures/hudson_bbs.h"
 #include "hudson/hudson_files.h"
 
 namespace readers {
 namespace {
+
+using fixtures::hudson_detailed_scan;
+using fixtures::hudson_name_scan;
+using fixtures::hudson_quick_scan;
+using fixtures::hudson_subject_scan;
 
 using fixtures::HudsonBbs;
 using fixtures::HudsonMsg;
@@ -123,14 +130,14 @@ TEST_F(HudsonScanTest, QuickAndDetailedOfferMessagesToTheCaller) {
             std::string::npos);
   EXPECT_TRUE(h_.line.exhausted());
 
-  h_.v.other_name = "jd";
+  h_.v.caller.other_name = "jd";
   out = Scan(hudson_quick_scan, "nnnnn");
   EXPECT_EQ(Offered(out.text), "1 3 6 7");
 }
 
 TEST_F(HudsonScanTest, ACallerNamedLikeAMarkerMatchesIt) {
   Start();
-  h_.v.user.Handle = "received";
+  h_.v.caller.user.Handle = "received";
   HudsonMsg received = To("John Doe");
   received.received_marker = true;
   HudsonMsg deleted = To("John Doe");
@@ -214,7 +221,7 @@ TEST_F(HudsonScanTest, ABoardWithoutAnAreaIsPassedOverAndLoggedOnce) {
     EXPECT_EQ(out.code, -1);
     EXPECT_EQ(Offered(out.text), "1");
     EXPECT_TRUE(h_.line.exhausted());
-    EXPECT_FALSE(h_.v.area_listed);
+    EXPECT_FALSE(h_.v.current.area_listed);
   }
   const std::string line = "Board 7 of the Hudson base " + BaseDir("b") +
                            " has no area in VELTOR.DAT: its messages are passed over";
@@ -230,18 +237,58 @@ TEST_F(HudsonScanTest, QuitEndsTheBaseAndSkipsTheRest) {
   AddArea("b", 1);
   AddArea("c", 1);
   for (auto scan : {hudson_quick_scan, hudson_detailed_scan}) {
-    h_.v.quit_flag = false;
+    h_.v.scan.quit_flag = false;
     auto out = Scan(scan, "q");
     EXPECT_EQ(out.code, -1);
-    EXPECT_TRUE(h_.v.quit_flag);
+    EXPECT_TRUE(h_.v.scan.quit_flag);
     EXPECT_EQ(Offered(out.text), "1");
     EXPECT_EQ(out.text.find("Update your lastread"), std::string::npos);
     EXPECT_TRUE(h_.line.exhausted());
   }
-  h_.v.quit_flag = false;
-  h_.v.search_text = "John Doe";
+  h_.v.scan.quit_flag = false;
+  h_.v.scan.search_text = "John Doe";
   auto out = Scan(hudson_name_scan, "nq");
   EXPECT_EQ(Offered(out.text), "1 2");
+}
+
+// What a match costs the door: VELTOR.DAT read once (the reader is handed the
+// area the scan looked up), MSGIDX.BBS opened once a walk (read in blocks
+// beside the walked file, not opened for each match), the base's files opened
+// once a walk for the reader; "Y" after a quick walk reads no header.
+TEST_F(HudsonScanTest, AMatchReadsVeltorDatOnceAndOpensNoFileOfItsOwn) {
+  Start();
+  AddBase("b", {To("John Doe"), To("Other", 2), To("John Doe", 2), To("John Doe")});
+  AddArea("b", 1);
+  AddArea("b", 2);
+  for (auto scan : {hudson_quick_scan, hudson_detailed_scan}) {
+    SCOPED_TRACE(scan == hudson_quick_scan ? "quick" : "detailed");
+    fixtures::WriteHudsonLastRead(BaseDir("b"), {});
+    h_.fs.ClearLog();
+    auto out = Scan(scan, "nnny");
+    EXPECT_EQ(Offered(out.text), "1 3 4");
+    std::map<std::string, int> opens;
+    int header_reads = 0;
+    for (const std::string& op : h_.fs.log()) {
+      if (op.rfind("open ", 0) == 0) {
+        const size_t slash = op.find_last_of("/\\");
+        std::string name = op.substr(slash + 1, op.find(' ', slash) - slash - 1);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ++opens[name];
+      }
+      if (op.rfind("read ", 0) == 0 && op.find("msghdr.bbs") != std::string::npos) ++header_reads;
+    }
+    EXPECT_EQ(opens["veltor.dat"], 3) << "one lookup a match";
+    // The walk's, the reader's object's (quick: board 1's, opened for the
+    // pointer) and the one for "Y".
+    EXPECT_EQ(opens["msgidx.bbs"], 3);
+    // Detailed: the walked file, again after each of the three matches.
+    EXPECT_EQ(opens["msghdr.bbs"], scan == hudson_quick_scan ? 2 : 6);
+    // Quick: the reader's header reads, and none for the highest number.
+    if (scan == hudson_quick_scan) {
+      EXPECT_EQ(header_reads, 3);
+    }
+    EXPECT_EQ(LastRead("b"), 4);
+  }
 }
 
 TEST_F(HudsonScanTest, BasesInTheirOrderWithTheQuestionAfterEach) {
@@ -269,7 +316,7 @@ TEST_F(HudsonScanTest, NameAndSubjectScans) {
   c.subject = "Othello";
   AddBase("b", {a, b, c});
   AddArea("b", 1);
-  h_.v.search_text = "Mary Major";
+  h_.v.scan.search_text = "Mary Major";
   auto out = Scan(hudson_name_scan, "nn");
   EXPECT_EQ(Offered(out.text), "1 2");
   EXPECT_NE(out.text.find("Searching for new messages to Mary Major\n\nScanning "),
@@ -279,7 +326,7 @@ TEST_F(HudsonScanTest, NameAndSubjectScans) {
   // The name and subject scans hand the reader the directory with a backslash.
   EXPECT_NE(out.text.find("<" + BaseDir("b") + "\\MSG*.BBS>"), std::string::npos);
 
-  h_.v.search_text = "Hello";
+  h_.v.scan.search_text = "Hello";
   out = Scan(hudson_subject_scan, "nn");
   EXPECT_EQ(Offered(out.text), "1 2");
   EXPECT_TRUE(out.text.starts_with("\nScanning "));
@@ -291,7 +338,7 @@ TEST_F(HudsonScanTest, AFolderWithoutABaseHasNoMessagesToSearch) {
   Start(255);
   h_.dir.MakeDir("empty");
   ListBase("empty");
-  h_.v.search_text = "John Doe";
+  h_.v.scan.search_text = "John Doe";
   for (auto scan : {hudson_detailed_scan, hudson_name_scan, hudson_subject_scan}) {
     auto out = Scan(scan, "");
     EXPECT_EQ(out.code, -1);
@@ -597,12 +644,12 @@ TEST_F(HudsonScanTest, TheScanReadsTheConfigurationAgain) {
   Start();
   AddBase("b", {To("John Doe")});
   AddArea("b", 1);
-  h_.v.config.area_dir = "nowhere\\";
-  h_.v.hudson_base_count = 9;
+  h_.v.setup.config.area_dir = "nowhere\\";
+  h_.v.setup.hudson_base_count = 9;
   auto out = Scan(hudson_detailed_scan, "nn");
   EXPECT_EQ(Offered(out.text), "1");
-  EXPECT_EQ(h_.v.config.area_dir, h_.dir.path() + "\\");
-  EXPECT_EQ(h_.v.hudson_base_count, 1);
+  EXPECT_EQ(h_.v.setup.config.area_dir, h_.dir.path() + "\\");
+  EXPECT_EQ(h_.v.setup.hudson_base_count, 1);
   EXPECT_FALSE(h_.dir.Exists("msgtmp"));
 }
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "bases/kinds.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
+#include "msgbase/text_routines.h"
+#include "platform/file_system.h"
+#include "platform/run_error.h"
 #include "reply/compose_reply.h"
 #include "reply/msgtmp.h"
 
@@ -38,6 +42,13 @@ void PageBuffer::Prev() {
     last_ -= kPageLines;
     first_ = last_ > kPageLines + 1 ? last_ - (kPageLines - 1) : 1;
   }
+}
+
+uint16_t area_zone(std::string_view address) {
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return 0;
+  const int32_t zone = msgbase::TextToNumber(address.substr(0, colon));
+  return zone > 0 && zone <= 65535 ? static_cast<uint16_t>(zone) : 0;
 }
 
 uint8_t text_line_colour(std::string_view line) {
@@ -85,22 +96,102 @@ void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {
   doorio::press_any_key(kit);
 }
 
-bool load_message_text(session::Veltor& v, int32_t number, const msgbase::BaseId& id, size_t width,
-                       PageBuffer* page) {
-  reply::copy_message_to_msgtmp(v, number, id);
+std::unique_ptr<msgbase::MessageBase> open_base(doorio::DoorKit& kit, const msgbase::BaseId& id) {
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({kit.fs()}, id);
+  if (!base) {
+    kit.door_log("Invalid message base type");
+    return nullptr;
+  }
+  base->SetMsgPath(id.location);
+  const uint16_t open = base->OpenBase();
+  if (open != 0) {
+    kit.door_log("Error opening message base : Code - " + std::to_string(open));
+    return nullptr;
+  }
+  return base;
+}
+
+namespace {
+
+// MSGTMP made anew, never through a link planted at its name: what was there
+// (the last message's text, or a link) goes first. A work file that cannot
+// be made is a run-time failure.
+void make_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, platform::DosFile* out) {
+  const std::string path = session::msgtmp_path(setup, kit.state.node);
+  kit.fs().DeleteFile(path);
+  const uint16_t code = out->CreateNew(kit.fs(), path);
+  if (code != 0) platform::RunError(code);
+}
+
+void close_msgtmp(doorio::DoorKit& kit, platform::DosFile* out) {
+  if (out->Close() != 0) kit.door_log("Error closing output file");
+}
+
+// Writes the text of message `number` of the open base into the made MSGTMP.
+void write_text(msgbase::MessageBase& base, int32_t number, platform::DosFile* out) {
+  // Only the message of the number asked for is copied. A seek for a number
+  // that is gone (a deleted message, say) lands on the next message of the
+  // area, and 0 on its first one: that text may be another caller's private
+  // mail, so MSGTMP then stays empty.
+  bool found = number > 0 && base.GetMsgNum() == number && base.HeaderLoaded() && !base.IsDeleted();
+  if (!found && number > 0) {
+    base.SeekFirst(number);
+    if (base.SeekFound()) {
+      base.ReadHeader();
+      found = base.GetMsgNum() == number && base.HeaderLoaded() && !base.IsDeleted();
+    }
+  }
+  if (!found) return;
+  base.StartText();
+  std::string text;
+  while (!base.EndOfText()) {
+    std::string line = base.GetString(72);
+    if (!line.empty() && line.front() == '\x01') continue;
+    text += line;
+    text += "\r\n";
+  }
+  if (!text.empty() && out->Write(text.data(), text.size()) != 0) {
+    platform::RunError(platform::kDiskWriteError);
+  }
+}
+
+}  // namespace
+
+void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
+                            msgbase::MessageBase& base, int32_t number) {
+  platform::DosFile out;
+  make_msgtmp(kit, setup, &out);
+  write_text(base, number, &out);
+  close_msgtmp(kit, &out);
+}
+
+void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
+                            const msgbase::BaseId& id) {
+  platform::DosFile out;
+  make_msgtmp(kit, setup, &out);
+  const msgbase::BaseId upper{id.kind, doorio::door_upper_case(id.location)};
+  std::unique_ptr<msgbase::MessageBase> base = open_base(kit, upper);
+  if (base) write_text(*base, number, &out);
+  close_msgtmp(kit, &out);
+  if (base && base->CloseBase() != 0) kit.door_log("Error closing message base");
+}
+
+bool load_message_text(doorio::DoorKit& kit, const session::Setup& setup,
+                       msgbase::MessageBase& base, int32_t number, size_t width, PageBuffer* page) {
+  copy_message_to_msgtmp(kit, setup, base, number);
   std::vector<std::string> lines;
-  if (!reply::read_msgtmp_lines(v, &lines)) {
-    v.kit.door_log("Unable to open " + session::msgtmp_path(v));
+  if (!reply::read_msgtmp_lines(kit, setup, &lines)) {
+    kit.door_log("Unable to open " + session::msgtmp_path(setup, kit.state.node));
     return false;
   }
   page->Load(std::move(lines), width);
   return true;
 }
 
-void leave_scanning(session::Veltor& v) {
-  reply::delete_msgtmp(v);
-  v.kit.door_clear_screen();
-  print_text(v.kit, doorio::kLabelColour, "Scanning ");
+void leave_scanning(doorio::DoorKit& kit, const session::Setup& setup) {
+  reply::delete_msgtmp(kit, setup);
+  kit.door_clear_screen();
+  print_text(kit, doorio::kLabelColour, "Scanning ");
 }
 
 namespace {
@@ -125,24 +216,24 @@ std::string offer_read_commands(doorio::DoorKit& kit, const PageBuffer& page, bo
 
 // R: the composer when the base's drive has more than enough room, else the
 // refusal; either way back to the scan.
-void reply_from_reader(session::Veltor& v, PageBuffer& page, std::string_view base_dir) {
-  doorio::DoorKit& kit = v.kit;
+void reply_from_reader(const ReaderPieces& r, PageBuffer& page, std::string_view base_dir) {
+  doorio::DoorKit& kit = r.kit;
   kit.door_clear_screen();
   page.Clear();
   if (free_space_of(kit, base_dir) > kFreeSpaceNeeded) {
-    reply::compose_reply(v);
+    reply::compose_reply(r.reply());
     kit.door_newline();
   } else {
     refuse_for_space(kit, "reply to this message.  Please try back later.");
   }
-  leave_scanning(v);
+  leave_scanning(kit, r.setup);
 }
 
 }  // namespace
 
-void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, bool may_reply,
+void read_command_prompt(const ReaderPieces& r, PageBuffer& page, int rule_row, bool may_reply,
                          std::string_view base_dir) {
-  doorio::DoorKit& kit = v.kit;
+  doorio::DoorKit& kit = r.kit;
   for (;;) {
     const std::string allowed = offer_read_commands(kit, page, may_reply);
     const char key = doorio::ask_choice(kit, allowed);
@@ -160,16 +251,16 @@ void read_command_prompt(session::Veltor& v, PageBuffer& page, int rule_row, boo
         break;
       case 'C':
         page.Clear();
-        leave_scanning(v);
+        leave_scanning(kit, r.setup);
         return;
       case 'Q':
-        reply::delete_msgtmp(v);
+        reply::delete_msgtmp(kit, r.setup);
         page.Clear();
         kit.door_clear_screen();
-        v.quit_flag = true;
+        r.scan.quit_flag = true;
         return;
       case 'R':
-        reply_from_reader(v, page, base_dir);
+        reply_from_reader(r, page, base_dir);
         return;
       default:
         break;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "msgbase/kinds.h"
+#include "doorio/colours.h"
 #include "reply/line_editor.h"
 #include "reply/msgtmp.h"
 #include "reply/post_reply.h"
@@ -21,44 +21,42 @@ namespace {
 constexpr size_t kSubjectWidth = 72;
 
 void header_line(DoorKit& kit, std::string_view label, std::string_view value) {
-  print_text(kit, 3, label);
-  print_text(kit, 14, ": ");
-  print_line(kit, 11, value);
+  print_text(kit, doorio::kLabelColour, label);
+  print_text(kit, doorio::kValueColour, ": ");
+  print_line(kit, doorio::kLightCyan, value);
 }
 
-void ask_subject(session::Veltor& v) {
-  DoorKit& kit = v.kit;
-  std::string& subject = v.kept.subject;
-  print_text(kit, 3, "Change the subject? ");
+void ask_subject(DoorKit& kit, std::string& subject) {
+  print_text(kit, doorio::kLabelColour, "Change the subject? ");
   if (doorio::ask_no_yes(kit) == 'Y') {
-    print_line(kit, 14, "Yes");
-    print_text(kit, 3, "New Subj :");
-    print_text(kit, 14, " ");
+    print_line(kit, doorio::kValueColour, "Yes");
+    print_text(kit, doorio::kLabelColour, "New Subj :");
+    print_text(kit, doorio::kValueColour, " ");
     kit.state.awaiting_input = true;
     std::string typed = kit.door_read_line("", false, static_cast<int>(kSubjectWidth));
     kit.state.awaiting_input = false;
     if (typed.size() > 2) subject = typed.substr(0, kSubjectWidth);
     return;
   }
-  print_line(kit, 14, "No");
+  print_line(kit, doorio::kValueColour, "No");
   if (doorio::door_proper_case(subject).compare(0, 2, "Re") != 0) {
     subject = ("Re: " + subject).substr(0, kSubjectWidth);
   }
 }
 
-void offer_quote(session::Veltor& v, ReplyText& text) {
-  DoorKit& kit = v.kit;
-  print_text(kit, 3, "Quote the message?  ");
+void offer_quote(const ReplyPieces& r, ReplyText& text) {
+  DoorKit& kit = r.kit;
+  print_text(kit, doorio::kLabelColour, "Quote the message?  ");
   char key = doorio::ask_no_yes(kit);
-  print_line(kit, 14, std::string(1, key));
+  print_line(kit, doorio::kValueColour, std::string(1, key));
   if (key != 'Y') {
-    print_line(kit, 14, "No");
+    print_line(kit, doorio::kValueColour, "No");
     return;
   }
-  print_line(kit, 14, "Yes");
-  text.set_line(1, v.kept.quote_header);
+  print_line(kit, doorio::kValueColour, "Yes");
+  text.set_line(1, r.kept.quote_header);
   text.next_line = 2;
-  int16_t added = quote_message(v, text);
+  int16_t added = quote_message(kit, r.setup, text);
   if (added == 0) {
     text.set_line(1, "");
     text.next_line = 1;
@@ -68,23 +66,24 @@ void offer_quote(session::Veltor& v, ReplyText& text) {
     text.Append("");  // dropped when the closing line took the last one
     text.quoted = true;
   }
-  list_reply(v, text, false);
+  list_reply(kit, text, false);
   doorio::press_any_key(kit);
 }
 
-void command_help(session::Veltor& v, const ReplyText& text) {
-  DoorKit& kit = v.kit;
-  print_line(kit, 11, "The following commands are available after hitting return on a blank line.");
+void command_help(DoorKit& kit, const ReplyText& text) {
+  print_line(kit, doorio::kLightCyan,
+             "The following commands are available after hitting return on a blank line.");
   kit.door_newline();
   show_command_menu(kit, false);
-  print_text(kit, 3, "You have a maximum of ");
-  print_text(kit, 11, doorio::door_int_to_text(ReplyText::kLineLimit));
-  print_line(kit, 3, " lines.");
+  print_text(kit, doorio::kLabelColour, "You have a maximum of ");
+  print_text(kit, doorio::kLightCyan, doorio::door_int_to_text(ReplyText::kLineLimit));
+  print_line(kit, doorio::kLabelColour, " lines.");
   kit.door_newline();
-  print_text(kit, 14, doorio::door_int_to_text(text.next_line - 1));
-  print_text(kit, 3, " lines were quoted, ");
-  print_text(kit, 14, doorio::door_int_to_text(ReplyText::kLineLimit - text.next_line + 1));
-  print_line(kit, 3, " left to write your message.");
+  print_text(kit, doorio::kValueColour, doorio::door_int_to_text(text.next_line - 1));
+  print_text(kit, doorio::kLabelColour, " lines were quoted, ");
+  print_text(kit, doorio::kValueColour,
+             doorio::door_int_to_text(ReplyText::kLineLimit - text.next_line + 1));
+  print_line(kit, doorio::kLabelColour, " left to write your message.");
   doorio::print_rule_line(kit);
 }
 
@@ -94,64 +93,62 @@ void erase(DoorKit& kit, int count) {
 
 }  // namespace
 
-void compose_reply(session::Veltor& v) {
-  DoorKit& kit = v.kit;
+void compose_reply(const ReplyPieces& r) {
+  DoorKit& kit = r.kit;
   ReplyText text;
   text.Clear();
-  v.reply_quoted = false;
+  r.kept.reply_quoted = false;
 
   kit.door_newline();
-  header_line(kit, "     To ", session::shown_name(v, v.kept.sender));
-  header_line(kit, "   From ", v.user.FullName);
-  header_line(kit, "Subject ", v.kept.subject);
+  header_line(kit, "     To ", session::shown_name(kit.state.security_level, r.kept.sender));
+  header_line(kit, "   From ", r.caller.user.FullName);
+  header_line(kit, "Subject ", r.kept.subject);
   kit.door_newline();
-  print_line(kit, 11, "If the subject has nothing to do with the message you are replying to");
-  print_line(kit, 11, "please change it to something more appropriate to the message.");
+  print_line(kit, doorio::kLightCyan,
+             "If the subject has nothing to do with the message you are replying to");
+  print_line(kit, doorio::kLightCyan,
+             "please change it to something more appropriate to the message.");
   kit.door_newline();
 
-  ask_subject(v);
-  offer_quote(v, text);
+  ask_subject(kit, r.kept.subject);
+  offer_quote(r, text);
 
   kit.door_newline();
   kit.state.wrap_carry.clear();
   if (!text.quoted) kit.door_clear_screen();
-  command_help(v, text);
+  command_help(kit, text);
 
-  EditOutcome outcome = edit_reply(v, text);
-  v.reply_quoted = text.quoted;
+  EditOutcome outcome = edit_reply(r, text);
+  r.kept.reply_quoted = text.quoted;
   if (outcome == EditOutcome::kAbort) {
     text.Clear();
-    delete_msgtmp(v);
+    delete_msgtmp(kit, r.setup);
     return;
   }
   if (text.next_line == 1) {
-    print_line(kit, 14, "S");
+    print_line(kit, doorio::kValueColour, "S");
     kit.door_newline();
-    print_line(kit, 15, "Aborted, Message file not saved.");
+    print_line(kit, doorio::kWhite, "Aborted, Message file not saved.");
   } else {
     kit.door_newline();
-    print_text(kit, 15, "Saving your message");
-    kit.door_write(0, 15, 1, "....");
+    print_text(kit, doorio::kWhite, "Saving your message");
+    kit.door_write(doorio::kBlack, doorio::kWhite, 1, "....");
     erase(kit, 23);
-    const std::string dir = doorio::door_upper_case(v.area.Path);
-    const msgbase::BaseId id = v.area.BaseType == msgbase::kHudsonBase
-                                   ? msgbase::BaseId::Hudson(v.kept.hudson_board, dir)
-                                   : msgbase::BaseId::Fido(dir);
-    if (post_reply(v, text, id)) {
+    if (post_reply(r, text, r.kept.base)) {
       // Told first: the reply is stored whatever becomes of the count.
-      print_text(kit, 15, "Your message is now saved");
+      print_text(kit, doorio::kWhite, "Your message is now saved");
       erase(kit, 25);
       kit.door_newline();
-      session::count_posted_reply(v);
+      session::count_posted_reply(kit, r.setup, r.caller);
     } else {
       // Nothing was stored: the caller must not be told otherwise, and the
       // reply does not count as posted.
-      print_line(kit, 12, "Your message could not be saved.");
+      print_line(kit, doorio::kWarningColour, "Your message could not be saved.");
     }
     doorio::press_any_key(kit);
   }
   text.Clear();
-  delete_msgtmp(v);
+  delete_msgtmp(kit, r.setup);
 }
 
 }  // namespace reply

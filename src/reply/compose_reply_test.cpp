@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "data/user_record.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/fido_files.h"
@@ -33,32 +34,33 @@ struct Call : fixtures::DoorHarness {
     dir.MakeDir("work");
     dir.MakeDir("users");
     dir.MakeDir("msgs");
-    v.config.work_dir = dir.path() + "/work/";
-    v.config.area_dir = dir.path() + "/";
-    v.config.user_dir = dir.path() + "/users/";
+    v.setup.config.work_dir = dir.path() + "/work/";
+    v.setup.config.area_dir = dir.path() + "/";
+    v.setup.config.user_dir = dir.path() + "/users/";
     data::UserRecord user;
     user.Handle = "Mary";
     user.FullName = "Mary Caller";
     user.UserNumber = 0;
     user.PublicPosts = 41;
     fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
-    v.user = user;
+    v.caller.user = user;
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
     v.kept.subject = "Hello";
     v.kept.quote_header = " *** Quoting John Writer to Mary Caller on 21 Dec 93 ***";
     v.kept.reply_to_name = "John Writer";
-    v.area.Kind = 1;
-    v.area.BaseType = 1;
-    v.area.Path = dir.path() + "/msgs";
-    v.area.Address = "2:250/10";
-    v.area.Origin = "Test BBS";
+    v.current.area.Kind = 1;
+    v.current.area.BaseType = 1;
+    v.current.area.Path = dir.path() + "/msgs";
+    v.current.area.Address = "2:250/10";
+    v.current.area.Origin = "Test BBS";
+    v.kept.base = bases::FidoId(doorio::door_upper_case(v.current.area.Path));
     dir.Write("work/msgtmp.1", "first line\r\nsecond line\r\n");
   }
 
   bool Run() {
     try {
-      compose_reply(v);
+      compose_reply(fixtures::ReplyPiecesOf(v));
       return true;
     } catch (const platform::ProgramEnd&) {
       return false;
@@ -172,8 +174,10 @@ TEST(ComposeReplyTest, ReplyThatCannotBeStoredIsNotReportedAsSaved) {
   };
   for (const Case& c : cases) {
     Call call(255);
-    call.v.area.BaseType = static_cast<uint8_t>(c.base_type);
-    call.v.area.Path = call.dir.path() + c.path;
+    call.v.current.area.BaseType = static_cast<uint8_t>(c.base_type);
+    call.v.current.area.Path = call.dir.path() + c.path;
+    const std::string dir = doorio::door_upper_case(call.v.current.area.Path);
+    call.v.kept.base = c.base_type == 2 ? bases::HudsonId(0, dir) : bases::FidoId(dir);
     if (c.disk_full) {
       call.fs.Fail(platform::FsOp::kWrite, platform::kDosDiskFull).Matching("veltor-");
     }
@@ -216,7 +220,7 @@ fixtures::Bytes Expected(const Call& call, int kind, const std::string& body) {
   h.date_arrived = stamp;
   h.attribute = 0x0101;  // private, local
   std::string text;
-  if (kind == 2) text += "\x01MSGID: " + call.v.area.Address + " 12211405\r\n\r";
+  if (kind == 2) text += "\x01MSGID: " + call.v.current.area.Address + " 12211405\r\n\r";
   if (kind == 3) {
     h.dest_net = 2, h.dest_node = 3, h.orig_net = 250, h.orig_node = 10;
     text +=
@@ -225,7 +229,7 @@ fixtures::Bytes Expected(const Call& call, int kind, const std::string& body) {
   }
   text += body;
   if (kind == 2 || kind == 4) {
-    text += "\r\n--- VELTOR v2.20\r\n * Origin: Test BBS (" + call.v.area.Address + ")\r";
+    text += "\r\n--- VELTOR v2.20\r\n * Origin: Test BBS (" + call.v.current.area.Address + ")\r";
   }
   return fixtures::MsgFileBytes(h, text);
 }
@@ -233,9 +237,9 @@ fixtures::Bytes Expected(const Call& call, int kind, const std::string& body) {
 TEST(ComposeReplyTest, SavedReplyIsStoredForEachKind) {
   for (int kind = 1; kind <= 4; ++kind) {
     Call call(255);
-    call.v.area.Kind = static_cast<uint8_t>(kind);
+    call.v.current.area.Kind = static_cast<uint8_t>(kind);
     if (kind == 3) {
-      call.v.area.Address = "2:250/10.5";
+      call.v.current.area.Address = "2:250/10.5";
       call.v.kept.answered_origin = {1, 2, 3, 4};
     }
     call.line.Keys("NY").Keys("AS").Keys(" ").Keys("My answer\r\rS").Keys(" ");
@@ -286,8 +290,8 @@ TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
   };
   for (const Case& c : cases) {
     Call call;
-    call.v.area.Kind = 3;
-    call.v.area.Address = c.area_address;
+    call.v.current.area.Kind = 3;
+    call.v.current.area.Address = c.area_address;
     call.v.kept.answered_origin = c.answered;
     call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
     ASSERT_TRUE(call.Run()) << c.kludges;

@@ -64,8 +64,7 @@ void replace_in_line(std::string& line, std::string_view old_text, std::string_v
   if (line.size() > ReplyText::kLineWidth) line.resize(ReplyText::kLineWidth);
 }
 
-void list_reply(session::Veltor& v, const ReplyText& text, bool numbered) {
-  DoorKit& kit = v.kit;
+void list_reply(DoorKit& kit, const ReplyText& text, bool numbered) {
   kit.door_clear_screen();
   doorio::print_rule_line(kit);
   const size_t quote_reach = numbered ? 5 : 4;
@@ -131,8 +130,7 @@ void continue_message(DoorKit& kit) {
   doorio::print_rule_line(kit);
 }
 
-void time_warning(session::Veltor& v) {
-  DoorKit& kit = v.kit;
+void time_warning(DoorKit& kit) {
   switch (kit.state.time_left) {
     case 3:
       kit.door_write_line(kBlack, kWarningColour, 1,
@@ -155,8 +153,8 @@ void time_warning(session::Veltor& v) {
 
 // The Quote command: an empty line before the block when the reply does not
 // end with one, the block's header, the quoted lines, the closing line.
-void quote_again(session::Veltor& v, ReplyText& text) {
-  DoorKit& kit = v.kit;
+void quote_again(const ReplyPieces& r, ReplyText& text) {
+  DoorKit& kit = r.kit;
   print_line(kit, kValueColour, "Q");
   const bool need_gap = text.next_line > 1 && !text.line(text.next_line - 1).empty();
   // Room for the gap, the header, one quoted line and the closing line.
@@ -168,10 +166,12 @@ void quote_again(session::Veltor& v, ReplyText& text) {
   }
   if (need_gap) text.Append("");
   // The writer as this caller may see him: an anonymous one stays hidden.
-  text.Append(text.quoted ? " *** In the same message, " +
-                                session::shown_name(v, v.kept.reply_to_name) + " also said ***"
-                          : v.kept.quote_header);
-  int16_t added = quote_message(v, text);
+  text.Append(text.quoted
+                  ? " *** In the same message, " +
+                        session::shown_name(kit.state.security_level, r.kept.reply_to_name) +
+                        " also said ***"
+                  : r.kept.quote_header);
+  int16_t added = quote_message(kit, r.setup, text);
   if (added > 0) {
     text.Append(" *** End of Quote ***");
     text.Append("");  // dropped when the closing line took the last one
@@ -181,7 +181,7 @@ void quote_again(session::Veltor& v, ReplyText& text) {
     text.set_line(text.next_line, "");
     text.quoted = false;
   }
-  list_reply(v, text, false);
+  list_reply(kit, text, false);
   if (text.next_line > ReplyText::kLineLimit) {
     kit.door_newline();
     print_line(kit, kWarningColour, kTooLongText);
@@ -277,8 +277,7 @@ MenuResult insert_line(DoorKit& kit, ReplyText& text) {
   return MenuResult::kStay;
 }
 
-MenuResult list_message(session::Veltor& v, const ReplyText& text) {
-  DoorKit& kit = v.kit;
+MenuResult list_message(DoorKit& kit, const ReplyText& text) {
   echo_key(kit, 'L');
   print_text(kit, kNoticeColour, "With line numbers? ");
   const char answer = doorio::ask_no_yes(kit);
@@ -289,7 +288,7 @@ MenuResult list_message(session::Veltor& v, const ReplyText& text) {
     print_line(kit, kDeclinedColour, "No");
   }
   kit.door_clear_screen();
-  list_reply(v, text, numbered);
+  list_reply(kit, text, numbered);
   return after_answer(answer);
 }
 
@@ -307,8 +306,8 @@ MenuResult replace_line(DoorKit& kit, ReplyText& text) {
 }
 
 // The command menu, from its rule line until a command or answer closes it.
-MenuResult command_menu(session::Veltor& v, ReplyText& text) {
-  DoorKit& kit = v.kit;
+MenuResult command_menu(const ReplyPieces& r, ReplyText& text) {
+  DoorKit& kit = r.kit;
   doorio::print_rule_line(kit);
   for (;;) {
     kit.door_newline();
@@ -340,13 +339,13 @@ MenuResult command_menu(session::Veltor& v, ReplyText& text) {
         result = insert_line(kit, text);
         break;
       case 'L':
-        result = list_message(v, text);
+        result = list_message(kit, text);
         break;
       case 'R':
         result = replace_line(kit, text);
         break;
       case 'Q':
-        quote_again(v, text);
+        quote_again(r, text);
         break;
       case 'S':
         result = MenuResult::kSave;
@@ -360,8 +359,8 @@ MenuResult command_menu(session::Veltor& v, ReplyText& text) {
 
 }  // namespace
 
-EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
-  DoorKit& kit = v.kit;
+EditOutcome edit_reply(const ReplyPieces& r, ReplyText& text) {
+  DoorKit& kit = r.kit;
   for (;;) {
     if (kit.state.time_left < 1) {
       kit.door_write_line(kBlack, kWarningColour, 1,
@@ -377,7 +376,7 @@ EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
       print_line(kit, kWarningColour, kTooLongText);
       kit.state.wrap_carry.clear();
     } else {
-      time_warning(v);
+      time_warning(kit);
       kit.state.awaiting_input = true;
       std::string line = kit.door_read_wrapped_line(72, 8, kEditorTextColour);
       kit.state.awaiting_input = false;
@@ -391,7 +390,7 @@ EditOutcome edit_reply(session::Veltor& v, ReplyText& text) {
         continue;
       }
     }
-    switch (command_menu(v, text)) {
+    switch (command_menu(r, text)) {
       case MenuResult::kSave:
         return EditOutcome::kSave;
       case MenuResult::kAbort:

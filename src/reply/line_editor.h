@@ -6,19 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "reply/reply_pieces.h"
 #include "reply/reply_text.h"
-#include "session/veltor.h"
 
 namespace reply {
 
 enum class EditOutcome { kAbort, kSave };
 
 // Runs until the caller saves (S) or confirms Abort.
-EditOutcome edit_reply(session::Veltor& v, ReplyText& text);
+EditOutcome edit_reply(const ReplyPieces& r, ReplyText& text);
 
 // Clears the screen and lists lines 1 to next_line - 1, optionally numbered,
 // then the total.
-void list_reply(session::Veltor& v, const ReplyText& text, bool numbered);
+void list_reply(doorio::DoorKit& kit, const ReplyText& text, bool numbered);
 
 // Replaces the first occurrence of `old_text` (when not empty) by `new_text`;
 // the result is cut to 80 characters. Unchanged when `old_text` is absent.

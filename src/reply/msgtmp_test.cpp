@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "fixtures/door_harness.h"
-#include "fixtures/fido_files.h"
-#include "fixtures/hudson_files.h"
 
 namespace reply {
 namespace {
@@ -16,127 +12,20 @@ class MsgTmpTest : public ::testing::Test {
   void SetUp() override {
     h_.StartCaller();
     h_.dir.MakeDir("work");
-    h_.dir.MakeDir("msgs");
-    h_.v.config.work_dir = "work\\";
+    h_.v.setup.config.work_dir = "work\\";
   }
-  void Msg(int number, const std::string& text) {
-    fixtures::WriteMsgFile(h_.dir.Path("msgs"), number, fixtures::MsgHeader{}, text);
-  }
-  std::string Copy(int number, const msgbase::BaseId& id) {
-    h_.Run([&] { copy_message_to_msgtmp(h_.v, number, id); });
-    return h_.dir.Read("work/msgtmp.1");
-  }
-  std::string Log() { return h_.dir.Read("vltr1.log"); }
-  msgbase::BaseId FidoId() { return msgbase::BaseId::Fido(h_.dir.Path("msgs")); }
 
   fixtures::DoorHarness h_;
 };
 
-TEST_F(MsgTmpTest, BodyLinesWithoutKludgesEachEndedByCrLf) {
-  Msg(2, "\x01MSGID: 1:2/3 1\r\rHello\r\x01PATH: 1/1\r" + std::string(80, 'w') + " tail\r");
-  EXPECT_EQ(Copy(2, FidoId()), "\r\nHello\r\n" + std::string(72, 'w') + "\r\n" +
-                                   std::string(8, 'w') + " tail\r\n\r\n");
-  Msg(3, "\x01MSGID: x\r\x01PID: y\r");
-  EXPECT_EQ(Copy(3, FidoId()), "\r\n");  // only the empty line after the last CR
-  Msg(4, "\x01MSGID: x");
-  EXPECT_EQ(Copy(4, FidoId()), "");
-  EXPECT_EQ(Log().find("Error"), std::string::npos);
-}
-
-// A number that is gone (or 0) copies nothing: the next message of the area
-// may be another caller's private mail.
-TEST_F(MsgTmpTest, OnlyTheMessageOfTheNumberAskedForIsCopied) {
-  Msg(5, "five");
-  std::vector<fixtures::HudsonMsg> msgs(2);
-  msgs[0].to = "John Doe";
-  msgs[0].deleted = true;
-  msgs[0].text = "his own, deleted\r";
-  msgs[1].to = "Someone Else";
-  msgs[1].attributes = 0x08;  // private
-  msgs[1].text = "SECRET FOR OTHER\r";
-  fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
-  const msgbase::BaseId hudson = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
-  struct Case {
-    int number;
-    bool fido;
-    const char* copied;
-  } cases[] = {
-      {5, true, "five\r\n"},
-      {3, true, ""},
-      {6, true, ""},
-      {0, true, ""},
-      {2, false, "SECRET FOR OTHER\r\n\r\n"},
-      {1, false, ""},  // deleted: SeekFirst(1) lands on message 2
-      {0, false, ""},  // SeekFirst(0) finds the board's first message
-      {-1, false, ""},
-  };
-  for (const Case& c : cases) {
-    h_.dir.Write("work/msgtmp.1", "stale");
-    EXPECT_EQ(Copy(c.number, c.fido ? FidoId() : hudson), c.copied)
-        << (c.fido ? "Fido " : "Hudson ") << c.number;
-  }
-  EXPECT_EQ(Log().find("Invalid"), std::string::npos);
-  EXPECT_EQ(Log().find("Error"), std::string::npos);
-}
-
-TEST_F(MsgTmpTest, AHudsonMessageIsCopiedFromItsBoard) {
-  std::vector<fixtures::HudsonMsg> msgs(3);
-  msgs[0].board = 1;
-  msgs[0].text = "first\r";
-  msgs[1].board = 2;
-  msgs[1].text = "other board\r";
-  msgs[2].board = 1;
-  // A kludge line, a line longer than 72, and the closing NUL other
-  // programs store.
-  msgs[2].text = "\x01MSGID: 1:2/3 1\rHello\r" + std::string(80, 'w') + " tail\r";
-  msgs[2].text += '\0';
-  fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
-  const msgbase::BaseId id = msgbase::BaseId::Hudson(1, h_.dir.Path("hudson"));
-  EXPECT_EQ(Copy(3, id),
-            "Hello\r\n" + std::string(72, 'w') + "\r\n" + std::string(8, 'w') + " tail\r\n\r\n");
-  EXPECT_EQ(Copy(1, id), "first\r\n\r\n");
-  EXPECT_EQ(Copy(2, id), "");  // on board 2
-  EXPECT_EQ(Copy(4, id), "");
-  EXPECT_EQ(Log().find("Error"), std::string::npos);
-
-  // A base that cannot be opened: a stale MSGTMP is emptied and the code logged.
-  h_.dir.Remove("hudson/MSGHDR.BBS");
-  h_.dir.Write("work/msgtmp.1", "old");
-  EXPECT_EQ(Copy(3, id), "");
-  EXPECT_NE(Log().find("Error opening message base : Code - 5000"), std::string::npos);
-  EXPECT_EQ(Copy(2, FidoId()), "");
-}
-
-// Each node has its own work file, made anew each time and never through a
-// link planted at its name.
-TEST_F(MsgTmpTest, EachNodeItsOwnFileNeverThroughALink) {
-  Msg(2, "node one reads this\r");
-  h_.dir.Write("work/msgtmp.2", "what node 2 is quoting");
-  EXPECT_EQ(Copy(2, FidoId()), "node one reads this\r\n\r\n");
-  EXPECT_EQ(h_.dir.Read("work/msgtmp.2"), "what node 2 is quoting");
-  h_.dir.Write("outside.txt", "keep");
-  h_.dir.Remove("work/msgtmp.1");
-  std::filesystem::create_symlink(h_.dir.Path("outside.txt"), h_.dir.Path("work/msgtmp.1"));
-  EXPECT_EQ(Copy(2, FidoId()), "node one reads this\r\n\r\n");
-  EXPECT_EQ(h_.dir.Read("outside.txt"), "keep");
-  EXPECT_FALSE(std::filesystem::is_symlink(h_.dir.Path("work/msgtmp.1")));
-}
-
-TEST_F(MsgTmpTest, MissingWorkDirectoryIsARunTimeFailure) {
-  h_.v.config.work_dir = "nowhere\\";
-  auto out = h_.Run([&] { copy_message_to_msgtmp(h_.v, 2, FidoId()); });
-  EXPECT_TRUE(out.failure);
-  EXPECT_EQ(out.code, 3);
-}
-
 TEST_F(MsgTmpTest, DeleteRemovesOnlyMsgTmp) {
   h_.dir.Write("work/MSGTMP.1", "x");
   h_.dir.Write("work/other", "y");
-  delete_msgtmp(h_.v);
+  delete_msgtmp(h_.v.kit, h_.v.setup);
   EXPECT_FALSE(h_.dir.Exists("work/MSGTMP.1"));
   EXPECT_TRUE(h_.dir.Exists("work/other"));
-  delete_msgtmp(h_.v);  // nothing there: no harm
-  EXPECT_EQ(session::msgtmp_path(h_.v), "work\\MSGTMP.1");
+  delete_msgtmp(h_.v.kit, h_.v.setup);  // nothing there: no harm
+  EXPECT_EQ(session::msgtmp_path(h_.v.setup, h_.kit.state.node), "work\\MSGTMP.1");
 }
 
 }  // namespace

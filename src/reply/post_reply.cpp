@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bases/base_factory.h"
+#include "bases/kinds.h"
 #include "doorio/colours.h"
 #include "msgbase/coding.h"
 #include "msgbase/file_routines.h"
@@ -135,10 +135,10 @@ msgbase::NetAddress parse_area_address(std::string_view text) {
   return a;
 }
 
-bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base) {
-  doorio::DoorKit& kit = v.kit;
-  const data::AreaRecord& area = v.area;
+  doorio::DoorKit& kit = r.kit;
+  const data::AreaRecord& area = r.area;
   const int kind = area.Kind;
 
   base.SetMsgPath(location);
@@ -162,13 +162,13 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
     base.StartNewMessage();
     if (kind == kNetmail) {
       // Back to the writer of the answered message, from the area's address.
-      base.SetDest(v.kept.answered_origin);
+      base.SetDest(r.kept.answered_origin);
       base.SetOrig(parse_area_address(area.Address));
     }
     const uint32_t now = msgbase::PackedNow(kit.clock());
-    base.SetFrom(v.user.FullName);
-    base.SetTo(v.kept.sender);
-    base.SetSubj(v.kept.subject);
+    base.SetFrom(r.caller.user.FullName);
+    base.SetTo(r.kept.sender);
+    base.SetSubj(r.kept.subject);
     base.SetPriv(true);
     base.SetDate(msgbase::DateText(now));
     base.SetTime(msgbase::TimeText(now));
@@ -178,7 +178,7 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
     base.SetReplyTo(0);
     if (kind == kEcho) {
       std::string why;
-      const std::string serial = next_msgid_serial(kit.fs(), v.config.area_dir,
+      const std::string serial = next_msgid_serial(kit.fs(), r.setup.config.area_dir,
                                                    doorio::door_text_to_int(kit.state.node), &why);
       if (!why.empty()) kit.door_log(why + ": the MSGID serial comes from the clock and the node");
       base.WriteLine("\x01MSGID: " + area.Address + " " + serial + "\r\n");
@@ -215,13 +215,13 @@ bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view
   return false;
 }
 
-bool post_reply(session::Veltor& v, const ReplyText& text, const msgbase::BaseId& id) {
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase(v.kit.fs(), id);
+bool post_reply(const ReplyPieces& r, const ReplyText& text, const msgbase::BaseId& id) {
+  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({r.kit.fs()}, id);
   if (!base) {
-    v.kit.door_log("Invalid message base type");
+    r.kit.door_log("Invalid message base type");
     return false;
   }
-  return post_reply_into(v, text, id.Location(), *base);
+  return post_reply_into(r, text, id.location, *base);
 }
 
 }  // namespace reply

@@ -11,8 +11,8 @@
 #include "msgbase/net_address.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "reply/reply_pieces.h"
 #include "reply/reply_text.h"
-#include "session/veltor.h"
 
 namespace reply {
 
@@ -41,10 +41,10 @@ msgbase::NetAddress parse_area_address(std::string_view text);
 // Stores the reply; true when it is stored. The sysop (level above 200) sees
 // and logs "Wrote ... Msg#" and the new number on success; a failure is logged
 // with its code so that the composer does not tell the caller it was saved.
-bool post_reply(session::Veltor& v, const ReplyText& text, const msgbase::BaseId& id);
+bool post_reply(const ReplyPieces& r, const ReplyText& text, const msgbase::BaseId& id);
 
 // The same into a base already made (SetMsgPath onwards); for tests.
-bool post_reply_into(session::Veltor& v, const ReplyText& text, std::string_view location,
+bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_view location,
                      msgbase::MessageBase& base);
 
 }  // namespace reply

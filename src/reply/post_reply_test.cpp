@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/kinds.h"
 #include "doorio/door_kit.h"
 #include "fixtures/bbs_dir.h"
 #include "fixtures/door_harness.h"
@@ -32,12 +33,12 @@ class PostReplyTest : public ::testing::Test {
   PostReplyTest() : h_(platform::LocalTime{1993, 12, 21, 14, 5, 30, 0}), v_(h_.v) {
     h_.StartCaller();
     h_.kit.state.security_level = 100;
-    v_.config.area_dir = h_.dir.path() + "/";
-    v_.user.FullName = "Mary Caller";
+    v_.setup.config.area_dir = h_.dir.path() + "/";
+    v_.caller.user.FullName = "Mary Caller";
     v_.kept.sender = "John Writer";
     v_.kept.subject = "Re: Hello";
-    v_.area.Address = "2:250/10@fidonet";
-    v_.area.Origin = "The Test BBS";
+    v_.current.area.Address = "2:250/10@fidonet";
+    v_.current.area.Origin = "The Test BBS";
     text_.Clear();
     text_.Append("First line");
     text_.Append("");
@@ -45,9 +46,9 @@ class PostReplyTest : public ::testing::Test {
   }
   std::string Log() { return h_.Log(); }
   RecordingBase Post(int kind) {
-    v_.area.Kind = static_cast<uint8_t>(kind);
+    v_.current.area.Kind = static_cast<uint8_t>(kind);
     RecordingBase base;
-    post_reply_into(v_, text_, "C:\\MSGS\\", base);
+    post_reply_into(fixtures::ReplyPiecesOf(v_), text_, "C:\\MSGS\\", base);
     return base;
   }
 
@@ -99,7 +100,7 @@ TEST_F(PostReplyTest, ControlTearAndOriginLinesByKind) {
 
 TEST_F(PostReplyTest, NetmailGoesBackToTheAnsweredWriter) {
   v_.kept.answered_origin = {1, 2, 3, 4};
-  v_.area.Address = "2:250/10.5@fidonet";
+  v_.current.area.Address = "2:250/10.5@fidonet";
   RecordingBase base = Post(3);
   ASSERT_GE(base.calls.size(), 6u);
   EXPECT_EQ(base.calls[4], "SetDest 1:2/3.4");
@@ -142,12 +143,12 @@ TEST_F(PostReplyTest, SysopNoteOnlyAboveLevelTwoHundredAndOnSuccess) {
   for (const Case& c : cases) {
     kit_.screen().Clear();
     std::string log_before = Log();
-    v_.area.Kind = static_cast<uint8_t>(c.kind);
+    v_.current.area.Kind = static_cast<uint8_t>(c.kind);
     kit_.state.security_level = c.level;
     RecordingBase base;
     base.open_result = c.open_result;
     base.write_result = c.write_result;
-    const bool stored = post_reply_into(v_, text_, "X", base);
+    const bool stored = post_reply_into(fixtures::ReplyPiecesOf(v_), text_, "X", base);
     const uint16_t failure = c.open_result != 0 ? c.open_result : c.write_result;
     EXPECT_EQ(stored, failure == 0) << c.kind << c.level;
     std::string logged = Log().substr(log_before.size());
@@ -176,9 +177,9 @@ TEST_F(PostReplyTest, AnAreaWhereNoMessageCanBeStoredWholeIsNamedInTheLog) {
   fixtures::BbsDir area;
   h_.fs.Fail(platform::FsOp::kLink, platform::kDosInvalidFunction);
   h_.fs.Fail(platform::FsOp::kRename, platform::kDosInvalidFunction);
-  v_.area.Kind = 1;
+  v_.current.area.Kind = 1;
   const std::string before = Log();
-  EXPECT_FALSE(post_reply(v_, text_, msgbase::BaseId::Fido(area.path() + "\\")));
+  EXPECT_FALSE(post_reply(fixtures::ReplyPiecesOf(v_), text_, bases::FidoId(area.path() + "\\")));
   EXPECT_NE(Log()
                 .substr(before.size())
                 .find("Error saving message : Code - 1\r\n"
@@ -216,8 +217,8 @@ TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKi
     std::vector<fixtures::HudsonMsg> msgs(1);
     msgs[0].board = 3;
     fixtures::WriteHudsonBase(base.path(), msgs, true);
-    v_.area.Kind = static_cast<uint8_t>(c.kind);
-    ASSERT_TRUE(post_reply(v_, text_, msgbase::BaseId::Hudson(7, base.path())));
+    v_.current.area.Kind = static_cast<uint8_t>(c.kind);
+    ASSERT_TRUE(post_reply(fixtures::ReplyPiecesOf(v_), text_, bases::HudsonId(7, base.path())));
 
     const std::string hdr = base.Read("msghdr.bbs");
     ASSERT_EQ(hdr.size(), 2 * hudson::MsgHeader::kEncodedLength);
@@ -253,13 +254,13 @@ TEST_F(PostReplyTest, AReplyOnAHudsonBoardWithTheAttributesAndExportEntryOfItsKi
 TEST_F(PostReplyTest, MsgidSerialsOnlyEverGrow) {
   EXPECT_EQ(Post(2).text.substr(0, 33), "\x01MSGID: 2:250/10@fidonet 12211405");
   EXPECT_EQ(Post(2).text.substr(0, 33), "\x01MSGID: 2:250/10@fidonet 12211406");
-  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12211407");
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.setup.config.area_dir), "12211407");
   // A serial issued later in the day continues, in hexadecimal digits.
   h_.dir.Write("VELTOR.SER", std::string("\xFF\x23\x21\x12", 4));
-  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12212400");
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.setup.config.area_dir), "12212400");
   // A clock that has moved on beyond the last serial is taken again.
   h_.clock.Advance(24LL * 3600 * 1000);
-  EXPECT_EQ(next_msgid_serial(h_.fs, v_.config.area_dir), "12221405");
+  EXPECT_EQ(next_msgid_serial(h_.fs, v_.setup.config.area_dir), "12221405");
 
   // Eight processes asking at once get forty different serials.
   std::vector<pid_t> children;
@@ -273,7 +274,7 @@ TEST_F(PostReplyTest, MsgidSerialsOnlyEverGrow) {
       close(fds[0]);
       platform::LinuxFileSystem fs(h_.dir.path(), h_.clock);
       for (int i = 0; i < 5; ++i) {
-        const std::string serial = next_msgid_serial(fs, v_.config.area_dir) + "\n";
+        const std::string serial = next_msgid_serial(fs, v_.setup.config.area_dir) + "\n";
         (void)!write(fds[1], serial.data(), serial.size());
       }
       _exit(0);
@@ -316,7 +317,7 @@ TEST_F(PostReplyTest, WithoutVeltorSerTheSerialsStillNeverRepeat) {
     bool file_there;
     std::string why;
   };
-  const std::string dir = v_.config.area_dir;
+  const std::string dir = v_.setup.config.area_dir;
   const Case cases[] = {
       {"a folder it may not write in",
        [](platform::FaultFileSystem& fs) {
@@ -363,13 +364,13 @@ TEST_F(PostReplyTest, WithoutVeltorSerTheSerialsStillNeverRepeat) {
   // Later it follows the clock again: the time in units of 8 seconds.
   h_.clock.Advance(24LL * 3600 * 1000);
   const int64_t from = h_.clock.EpochSeconds() / 8;
-  const uint32_t later = SerialOf(next_msgid_serial(h_.fs, v_.config.area_dir, 1, nullptr));
+  const uint32_t later = SerialOf(next_msgid_serial(h_.fs, v_.setup.config.area_dir, 1, nullptr));
   const int64_t to = h_.clock.EpochSeconds() / 8;  // the lock's retries took a while
   EXPECT_GE(later & 0xFFFFFF, static_cast<uint32_t>(from & 0xFFFFFF));
   EXPECT_LE(later & 0xFFFFFF, static_cast<uint32_t>(to & 0xFFFFFF));
   EXPECT_GT(later, last);
   // Another node's serials differ in their node bits.
-  const uint32_t other = SerialOf(next_msgid_serial(h_.fs, v_.config.area_dir, 12, nullptr));
+  const uint32_t other = SerialOf(next_msgid_serial(h_.fs, v_.setup.config.area_dir, 12, nullptr));
   EXPECT_EQ(other >> 24, 0x8Cu);
 }
 

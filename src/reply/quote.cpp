@@ -91,8 +91,7 @@ int read_column(doorio::DoorKit& kit) {
 
 }  // namespace
 
-bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
-  doorio::DoorKit& kit = v.kit;
+bool quote_part(doorio::DoorKit& kit, std::string_view line, std::string* part) {
   const int length = static_cast<int>(line.size());
   kit.door_clear_screen();
   print_line(kit, kHeadingColour, "The numbers in blue below indicate the start of each word.");
@@ -153,13 +152,12 @@ bool quote_part(session::Veltor& v, std::string_view line, std::string* part) {
   return true;
 }
 
-int16_t quote_message(session::Veltor& v, ReplyText& text) {
-  doorio::DoorKit& kit = v.kit;
+int16_t quote_message(doorio::DoorKit& kit, const session::Setup& setup, ReplyText& text) {
   kit.door_clear_screen();
   int16_t count = 0;
   std::vector<std::string> lines;
-  if (!read_msgtmp_lines(v, &lines)) {
-    kit.door_log(v.config.work_dir + "MSGTMP not found.");
+  if (!read_msgtmp_lines(kit, setup, &lines)) {
+    kit.door_log(setup.config.work_dir + "MSGTMP not found.");
     return 0;
   }
   print_line(kit, kHeadingColour,
@@ -192,7 +190,7 @@ int16_t quote_message(session::Veltor& v, ReplyText& text) {
       add = true;
       chosen = line;
     } else if (choice == 'P') {
-      add = quote_part(v, line, &chosen);
+      add = quote_part(kit, line, &chosen);
     } else {
       kit.door_newline();
     }

@@ -17,7 +17,7 @@ inline constexpr int kLastQuoteLine = ReplyText::kCapacity - 1;
 
 // Appends the quoted lines at next_line and returns how many it added. Reads
 // MSGTMP from its start on every call; without it logs and adds nothing.
-int16_t quote_message(session::Veltor& v, ReplyText& text);
+int16_t quote_message(doorio::DoorKit& kit, const session::Setup& setup, ReplyText& text);
 
 // Removes the blanks between quote marks: "> >" stays, ">  >" becomes ">>".
 std::string collapse_quote_marks(std::string_view text);
@@ -30,6 +30,6 @@ void show_quote_legend(doorio::DoorKit& kit);
 
 // The part dialogue for one line: ruler, word starts, the two columns. True
 // and *part set when the range is good.
-bool quote_part(session::Veltor& v, std::string_view line, std::string* part);
+bool quote_part(doorio::DoorKit& kit, std::string_view line, std::string* part);
 
 }  // namespace reply

@@ -36,19 +36,19 @@ struct Door : fixtures::DoorHarness {
     StartCaller(drop);
     dir.MakeDir("work");
     dir.MakeDir("msgs");
-    v.config.work_dir = dir.path() + "/work/";
-    v.config.area_dir = dir.path() + "/";
-    v.user.FullName = "Mary Caller";
+    v.setup.config.work_dir = dir.path() + "/work/";
+    v.setup.config.area_dir = dir.path() + "/";
+    v.caller.user.FullName = "Mary Caller";
     v.kept.sender = "John Writer";
     v.kept.addressee = "Mary Caller";
     v.kept.subject = "Hello";
     v.kept.quote_header = " *** Quoting John Writer to Mary Caller on 03 Nov 93 ***";
     v.kept.reply_to_name = "John Writer";
-    v.area.Kind = 1;
-    v.area.BaseType = 1;
-    v.area.Path = dir.path() + "/msgs";
-    v.area.Address = "2:250/10";
-    v.area.Origin = "Test BBS";
+    v.current.area.Kind = 1;
+    v.current.area.BaseType = 1;
+    v.current.area.Path = dir.path() + "/msgs";
+    v.current.area.Address = "2:250/10";
+    v.current.area.Origin = "Test BBS";
   }
 
   void Msgtmp(const std::vector<std::string>& lines) {
@@ -108,7 +108,7 @@ TEST(LineEditorTest, DeleteEditInsertReplaceAndSave) {
       .Keys("R3\rTWO\r")
       .Keys("S");
   EditOutcome outcome{};
-  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(outcome, EditOutcome::kSave);
   EXPECT_EQ(Body(t), (std::vector<std::string>{"ONE", "inserted", "TWO", "three"}));
   const std::string shown = d.Shown();
@@ -129,7 +129,7 @@ TEST(LineEditorTest, InsertBeforeNothingDoesNothing) {
   Door d;
   ReplyText t = Lines(0);
   d.line.Keys("\rI1\rS");
-  ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(t.next_line, 1);
   EXPECT_EQ(d.Shown().find("New line"), std::string::npos);
 }
@@ -138,7 +138,7 @@ TEST(LineEditorTest, StartOverThenContinueOverwritesFromLineOne) {
   Door d;
   ReplyText t = Lines(0);
   d.line.Keys("first\rsecond\rthird\r\rB").Keys("C").Keys("new one\r\rS");
-  ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(Body(t), (std::vector<std::string>{"new one"}));
   const std::string shown = d.Shown();
   EXPECT_NE(shown.find("B\n\nMessage cleared.... Hit \"C\" to Restart your Message\n"),
@@ -178,7 +178,7 @@ TEST(LineEditorTest, AnswersToAbortAndListCloseTheMenuButOnlyTheCommandsDecide) 
     ReplyText t = Lines(0);
     d.line.Keys(c.keys);
     EditOutcome outcome{};
-    ASSERT_TRUE(d.Run([&] { outcome = edit_reply(d.v, t); })) << c.keys;
+    ASSERT_TRUE(d.Run([&] { outcome = edit_reply(fixtures::ReplyPiecesOf(d.v), t); })) << c.keys;
     EXPECT_EQ(outcome, c.outcome) << c.keys;
     EXPECT_EQ(Body(t), c.body) << c.keys;
     const std::string shown = d.Shown();
@@ -195,7 +195,7 @@ TEST(LineEditorTest, AbortQuestionAnsweredNoReturnsToTheMenu) {
   ReplyText t = Lines(0);
   d.line.Keys("a\r\rAN").Keys("S");
   EditOutcome outcome{};
-  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(outcome, EditOutcome::kSave);
   EXPECT_NE(d.Shown().find("Abort? [N]o/Yes : No\n\n\n<A>bort"), std::string::npos) << d.Shown();
 }
@@ -206,7 +206,7 @@ TEST(LineEditorTest, LongLineWrapsAtSeventyTwoIntoTheNextLine) {
   std::string words;
   for (int i = 0; i < 14; ++i) words += "word ";  // 70 characters
   d.line.Keys(words + "abc" + "def\r\rS");
-  ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(Body(t), (std::vector<std::string>{words, "abcdef"}));
 }
 
@@ -225,13 +225,13 @@ TEST(LineEditorTest, TimeWarningBeforeEveryLine) {
     Door d(c.minutes);
     ReplyText t = Lines(0);
     d.line.Keys("a\rb\r\rS");
-    ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+    ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
     EXPECT_EQ(Count(d.Shown(), c.warning), 3u) << c.minutes;
   }
   Door plenty(4);
   ReplyText t = Lines(0);
   plenty.line.Keys("a\r\rS");
-  ASSERT_TRUE(plenty.Run([&] { edit_reply(plenty.v, t); }));
+  ASSERT_TRUE(plenty.Run([&] { edit_reply(fixtures::ReplyPiecesOf(plenty.v), t); }));
   EXPECT_EQ(plenty.Shown().find("minutes left online"), std::string::npos);
 }
 
@@ -248,7 +248,7 @@ TEST(LineEditorTest, LimitWarningOnceAndRefusalsKeepTheText) {
       .Keys("S");
   d.Msgtmp({"quoted"});
   EditOutcome outcome{};
-  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { outcome = edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(outcome, EditOutcome::kSave);
   EXPECT_EQ(t.next_line, 201);
   EXPECT_EQ(t.line(1), "ins");
@@ -268,7 +268,7 @@ TEST(LineEditorTest, QuoteCommandAddsBlocksWithTheirHeaders) {
   d.Msgtmp({"first line", "second line"});
   ReplyText t = Lines(0);
   d.line.Keys("Hello\r\rQ").Keys("AQ").Keys("Q").Keys("SA").Keys("S");
-  ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(Body(t), (std::vector<std::string>{
                          "Hello", "", " *** Quoting John Writer to Mary Caller on 03 Nov 93 ***",
                          " > first line", " *** End of Quote ***", "",
@@ -293,7 +293,7 @@ TEST(LineEditorTest, FurtherQuoteHeaderKeepsAnAnonymousWriterHidden) {
     ReplyText t = Lines(0);
     t.quoted = true;
     d.line.Keys("\rQ").Keys("AQ").Keys("S");
-    ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+    ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
     ASSERT_GE(t.next_line, 2);
     EXPECT_EQ(t.line(1), c.header) << c.security;
   }
@@ -304,10 +304,10 @@ TEST(LineEditorTest, QuoteCommandWithNothingQuotedRemovesItsHeader) {
   ReplyText t = Lines(0);
   t.quoted = true;
   d.line.Keys("Hello\r\rQS");
-  ASSERT_TRUE(d.Run([&] { edit_reply(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { edit_reply(fixtures::ReplyPiecesOf(d.v), t); }));
   EXPECT_EQ(Body(t), (std::vector<std::string>{"Hello", ""}));
   EXPECT_FALSE(t.quoted);
-  EXPECT_NE(d.Log().find(d.v.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);
+  EXPECT_NE(d.Log().find(d.v.setup.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);
 }
 
 TEST(ListReplyTest, ColoursNumbersAndTotal) {
@@ -315,7 +315,7 @@ TEST(ListReplyTest, ColoursNumbersAndTotal) {
   ReplyText t = Lines(0);
   for (const char* l : {" > quoted", " * Origin: x", "--- tear", "plain", "    > deep"})
     t.Append(l);
-  ASSERT_TRUE(d.Run([&] { list_reply(d.v, t, true); }));
+  ASSERT_TRUE(d.Run([&] { list_reply(d.v.kit, t, true); }));
   // Rows: 1 rule, then the lines.
   EXPECT_EQ(d.kit.screen().RowText(2), "  1: > quoted");
   EXPECT_EQ(d.kit.screen().RowText(8), "---===> Total lines: 5");
@@ -326,7 +326,7 @@ TEST(ListReplyTest, ColoursNumbersAndTotal) {
   for (const Row& r : rows) EXPECT_EQ(d.kit.screen().AttributeAt(r.row, 6) & 15, r.colour) << r.row;
   EXPECT_EQ(d.kit.screen().AttributeAt(2, 1) & 15, 13);
   // Unnumbered, a mark at position 5 is not a quote.
-  ASSERT_TRUE(d.Run([&] { list_reply(d.v, t, false); }));
+  ASSERT_TRUE(d.Run([&] { list_reply(d.v.kit, t, false); }));
   EXPECT_EQ(d.kit.screen().AttributeAt(6, 5) & 15, 3);
 }
 
@@ -338,7 +338,7 @@ TEST(QuoteMessageTest, AddSkipAddAtColumnSeventySix) {
   ReplyText t = Lines(0);
   int16_t added = 0;
   d.line.Keys("ASa");
-  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); }));
   EXPECT_EQ(added, 2);
   EXPECT_EQ(Body(t), (std::vector<std::string>{" > line one", " > line three"}));
   EXPECT_TRUE(t.quoted);
@@ -359,7 +359,7 @@ TEST(QuoteMessageTest, LinesAsTheyAreShownAndStored) {
   ReplyText t = Lines(0);
   d.line.Keys("AAAAAQ");
   int16_t added = 0;
-  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); }));
   EXPECT_EQ(added, 5);
   EXPECT_EQ(Body(t), (std::vector<std::string>{" > -!- Tosser", " > > earlier", " > >> older",
                                                " > *** End of Quote ***", " > "}));
@@ -372,15 +372,15 @@ TEST(QuoteMessageTest, QuitAtOnceAndMissingFileAddNothing) {
   ReplyText t = Lines(0);
   d.line.Keys("Q");
   int16_t added = -1;
-  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); }));
   EXPECT_EQ(added, 0);
   EXPECT_EQ(t.next_line, 1);
   EXPECT_FALSE(t.quoted);
 
   d.dir.Remove("work/msgtmp.1");
-  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); }));
   EXPECT_EQ(added, 0);
-  EXPECT_NE(d.Log().find(d.v.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);
+  EXPECT_NE(d.Log().find(d.v.setup.config.work_dir + "MSGTMP not found.\r\n"), std::string::npos);
 }
 
 TEST(QuoteMessageTest, PartOfALine) {
@@ -405,7 +405,7 @@ TEST(QuoteMessageTest, PartOfALine) {
     ReplyText t = Lines(0);
     d.line.Keys(c.keys);
     int16_t added = -1;
-    ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); })) << c.keys;
+    ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); })) << c.keys;
     EXPECT_EQ(added, c.added) << c.keys;
     if (c.stored) {
       EXPECT_EQ(Body(t), std::vector<std::string>{c.stored}) << c.keys;
@@ -428,7 +428,7 @@ TEST(QuoteMessageTest, PartDialogueMarksWordStartsOverTheRuler) {
   d.Msgtmp({" two  words and more here"});
   ReplyText t = Lines(0);
   d.line.Keys("P");  // then the script runs out inside the dialogue
-  d.Run([&] { quote_message(d.v, t); });
+  d.Run([&] { quote_message(d.v.kit, d.v.setup, t); });
   const doorio::Screen& s = d.kit.screen();
   // Words start at 2, 6 (after a blank), 7, 13, 17 and 22. Their digits are
   // the ruler's own; only the colour shows them: the last digit on row 4, the
@@ -456,7 +456,7 @@ TEST(QuoteMessageTest, StopsAtTheCapacityWithTheWarningOnce) {
   ReplyText t = Lines(192);  // next_line 193
   d.line.Keys("AAAAAAAAA");
   int16_t added = 0;
-  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v, t); }));
+  ASSERT_TRUE(d.Run([&] { added = quote_message(d.v.kit, d.v.setup, t); }));
   EXPECT_EQ(added, 7);  // lines 193 to 199; line 200 stays for the closing line
   EXPECT_EQ(t.next_line, 200);
   EXPECT_EQ(t.line(199), " > q7");

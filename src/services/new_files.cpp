@@ -41,28 +41,35 @@ std::string DateText(uint16_t packed) {
          Chars(std::to_string(year), 2, 2);
 }
 
-bool SeesArea(const session::Veltor& v, const data::FileBoard& area) {
-  if (v.user.FileLevel < area.AreaLevel) return false;
-  if (area.AreaFlag != '@' && !v.user.HasFlag(area.AreaFlag)) return false;
+// The pieces of the call the scan works with.
+struct Call {
+  doorio::DoorKit& kit;
+  const session::Setup& setup;
+  session::Caller& caller;
+};
+
+bool SeesArea(const Call& v, const data::FileBoard& area) {
+  if (v.caller.user.FileLevel < area.AreaLevel) return false;
+  if (area.AreaFlag != '@' && !v.caller.user.HasFlag(area.AreaFlag)) return false;
   return !area.Skipped();
 }
 
-void AreaHeading(session::Veltor& v, const data::FileBoard& area) {
+void AreaHeading(Call& v, const data::FileBoard& area) {
   print_text(v.kit, kLabelColour, "Scanning area : ");
-  doorio::print_coded(v.kit, v.colours, area.AreaName);
+  doorio::print_coded(v.kit, v.caller.colours, area.AreaName);
   v.kit.door_newline();
 }
 
-void Completed(session::Veltor& v) {
+void Completed(Call& v) {
   v.kit.door_clear_screen();
   print_line(v.kit, kLabelColour, "New files scan completed.");
   doorio::press_any_key(v.kit);
 }
 
 // Asks for another date; returns the date text to show.
-std::string ChooseDate(session::Veltor& v) {
+std::string ChooseDate(Call& v) {
   doorio::DoorKit& kit = v.kit;
-  std::string date_text = DateText(v.user.LastCallDate);
+  std::string date_text = DateText(v.caller.user.LastCallDate);
   print_text(kit, kHeadingColour, doorio::bbs_title(kit.state));
   print_text(kit, kLabelColour, " records say you called last on ");
   print_line(kit, kValueColour, date_text);
@@ -81,7 +88,7 @@ std::string ChooseDate(session::Veltor& v) {
     const int month = door_text_to_int(Chars(date_text, 0, 2));
     const int day = door_text_to_int(Chars(date_text, 3, 2));
     const int year = door_text_to_int(Chars(date_text, 6, 2));
-    v.user.LastCallDate = pack_date(month, day, year);
+    v.caller.user.LastCallDate = pack_date(month, day, year);
   } else {
     print_line(kit, kValueColour, "No thanks");
   }
@@ -109,20 +116,21 @@ void unpack_date(uint16_t packed, int* month, int* day, int* year) {
   *year = (packed >> 9) + 1900;
 }
 
-void new_files_scan(session::Veltor& v) {
-  doorio::DoorKit& kit = v.kit;
+void new_files_scan(doorio::DoorKit& kit, const session::Setup& setup, session::Caller& caller) {
+  Call v{kit, setup, caller};
   kit.door_clear_screen();
   const std::string date_text = ChooseDate(v);
   kit.door_newline();
   print_text(kit, kLabelColour, "Scanning for NEW files since ");
   print_line(kit, kValueColour, date_text);
   kit.door_newline();
-  const uint16_t scan_date = v.user.LastCallDate;
+  const uint16_t scan_date = v.caller.user.LastCallDate;
 
   int32_t total = 0;
   data::RecordReader boards(data::FileBoard::kEncodedLength);
-  if (boards.Open(kit.fs(), v.config.area_dir + "FBOARDS.DAT", platform::Access::kReadOnly) != 0) {
-    kit.door_log(v.config.area_dir + "FBOARDS.DAT not found.");
+  if (boards.Open(kit.fs(), v.setup.config.area_dir + "FBOARDS.DAT", platform::Access::kReadOnly) !=
+      0) {
+    kit.door_log(v.setup.config.area_dir + "FBOARDS.DAT not found.");
     kit.door_newline();
     print_line(kit, kLabelColour, "Unable to scan for new files.");
     return;

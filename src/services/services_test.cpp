@@ -46,10 +46,10 @@ class ServicesTest : public ::testing::Test {
     drop.security = 100;
     drop.location = "Springfield";
     h_.StartCaller(drop);
-    h_.v.config.area_dir = h_.dir.path() + "/data/";
+    h_.v.setup.config.area_dir = h_.dir.path() + "/data/";
     h_.dir.MakeDir("data");
     h_.dir.MakeDir("files");
-    data::UserRecord& u = h_.v.user;
+    data::UserRecord& u = h_.v.caller.user;
     u.Handle = "Johnny";
     u.FullName = "John Doe";
     u.FromText1 = "North";
@@ -62,13 +62,13 @@ class ServicesTest : public ::testing::Test {
   }
   fixtures::DoorOutcome Info() {
     h_.line.Keys(" ");
-    return h_.Run([&] { services::show_user_information(h_.v); });
+    return h_.Run([&] { services::show_user_information(h_.v.kit, h_.v.caller); });
   }
   fixtures::DoorHarness h_;
 };
 
 TEST_F(ServicesTest, UserInformationShowsTheRecordAndItsRatios) {
-  data::UserRecord& u = h_.v.user;
+  data::UserRecord& u = h_.v.caller.user;
   u.FlagLetters = fixtures::FlagBits("ZCA");
   u.PublicPosts = 15;
   u.PrivatePosts = 4;
@@ -77,7 +77,7 @@ TEST_F(ServicesTest, UserInformationShowsTheRecordAndItsRatios) {
   u.Uploads = 0;
   u.UploadK = 0.5;
   u.DownloadK = 2;
-  h_.v.other_name = "Jd";
+  h_.v.caller.other_name = "Jd";
   fixtures::DoorOutcome out = Info();
   EXPECT_FALSE(out.ended);
   const std::string& t = out.text;
@@ -98,15 +98,15 @@ TEST_F(ServicesTest, UserInformationShowsTheRecordAndItsRatios) {
 // Kilobyte totals round as the DOS program printed them: halves away from
 // zero.
 TEST_F(ServicesTest, KilobyteTotalsRoundHalvesUp) {
-  h_.v.user.UploadK = 1234.5;
-  h_.v.user.DownloadK = 2.49;
+  h_.v.caller.user.UploadK = 1234.5;
+  h_.v.caller.user.DownloadK = 2.49;
   fixtures::DoorOutcome out = Info();
   EXPECT_NE(out.text.find("UL K: 1235"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("DL K: 2\n"), std::string::npos) << out.text;
 }
 
 TEST_F(ServicesTest, UserInformationEdges) {
-  data::UserRecord& u = h_.v.user;
+  data::UserRecord& u = h_.v.caller.user;
   u.Handle = "JOHN DOE";  // same as the full name apart from case
   u.FlagLetters = 1;      // only the "@" bit: no letters
   u.Calls = 0;            // no calls on record must not divide by zero
@@ -147,7 +147,8 @@ TEST_F(ServicesTest, NewFilesListsFilesFromTheScanDateOn) {
                                               });
   fixtures::WriteDirList(files, "OLDLIST", {{"OLD.ZIP", "Before", "01/01/90", 0, {}}});
   h_.line.Keys("n").Keys(" ").Keys(" ");
-  fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { services::new_files_scan(h_.v.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   const std::string& t = out.text;
   EXPECT_NE(t.find("VELTOR TEST BBS records say you called last on 11/03/93"), std::string::npos)
@@ -179,7 +180,8 @@ TEST_F(ServicesTest, NewFilesWithATypedDateAndAQuitAtTheFoot) {
   // 01/05/05 is 5 January 2005: the files of the next day are newer. The
   // typed date's line end is the only one before the blank row.
   h_.line.Keys("y").Keys("010505\r").Keys("q").Keys(" ");
-  fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { services::new_files_scan(h_.v.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(out.text.find("01/05/05\n\nScanning for NEW files since 01/05/05"), std::string::npos)
       << out.text;
@@ -187,13 +189,14 @@ TEST_F(ServicesTest, NewFilesWithATypedDateAndAQuitAtTheFoot) {
   EXPECT_NE(out.text.find("F0.ZIP"), std::string::npos);
   EXPECT_EQ(out.text.find("F39.ZIP"), std::string::npos);
   EXPECT_NE(out.text.find("New files scan completed."), std::string::npos);
-  EXPECT_EQ(h_.v.user.LastCallDate, services::pack_date(1, 5, 2005));
+  EXPECT_EQ(h_.v.caller.user.LastCallDate, services::pack_date(1, 5, 2005));
   EXPECT_TRUE(h_.line.exhausted());
 }
 
 TEST_F(ServicesTest, NewFilesWithoutOrWithBrokenHostFiles) {
   h_.line.Keys("n");
-  fixtures::DoorOutcome out = h_.Run([&] { services::new_files_scan(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { services::new_files_scan(h_.v.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(out.text.find("Unable to scan for new files."), std::string::npos);
   EXPECT_NE(h_.dir.Read("vltr1.log").find("FBOARDS.DAT not found."), std::string::npos);
@@ -203,7 +206,7 @@ TEST_F(ServicesTest, NewFilesWithoutOrWithBrokenHostFiles) {
   fixtures::AppendBytes(list, fixtures::Bytes(10, 0));
   fixtures::WriteFboards(h_.dir.Path("data"), {{"Area", "L", files, 0, '@', {}}});
   h_.line.Keys("n");
-  out = h_.Run([&] { services::new_files_scan(h_.v); });
+  out = h_.Run([&] { services::new_files_scan(h_.v.kit, h_.v.setup, h_.v.caller); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
   // The whole record before the short one is listed first.

@@ -36,9 +36,8 @@ std::string Unsigned(uint16_t value) { return door_long_to_text(value); }
 
 }  // namespace
 
-void show_user_information(session::Veltor& v) {
-  doorio::DoorKit& kit = v.kit;
-  const data::UserRecord& u = v.user;
+void show_user_information(doorio::DoorKit& kit, const session::Caller& caller) {
+  const data::UserRecord& u = caller.user;
 
   kit.door_clear_screen();
   doorio::print_centred_line(kit, kHeadingColour,
@@ -52,8 +51,8 @@ void show_user_information(session::Veltor& v) {
   }
   Field(kit, "Real Name : ", u.FullName);
   kit.door_newline();
-  if (!v.other_name.empty()) {
-    Field(kit, "Other name: ", v.other_name);
+  if (!caller.other_name.empty()) {
+    Field(kit, "Other name: ", caller.other_name);
     kit.door_newline();
   }
   Field(kit, "From      : ", u.FromText1 + ", " + kit.state.caller_location + ", " + u.FromText2);

@@ -4,6 +4,6 @@
 
 namespace services {
 
-void show_user_information(session::Veltor& v);
+void show_user_information(doorio::DoorKit& kit, const session::Caller& caller);
 
 }  // namespace services

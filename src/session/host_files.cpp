@@ -1,5 +1,5 @@
-// VELTOR.CFG for the door, the caller in USER.LST, and the area lookup in
-// VELTOR.DAT.
+// VELTOR.CFG for the door, the caller in USER.LST and his posting counter,
+// the set-up faults logged once a call, and the access rule.
 #include "session/host_files.h"
 
 #include <vector>
@@ -18,18 +18,6 @@ namespace session {
 namespace {
 
 using doorio::door_proper_case;
-
-// A directory text for comparison: "/" as "\", repeated separators as one, a
-// trailing "\" added, letters in capitals.
-std::string DirectoryKey(std::string_view text) {
-  std::string key;
-  for (char c : text) {
-    if (c == '/') c = '\\';
-    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
-    key += c;
-  }
-  return doorio::door_upper_case(doorio::door_add_backslash(key));
-}
 
 bool IsCallersRecord(const data::UserRecord& record, const std::string& caller) {
   const std::string wanted = door_proper_case(caller);
@@ -194,52 +182,6 @@ void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller
     return;
   }
   let_go();
-}
-
-std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current, uint8_t board,
-                        const std::string& base_dir) {
-  current.area_index = 0;
-  data::RecordReader areas(data::AreaRecord::kEncodedLength);
-  const uint16_t opened =
-      areas.Open(kit.fs(), setup.config.area_dir + "veltor.dat", platform::Access::kReadOnly);
-  if (opened != 0) {
-    // The file itself is not there (or not readable): said with where it was
-    // looked for.
-    const std::string area = "Area #" + std::to_string(board) + " not found: ";
-    if (opened == platform::kDosFileNotFound || opened == platform::kDosPathNotFound) {
-      kit.door_log(area + "no VELTOR.DAT in " + setup.config.area_dir + " (run zark)");
-    } else {
-      kit.door_log(area + setup.config.area_dir +
-                   "VELTOR.DAT could not be opened: " + platform::DosErrorText(opened));
-    }
-    kit.door_newline();
-    doorio::print_line(kit, doorio::kWarningColour, "Tell the sysop to run ZARK.EXE again.");
-    platform::EndProgram(doorio::kExitNormal);
-  }
-  const std::string wanted = DirectoryKey(base_dir);
-  // Only the record that matches is decoded whole: a long VELTOR.DAT is gone
-  // through at the speed of reading it.
-  while (const uint8_t* record = areas.Next()) {
-    if (data::AreaRecord::BoardIn(record) == board &&
-        DirectoryKey(data::AreaRecord::PathIn(record)) == wanted) {
-      current.area = data::AreaRecord::DecodeFrom(record);
-      areas.Close();
-      current.area_listed = true;
-      return current.area.Name;
-    }
-    current.area_index = static_cast<uint8_t>(current.area_index + 1);
-  }
-  areas.Close();
-  // No record decides who reads or replies here: the last one read belongs to
-  // another area.
-  current.area = data::AreaRecord{};
-  current.area_listed = false;
-  log_fault_once(kit, setup, "board " + std::to_string(board) + " " + wanted,
-                 "Board " + std::to_string(board) + " of the Hudson base " + base_dir +
-                     " has no area in VELTOR.DAT: its messages are passed over (run ZARK, and" +
-                     " name the base in VELTOR.CFG as MBOARDS.DAT does)");
-  return "\x03"
-         "2Unknown area";
 }
 
 void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,

@@ -1,7 +1,6 @@
 // The door's use of the host's files for one call: VELTOR.CFG, the caller in
-// USER.LST, the posting counter, and the area lookup in VELTOR.DAT. A file the
-// call cannot do without ends the door, with its text to the caller and a line
-// in the log.
+// USER.LST and the posting counter. A file the call cannot do without ends the
+// door, with its text to the caller and a line in the log.
 #pragma once
 
 #include <cstdint>
@@ -25,32 +24,11 @@ void find_caller(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
 void read_caller_colours(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
 // Adds 1 to the caller's public-message count in USER.LST.
 void count_posted_reply(doorio::DoorKit& kit, const Setup& setup, Caller& caller);
-// Finds the area of a Hudson board in VELTOR.DAT; sets the current area and
-// its index. A board without an area leaves an empty record that is not
-// listed, and is logged once a call.
-std::string lookup_area(doorio::DoorKit& kit, Setup& setup, CurrentArea& current, uint8_t board,
-                        const std::string& base_dir);
 // Logs a set-up fault of an area or a base once a call; `key` tells it from
 // the others.
 void log_fault_once(doorio::DoorKit& kit, Setup& setup, const std::string& key,
                     const std::string& text);
 // The access rule: level at least `level` and flag "@" or held.
 bool may_access(int security_level, const data::UserRecord& user, uint8_t level, char flag);
-inline bool may_access(const Veltor& v, uint8_t level, char flag) {
-  return may_access(v.kit.state.security_level, v.user, level, flag);
-}
-
-}  // namespace session
-
-namespace session {
-
-// The same for the whole call's state.
-inline void read_config(Veltor& v) { read_config(v.kit, v); }
-inline void find_caller(Veltor& v) { find_caller(v.kit, v, v); }
-inline void read_caller_colours(Veltor& v) { read_caller_colours(v.kit, v, v); }
-inline void count_posted_reply(Veltor& v) { count_posted_reply(v.kit, v, v); }
-inline std::string lookup_area(Veltor& v, uint8_t board, const std::string& base_dir) {
-  return lookup_area(v.kit, v, v, board, base_dir);
-}
 
 }  // namespace session

@@ -1,5 +1,5 @@
 // The door's side of the host files: VELTOR.CFG, the caller in USER.LST, the
-// posting counter, the area lookup in VELTOR.DAT.
+// posting counter.
 #include "session/host_files.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ class HostFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h_.StartCaller(drop_);
-    h_.v.config.work_dir = h_.dir.path() + "/";
-    h_.v.config.user_dir = h_.dir.path() + "\\users\\";  // both separators
-    h_.v.config.area_dir = h_.dir.path() + "/data/";
+    h_.v.setup.config.work_dir = h_.dir.path() + "/";
+    h_.v.setup.config.user_dir = h_.dir.path() + "\\users\\";  // both separators
+    h_.v.setup.config.area_dir = h_.dir.path() + "/data/";
     h_.dir.MakeDir("users");
     h_.dir.MakeDir("data");
   }
@@ -73,11 +73,12 @@ TEST_F(HostFilesTest, FindsTheCallerByHandleOrFullNameIgnoringCase) {
     h_.kit.state.caller_last_name = c.last;
     h_.kit.state.caller_name =
         std::string(c.first) + (std::string(c.last) == "." ? " ." : std::string(" ") + c.last);
-    h_.v.user_found = false;
-    fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
+    h_.v.caller.user_found = false;
+    fixtures::DoorOutcome out =
+        h_.Run([&] { session::find_caller(h_.kit, h_.v.setup, h_.v.caller); });
     EXPECT_FALSE(out.ended);
-    EXPECT_TRUE(h_.v.user_found);
-    EXPECT_EQ(h_.v.user.UserNumber, c.number);
+    EXPECT_TRUE(h_.v.caller.user_found);
+    EXPECT_EQ(h_.v.caller.user.UserNumber, c.number);
   }
   EXPECT_EQ(h_.kit.state.caller_name, "Hacker");
   EXPECT_EQ(h_.kit.state.caller_last_name, "");
@@ -87,43 +88,46 @@ TEST_F(HostFilesTest, ACallerNotInTheUserFileIsSentBack) {
   WriteUsers();
   h_.kit.state.caller_name = "Nobody Here";
   h_.line.Keys(" ");
-  fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::find_caller(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
   EXPECT_NE(out.text.find("Um.. something is wrong here.  You're not in the userfile."),
             std::string::npos);
-  EXPECT_FALSE(h_.v.user_found);
+  EXPECT_FALSE(h_.v.caller.user_found);
 }
 
 TEST_F(HostFilesTest, MissingOrTruncatedUserFile) {
-  fixtures::DoorOutcome out = h_.Run([&] { session::find_caller(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::find_caller(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_EQ(out.code, 0);
   EXPECT_FALSE(out.failure);
-  EXPECT_NE(h_.dir.Read("vltr1.log").find(h_.v.config.user_dir + "User.Lst not found."),
+  EXPECT_NE(h_.dir.Read("vltr1.log").find(h_.v.setup.config.user_dir + "User.Lst not found."),
             std::string::npos);
 
   // The caller is not in the whole records, and the last one is short.
   WriteUsers();
   fixtures::AppendBytes(fixtures::FindNoCase(Users(), "USER.LST"), Bytes(100, 0));
   h_.kit.state.caller_name = "Nobody Here";
-  out = h_.Run([&] { session::find_caller(h_.v); });
+  out = h_.Run([&] { session::find_caller(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 100);
   // A caller in a whole record before the short one is found.
   h_.kit.state.caller_name = "John Doe";
-  out = h_.Run([&] { session::find_caller(h_.v); });
+  out = h_.Run([&] { session::find_caller(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
-  EXPECT_EQ(h_.v.user.UserNumber, 2);
+  EXPECT_EQ(h_.v.caller.user.UserNumber, 2);
 }
 
 TEST_F(HostFilesTest, ColoursComeFromTheCallersRecord) {
   WriteUsers();
-  h_.v.user.UserNumber = 2;
-  session::read_caller_colours(h_.v);
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(h_.v.colours[i], 2 * 16 + i);
+  h_.v.caller.user.UserNumber = 2;
+  session::read_caller_colours(h_.kit, h_.v.setup, h_.v.caller);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(h_.v.caller.colours[i], 2 * 16 + i);
   // A record number beyond the file is a read past its end.
-  h_.v.user.UserNumber = 3;
-  fixtures::DoorOutcome out = h_.Run([&] { session::read_caller_colours(h_.v); });
+  h_.v.caller.user.UserNumber = 3;
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::read_caller_colours(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_EQ(out.code, 100);
 }
 
@@ -143,12 +147,12 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
   const std::string path = fixtures::WriteUserLst(Users(), records);
   const Bytes before = fixtures::ReadFile(path);
   h_.kit.state.caller_name = "Johnny";
-  h_.v.user.UserNumber = 1;
+  h_.v.caller.user.UserNumber = 1;
 
-  const uint16_t in_memory = h_.v.user.PublicPosts;
-  session::count_posted_reply(h_.v);
+  const uint16_t in_memory = h_.v.caller.user.PublicPosts;
+  session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller);
   // The record in memory stays as find_caller took it for the information screen.
-  EXPECT_EQ(h_.v.user.PublicPosts, in_memory);
+  EXPECT_EQ(h_.v.caller.user.PublicPosts, in_memory);
   const Bytes after = fixtures::ReadFile(path);
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -159,15 +163,16 @@ TEST_F(HostFilesTest, CountingAReplyChangesExactlyTheTwoCounterBytes) {
   EXPECT_EQ(after[585 + 469], 0);
 
   // The record at UserNumber is somebody else's: a message, nothing written.
-  h_.v.user.UserNumber = 2;
-  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  h_.v.caller.user.UserNumber = 2;
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(out.text.find("Um.. something is wrong here."), std::string::npos);
   EXPECT_EQ(fixtures::ReadFile(path), after);
 
   // Beyond the file: a read past its end.
-  h_.v.user.UserNumber = 3;
-  out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  h_.v.caller.user.UserNumber = 3;
+  out = h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_EQ(out.code, 100);
   EXPECT_EQ(fixtures::ReadFile(path), after);
 }
@@ -179,18 +184,19 @@ TEST_F(HostFilesTest, CountingWaitsForTheRecordLockAndGivesUpOnOneThatStays) {
       Users(),
       std::vector<data::UserRecord>{User("Other", "Some One", 0), User("Johnny", "John Doe", 1)});
   h_.kit.state.caller_name = "Johnny";
-  h_.v.user.UserNumber = 1;
+  h_.v.caller.user.UserNumber = 1;
   const int64_t before = h_.clock.MonotonicMs();
   h_.fs.Fail(platform::FsOp::kLock, platform::kDosLockViolation).Matching("user.lst").Times(3);
-  session::count_posted_reply(h_.v);
+  session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller);
   EXPECT_EQ(fixtures::ReadFile(path)[585 + 468], 42);
   EXPECT_EQ(h_.clock.MonotonicMs() - before, 3 * 100);  // three pauses between attempts
   EXPECT_TRUE(h_.fs.HeldLocks().empty());
-  const std::string lock = "lock " + h_.v.config.user_dir + "user.lst 585+585";
+  const std::string lock = "lock " + h_.v.setup.config.user_dir + "user.lst 585+585";
   EXPECT_NE(std::find(h_.fs.log().begin(), h_.fs.log().end(), lock), h_.fs.log().end());
 
   h_.fs.Fail(platform::FsOp::kLock, platform::kDosLockViolation).Matching("user.lst");
-  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_EQ(fixtures::ReadFile(path)[585 + 468], 42);  // not counted twice, nor at all
   EXPECT_NE(h_.Log().find("User.Lst stays locked by another program"), std::string::npos);
@@ -214,7 +220,7 @@ TEST_F(HostFilesTest, CountingFromTwoNodesAtOnceLosesNothing) {
       kit.state.caller_name = "Johnny";
       session::Caller caller;
       caller.user.UserNumber = 1;
-      for (int i = 0; i < kEach; ++i) session::count_posted_reply(kit, h_.v, caller);
+      for (int i = 0; i < kEach; ++i) session::count_posted_reply(kit, h_.v.setup, caller);
       _exit(0);
     }
     nodes.push_back(pid);
@@ -232,7 +238,8 @@ TEST_F(HostFilesTest, CountingFromTwoNodesAtOnceLosesNothing) {
 TEST_F(HostFilesTest, CountingIntoAFileThatCannotBeOpenedSaysWhy) {
   fixtures::WriteUserLst(Users(), std::vector<data::UserRecord>{User("Johnny", "John Doe", 0)});
   h_.fs.FailErrno(platform::FsOp::kOpen, EACCES).Matching("user.lst");
-  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(h_.Log().find("User.Lst could not be opened: File access denied."), std::string::npos)
       << h_.Log();
@@ -246,10 +253,11 @@ TEST_F(HostFilesTest, CountingARecordThatCannotBeReadOrWrittenOnlyLogs) {
     const std::string path = fixtures::WriteUserLst(
         Users(), std::vector<data::UserRecord>{User("Johnny", "John Doe", 0)});
     h_.kit.state.caller_name = "Johnny";
-    h_.v.user.UserNumber = 0;
+    h_.v.caller.user.UserNumber = 0;
     h_.fs.ClearFaults();
     h_.fs.FailErrno(op, EIO).Matching("user.lst");
-    fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+    fixtures::DoorOutcome out =
+        h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
     EXPECT_FALSE(out.ended) << platform::FsOpName(op);
     EXPECT_EQ(fixtures::ReadFile(path)[468], 41) << platform::FsOpName(op);
     EXPECT_NE(h_.Log().find("the reply was not counted."), std::string::npos) << h_.Log();
@@ -258,85 +266,14 @@ TEST_F(HostFilesTest, CountingARecordThatCannotBeReadOrWrittenOnlyLogs) {
 }
 
 TEST_F(HostFilesTest, CountingWithoutAUserFileOnlyLogs) {
-  fixtures::DoorOutcome out = h_.Run([&] { session::count_posted_reply(h_.v); });
+  fixtures::DoorOutcome out =
+      h_.Run([&] { session::count_posted_reply(h_.kit, h_.v.setup, h_.v.caller); });
   EXPECT_FALSE(out.ended);
   EXPECT_NE(h_.dir.Read("vltr1.log").find("User.Lst not found."), std::string::npos);
 }
 
-TEST_F(HostFilesTest, LookupMatchesBoardAndDirectoryLikeDos) {
-  std::vector<data::AreaRecord> areas(301);
-  for (size_t i = 0; i < areas.size(); ++i) {
-    areas[i].Name = "Area " + std::to_string(i);
-    areas[i].Board = static_cast<uint8_t>(i % 200);
-    areas[i].Path = "c:\\other\\";
-  }
-  areas[0].Board = 3;
-  areas[0].Path = "c:\\msgs\\";
-  areas[1].Board = 3;
-  areas[1].Path = "D:\\HUDSON";
-  areas[300].Board = 9;
-  areas[300].Path = "/var/spool//hudson/";
-  areas[300].BaseType = 0;  // still found by the lookup
-  fixtures::WriteVeltorDat(Data(), areas);
-
-  struct Case {
-    uint8_t board;
-    const char* dir;
-    const char* name;
-    uint8_t index;
-  };
-  const Case cases[] = {
-      {3, "C:\\MSGS", "Area 0", 0},
-      {3, "C:\\MSGS\\", "Area 0", 0},
-      {3, "d:/hudson/", "Area 1", 1},
-      {9, "\\VAR\\SPOOL\\HUDSON", "Area 300", 44},  // 300 modulo 256
-      {4, "C:\\MSGS",
-       "\x03"
-       "2Unknown area",
-       45},  // 301 records passed over
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dir);
-    EXPECT_EQ(session::lookup_area(h_.v, c.board, c.dir), c.name);
-    EXPECT_EQ(h_.v.area_index, c.index);
-    EXPECT_EQ(h_.v.area_listed, c.board != 4);
-  }
-  // No match leaves no record of the file as the current one: the last one
-  // read decides nothing.
-  EXPECT_EQ(h_.v.area.Name, "");
-  EXPECT_NE(h_.Log().find("Board 4 of the Hudson base C:\\MSGS has no area in VELTOR.DAT"),
-            std::string::npos);
-}
-
-TEST_F(HostFilesTest, LookupWithoutOrWithABrokenAreaFile) {
-  fixtures::DoorOutcome out = h_.Run([&] { session::lookup_area(h_.v, 7, "C:\\MSGS"); });
-  EXPECT_EQ(out.code, 0);
-  EXPECT_FALSE(out.failure);
-  EXPECT_NE(out.text.find("Tell the sysop to run ZARK.EXE again."), std::string::npos);
-  // The log says that the file itself is missing, and where it was looked for.
-  EXPECT_NE(h_.Log().find("   Area #7 not found: no VELTOR.DAT in " + h_.v.config.area_dir +
-                          " (run zark)\r\n"),
-            std::string::npos)
-      << h_.Log();
-  // One that is there but cannot be read is told with what failed.
-  fixtures::WriteVeltorDat(Data(), {});
-  h_.fs.Fail(platform::FsOp::kOpen, platform::kDosAccessDenied).Matching("eltor.dat").Times(1);
-  out = h_.Run([&] { session::lookup_area(h_.v, 8, "C:\\MSGS"); });
-  EXPECT_EQ(out.code, 0);
-  EXPECT_NE(h_.Log().find("   Area #8 not found: " + h_.v.config.area_dir +
-                          "VELTOR.DAT could not be opened: File access denied\r\n"),
-            std::string::npos)
-      << h_.Log();
-
-  const std::string path = fixtures::WriteVeltorDat(Data(), {data::AreaRecord{}});
-  fixtures::AppendBytes(path, Bytes(651, 0));
-  out = h_.Run([&] { session::lookup_area(h_.v, 7, "C:\\MSGS"); });
-  EXPECT_TRUE(out.failure);
-  EXPECT_EQ(out.code, 100);
-}
-
 TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {
-  h_.v.user.FlagLetters = fixtures::FlagBits("BX");
+  h_.v.caller.user.FlagLetters = fixtures::FlagBits("BX");
   h_.kit.state.security_level = 50;
   struct Case {
     uint8_t level;
@@ -348,15 +285,17 @@ TEST_F(HostFilesTest, AccessNeedsTheLevelAndTheFlag) {
       {0, 'X', true},  {0, 'C', false},  {60, 'B', false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(session::may_access(h_.v, c.level, c.flag), c.allowed) << int(c.level) << c.flag;
+    EXPECT_EQ(session::may_access(h_.kit.state.security_level, h_.v.caller.user, c.level, c.flag),
+              c.allowed)
+        << int(c.level) << c.flag;
 }
 
 // The door logs an unmapped drive of VELTOR.CFG once a call, however often
 // the configuration is read again.
 TEST_F(HostFilesTest, AnUnmappedDriveIsLoggedOnce) {
   fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "C:\\USERS", "data", "0"});
-  session::read_config(h_.v);
-  session::read_config(h_.v);
+  session::read_config(h_.kit, h_.v.setup);
+  session::read_config(h_.kit, h_.v.setup);
   const std::string text =
       "drive C: is not mapped: link dosdevices/c: to the folder that stands for it";
   const std::string log = h_.Log();
@@ -366,14 +305,14 @@ TEST_F(HostFilesTest, AnUnmappedDriveIsLoggedOnce) {
 
 TEST_F(HostFilesTest, ReadsTheConfigurationFromTheStartDirectory) {
   fixtures::WriteVeltorCfg(h_.dir.path(), {"C:\\BBS", "users", "D:\\DATA\\", " 2"});
-  session::read_config(h_.v);
-  EXPECT_EQ(h_.v.config.work_dir, "C:\\BBS\\");
-  EXPECT_EQ(h_.v.config.user_dir, "users\\");
-  EXPECT_EQ(h_.v.config.area_dir, "D:\\DATA\\");
-  EXPECT_EQ(h_.v.hudson_base_count, 2);
+  session::read_config(h_.kit, h_.v.setup);
+  EXPECT_EQ(h_.v.setup.config.work_dir, "C:\\BBS\\");
+  EXPECT_EQ(h_.v.setup.config.user_dir, "users\\");
+  EXPECT_EQ(h_.v.setup.config.area_dir, "D:\\DATA\\");
+  EXPECT_EQ(h_.v.setup.hudson_base_count, 2);
 
   fixtures::WriteVeltorCfg(h_.dir.path(), {"a", "b", "c", "x"});
-  fixtures::DoorOutcome out = h_.Run([&] { session::read_config(h_.v); });
+  fixtures::DoorOutcome out = h_.Run([&] { session::read_config(h_.kit, h_.v.setup); });
   EXPECT_TRUE(out.failure);
   EXPECT_EQ(out.code, 106);
 }

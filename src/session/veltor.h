@@ -1,8 +1,8 @@
 // The door's state for one call, in the pieces the routines use: where the
 // door runs and what VELTOR.CFG says, the caller, the current area, what a
-// reader keeps for the reply, and the scan in progress. Veltor is all of them
-// together with the kit; a routine that needs one piece takes that piece, and
-// a Veltor can be handed to it as that piece.
+// reader keeps for the reply, and the scan in progress. Veltor holds each of
+// them as a member beside the kit; a routine takes the pieces it uses, and
+// only the door's own commands take the whole.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "data/user_record.h"
 #include "doorio/door_kit.h"
 #include "doorio/prompts.h"
+#include "msgbase/base_id.h"
 #include "msgbase/net_address.h"
 
 namespace session {
@@ -56,10 +57,12 @@ struct ReaderKept {
   std::string date_text;      // DateTime, up to 20
   std::string quote_header;   // " *** Quoting ... ***"
   std::string reply_to_name;  // a copy of the sender
-  uint8_t hudson_board = 0;   // board of a Hudson message answered
+  // The base the answered message lives in: where the reply is stored.
+  msgbase::BaseId base;
   // The answered message's origin address (zone from INTL, point from FMPT,
   // net/node from the header), so a netmail reply goes back to its writer.
   msgbase::NetAddress answered_origin;
+  bool reply_quoted = false;  // ReplyText's quoted flag of the last reply, lowered at start-up
 };
 
 // The command and scan in progress.
@@ -70,24 +73,23 @@ struct ScanState {
   std::string search_text;  // the name or subject of N and S
 };
 
-struct Veltor : Setup, Caller, CurrentArea, ScanState {
+struct Veltor {
   explicit Veltor(doorio::DoorKit& k) : kit(k) {}
   doorio::DoorKit& kit;
+  Setup setup;
+  Caller caller;
+  CurrentArea current;
+  ScanState scan;
   ReaderKept kept;
-  bool reply_quoted = false;  // ReplyText's quoted flag, lowered at start-up
 };
 
 // A sender or addressee as a caller of this level may see it: a name that
 // starts with "@" is anonymous, shown as "Anonymous" below level 200 and
 // without its "@", proper-cased, from level 200 on.
 std::string shown_name(int security_level, const std::string& name);
-inline std::string shown_name(const Veltor& v, const std::string& name) {
-  return shown_name(v.kit.state.security_level, name);
-}
 
 // The node's own work file MSGTMP in the work directory: "MSGTMP." and the
 // node, as every node of the BBS shares the work directory.
 std::string msgtmp_path(const Setup& setup, std::string_view node);
-inline std::string msgtmp_path(const Veltor& v) { return msgtmp_path(v, v.kit.state.node); }
 
 }  // namespace session

@@ -210,6 +210,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   // hashes are read. The message found is current with its header loaded;
   // returns its UMSGID, or 0 when there is none.
   int32_t SeekToAny(int32_t from, const std::vector<std::string>& names);
+  using msgbase::MessageBase::SeekToAny;
 
   // The location as given, and the names the three files are opened by.
   const std::string& Location() const { return location_; }

@@ -1,15 +1,18 @@
-// In-process runs of the Fido scans with a scripted caller.
-#include "readers/fido_scans.h"
+// In-process runs of the scans of areas of VELTOR.DAT with a scripted caller:
+// Fido areas, and a kind the door has never seen.
+#include "readers/area_scans.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fido/msg_file.h"
 #include "fixtures/fido_bbs.h"
+#include "fixtures/null_message_base.h"
 #include "fixtures/test_support.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
@@ -17,10 +20,132 @@
 namespace readers {
 namespace {
 
+using fixtures::fido_detailed_scan;
+using fixtures::fido_name_scan;
+using fixtures::fido_quick_scan;
+using fixtures::fido_subject_scan;
+
 using fixtures::FidoBbs;
 using fixtures::kUser;
 
 class FidoScanTest : public ::testing::Test, public FidoBbs {};
+
+// The messages and last-read pointers of an area of a kind of base held in
+// memory, and what the scan asked of it.
+struct MemoryArea {
+  struct Msg {
+    int32_t number;
+    std::string to;
+    std::string text;
+  };
+  std::vector<Msg> msgs;
+  std::map<int32_t, int32_t> last_read;
+  std::string user_name;  // as SetUserName gave it when a pointer was asked for
+  int headers_read = 0;
+};
+MemoryArea* g_memory = nullptr;
+
+// A base of that kind, written only against the interface: every operation a
+// scan or a reader uses beside these is the interface's own version.
+class MemoryBase : public fixtures::NullMessageBase {
+ public:
+  explicit MemoryBase(MemoryArea& area) : area_(area) {}
+  void SeekFirst(int32_t number) override {
+    at_ = 0;
+    while (at_ < area_.msgs.size() && area_.msgs[at_].number < number) ++at_;
+  }
+  void SeekNext() override { ++at_; }
+  bool SeekFound() override { return at_ < area_.msgs.size(); }
+  int32_t GetMsgNum() override { return SeekFound() ? area_.msgs[at_].number : 0; }
+  void ReadHeader() override {
+    ++area_.headers_read;
+    current_ = area_.msgs[at_];
+  }
+  std::string GetFrom() override { return "Ann Writer"; }
+  std::string GetTo() override { return current_.to; }
+  std::string GetSubj() override { return "Hello"; }
+  std::string GetDate() override { return "07-26-89"; }
+  std::string GetTime() override { return "19:36"; }
+  void StartText() override {
+    pos_ = 0;
+    end_ = false;
+    RestartLines();
+  }
+  char GetChar() override {
+    if (pos_ < current_.text.size()) return current_.text[pos_++];
+    end_ = true;
+    return 0;
+  }
+  bool EndOfText() override { return end_; }
+  std::string GetString(int width) override { return WrapString(width); }
+  int32_t GetTextPos() override { return static_cast<int32_t>(pos_); }
+  void SetTextPos(int32_t position) override { pos_ = static_cast<size_t>(position); }
+  int32_t CountMsgs() override { return static_cast<int32_t>(area_.msgs.size()); }
+  int32_t GetHighMsgNum() override { return area_.msgs.empty() ? 0 : area_.msgs.back().number; }
+  void SetUserName(std::string_view name) override { user_name_ = name; }
+  int32_t GetLastRead(int32_t user) override {
+    area_.user_name = user_name_;
+    return area_.last_read[user];
+  }
+  void SetLastRead(int32_t user, int32_t number) override {
+    area_.user_name = user_name_;
+    area_.last_read[user] = number;
+  }
+
+ private:
+  MemoryArea& area_;
+  size_t at_ = 0;
+  MemoryArea::Msg current_{0, "", ""};
+  size_t pos_ = 0;
+  bool end_ = false;
+  std::string user_name_;
+};
+
+std::unique_ptr<msgbase::MessageBase> CreateMemory(const msgbase::BaseContext&) {
+  return std::make_unique<MemoryBase>(*g_memory);
+}
+std::string PathAlone(std::string_view path, uint8_t) { return std::string(path); }
+std::string NumberOf(std::string_view location, int32_t number) {
+  return std::string(location) + "#" + std::to_string(number);
+}
+
+// A new kind whose areas are listed in VELTOR.DAT, one area one base, is its
+// object and a line of the kinds table: the walk and the reader need nothing
+// else of it.
+TEST_F(FidoScanTest, ANewKindOfBaseNeedsNoScanCodeOfItsOwn) {
+  MemoryArea memory;
+  memory.msgs = {
+      {3, "John Doe", "Line one\rLine two\r"}, {5, "Someone Else", ""}, {8, "Johnny", ""}};
+  g_memory = &memory;
+  const bases::BaseKind kind{'T',       9,       "Test",  "store", CreateMemory,
+                             PathAlone, nullptr, nullptr, NumberOf};
+  Start();
+  AddArea("a");
+  AddArea("t", 9);  // an area of the new kind
+  AddArea("b", 1);
+  fixtures::WriteVeltorDat(h_.dir.path(), areas_, "veltor.dat");
+
+  h_.line.Keys("ycn");
+  auto out = h_.Run([&] { area_scan(h_.v, ScanKind::kDetailed, kind); });
+  EXPECT_EQ(out.code, -1);
+  EXPECT_TRUE(h_.line.exhausted());
+  EXPECT_EQ(out.console, "Msg #3Msg #8");  // only the area of its BaseType
+  EXPECT_NE(out.text.find("Detailed New Message Scanning Test Style Message bases."),
+            std::string::npos);
+  EXPECT_NE(out.text.find("Area: Area t\nLow: 3"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("High: 8"), std::string::npos);
+  EXPECT_NE(out.text.find("Active Msgs: 3"), std::string::npos);
+  EXPECT_NE(out.text.find("   Area : Area t  Msg#3\n   Date : 07-26-89 19:36\n"), std::string::npos)
+      << out.text;
+  EXPECT_NE(out.text.find("   From : Ann Writer"), std::string::npos);
+  EXPECT_NE(out.text.find("Line one"), std::string::npos);
+  EXPECT_NE(out.text.find("Line two"), std::string::npos);
+  // The pointer went through the caller's name, to the highest number.
+  EXPECT_EQ(memory.last_read[kUser], 8);
+  EXPECT_EQ(memory.user_name, "John Doe");
+  EXPECT_EQ(h_.v.kept.base.Text(), "T" + doorio::door_upper_case(AreaDir("t")));
+  g_memory = nullptr;
+}
 
 TEST_F(FidoScanTest, QuickScanFromLastReadDetailedFromOne) {
   Start();
@@ -96,7 +221,7 @@ TEST_F(FidoScanTest, NamesMatchExactlyHandleFullNameOrOtherName) {
   Msg("a", 7, "John Doe ");
   auto out = Scan(fido_detailed_scan, "nn");
   EXPECT_EQ(out.console, "Msg #2Msg #4");
-  h_.v.other_name = "Jd";
+  h_.v.caller.other_name = "Jd";
   out = Scan(fido_detailed_scan, "nnn");
   EXPECT_EQ(out.console, "Msg #2Msg #4Msg #6");
 }
@@ -123,10 +248,10 @@ TEST_F(FidoScanTest, AnEmptyNameMatchesNothing) {
       {"subject, empty search", fido_subject_scan, "Johnny", "John Doe", "", "", "", ""},
   };
   for (const Case& c : cases) {
-    h_.v.user.Handle = c.handle;
-    h_.v.user.FullName = c.full_name;
-    h_.v.other_name = c.other;
-    h_.v.search_text = c.search;
+    h_.v.caller.user.Handle = c.handle;
+    h_.v.caller.user.FullName = c.full_name;
+    h_.v.caller.other_name = c.other;
+    h_.v.scan.search_text = c.search;
     auto out = Scan(c.scan, c.keys);
     EXPECT_EQ(out.code, -1) << c.what;
     EXPECT_EQ(out.console, c.console) << c.what;
@@ -200,7 +325,7 @@ TEST_F(FidoScanTest, SkipEndsTheAreaAndStoresHighQuitStoresNothing) {
   fixtures::WriteLastReadFile(AreaDir("b"), {0, 0, 0, 0, 0, 1});
   out = Scan(fido_quick_scan, "q");
   EXPECT_EQ(out.console, "Msg #2");
-  EXPECT_TRUE(h_.v.quit_flag);
+  EXPECT_TRUE(h_.v.scan.quit_flag);
   EXPECT_EQ(LastRead("a"), 1);
   EXPECT_EQ(LastRead("b"), 1);
 }
@@ -211,12 +336,12 @@ TEST_F(FidoScanTest, NameAndSubjectScansFindExactTextAndLeaveLastRead) {
   Msg("a", 2, "Mary Major", "x\r", "Hello world");
   Msg("a", 3, "mary major", "x\r", "hello world");
   Msg("a", 4, "Someone", "x\r", "Hello world");
-  h_.v.search_text = "Mary Major";
+  h_.v.scan.search_text = "Mary Major";
   auto out = Scan(fido_name_scan, "n");
   EXPECT_EQ(out.console, "Msg #2");
   EXPECT_NE(out.text.find("Scanning Fido Style Message bases for messages to Mary Major"),
             std::string::npos);
-  h_.v.search_text = "Hello world";
+  h_.v.scan.search_text = "Hello world";
   out = Scan(fido_subject_scan, "nn");
   EXPECT_EQ(out.console, "Msg #2Msg #4");
   EXPECT_NE(out.text.find("Scanning Fido Style Message bases for Hello world in Subjects"),
@@ -373,25 +498,31 @@ TEST_F(FidoScanTest, ShortAreaRecordIsReadPastEnd) {
   EXPECT_EQ(out.code, 100);
 }
 
-TEST_F(FidoScanTest, DamagedMessageFileIsLoggedAndPassedOver) {
+// Each message file is opened once: the reader shows the message the walk
+// read. One cut inside its header when the walk opens it (another node still
+// writing it) is no message, and is passed over without a word.
+TEST_F(FidoScanTest, EachMessageOpenedOnceAndOneCutInItsHeaderPassedOver) {
   Start();
   AddArea("a");
   Msg("a", 2, "John Doe");
   Msg("a", 3, "John Doe");
-  // Message 2 loses most of its header after the scan has read it, before the
-  // reader opens it: the reader finds it short.
   fixtures::Bytes b = fixtures::MsgFileBytes(fixtures::MsgHeader{"W", "John Doe", "S"}, "");
   b.resize(100);
   const std::string area = AreaDir("a");
   h_.fs.When(platform::FsOp::kOpen, [&] { fixtures::WriteFile(area, "2.msg", b); })
       .Matching("2.msg")
-      .After(1)
       .Times(1);
   auto out = Scan(fido_detailed_scan, "n");
   EXPECT_EQ(out.code, -1);
-  EXPECT_EQ(out.console, "Msg #2Msg #3");
-  EXPECT_NE(Log().find("2.MSG is shorter than its header, passed over"), std::string::npos);
+  EXPECT_EQ(out.console, "Msg #3");
+  EXPECT_TRUE(h_.line.exhausted());
   EXPECT_EQ(LastRead("a"), 3);
+  EXPECT_EQ(Log().find("2.MSG"), std::string::npos);
+  int opens = 0;
+  for (const std::string& op : h_.fs.log()) {
+    if (op.rfind("open ", 0) == 0 && op.find("3.msg") != std::string::npos) ++opens;
+  }
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// In-process runs of the Fido reader with a scripted caller.
-#include "readers/fido_reader.h"
+// In-process runs of the reader of areas of VELTOR.DAT (Fido areas) with a
+// scripted caller.
+#include "readers/area_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,9 @@ TEST(FidoReader, KeptTextsAndTheAnsweredOrigin) {
   fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m,
                          "\x01INTL 1:1/1 2:250/10\r\x01"
                          "FMPT 3\r\x01MSGID: x\r\rBody\r");
-  bbs.h_.v.area = bbs.areas_[0];
+  bbs.h_.v.current.area = bbs.areas_[0];
   bbs.h_.line.Keys("yc");
-  auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
+  auto out = bbs.Read(2);
   EXPECT_EQ(out.code, -1);
   const session::ReaderKept& k = bbs.h_.v.kept;
   EXPECT_EQ(k.sender, "Ann Writer");
@@ -136,9 +137,9 @@ TEST(FidoReader, KeptOriginZoneAndAnonymousQuoteHeader) {
     m.orig_net = 250;
     m.orig_node = 10;
     fixtures::WriteMsgFile(bbs.AreaDir("a"), 2, m, "Body\r");
-    bbs.h_.v.area = bbs.areas_[0];
+    bbs.h_.v.current.area = bbs.areas_[0];
     bbs.h_.line.Keys("yc");
-    bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 2, bbs.AreaDir("a")); });
+    bbs.Read(2);
     const session::ReaderKept& k = bbs.h_.v.kept;
     EXPECT_EQ(k.answered_origin, (msgbase::NetAddress{c.zone, 250, 10, 0}));
     EXPECT_EQ(k.quote_header,
@@ -150,8 +151,8 @@ TEST(FidoReader, MissingMessageFileIsLogged) {
   FidoBbs bbs;
   bbs.Start();
   bbs.AddArea("a");
-  bbs.h_.v.area = bbs.areas_[0];
-  auto out = bbs.h_.Run([&] { fido_read_message(bbs.h_.v, 9, bbs.AreaDir("a")); });
+  bbs.h_.v.current.area = bbs.areas_[0];
+  auto out = bbs.Read(9);
   EXPECT_EQ(out.code, -1);
   EXPECT_NE(bbs.Log().find("Unable to open " + bbs.AreaDir("a") + "9.MSG"), std::string::npos);
 }
