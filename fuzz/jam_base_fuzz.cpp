@@ -39,7 +39,7 @@ void ReadAll(jam::JamMessageBase& base) {
   base.SetMsgLoc(base.GetHighMsgNum());
   for (int back = 0; back < 16 && base.SeekFound(); ++back) base.SeekPrior();
   for (int32_t from = 1, found = 0;
-       found < 64 && base.FindNextTo(from, {"All", "Sysop"}, jam::NameMatch::kIgnoreCase);
+       found < 64 && base.SeekToAny(from, {"All", "Sysop"}, msgbase::NameMatch::kIgnoreCase) != 0;
        ++found) {
     from = base.GetMsgNum() + 1;
   }
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sound) {
     if (!fixtures::CheckJamBase(fuzz::Folder(), "general").empty()) Finding();
     if (written == 0) {
-      if (!base.FindNextTo(number, {"Fuzzed Caller"}, jam::NameMatch::kExact) ||
-          base.GetMsgNum() != number || base.GetLastRead(3) != number) {
+      if (base.SeekToAny(number, {"Fuzzed Caller"}, msgbase::NameMatch::kExact) != number ||
+          base.GetLastRead(3) != number) {
         Finding();
       }
     }

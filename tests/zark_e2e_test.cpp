@@ -16,6 +16,7 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/jam_files.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST_F(ZarkTest, ABadBoardStopsWithRangeCheckLeavingTheOldFile) {
   };
   const Case cases[] = {
       {"kind above 4", 65, 5, true},
-      {"base type above 2", 66, 3, false},
+      {"base type of no kind", 66, 200, false},
       {"read flag after Z", 199, '[', true},
       {"write flag before @", 200, '?', false},
   };
@@ -432,7 +433,7 @@ TEST_F(ZarkTest, AnUnmappedDriveIsNamed) {
   EXPECT_NE(run.out.find("drive D: is not mapped"), std::string::npos) << run.out;
 }
 
-// An area whose directory (Fido) or base (Hudson) is not there is named after
+// An area whose directory (Fido) or base (Hudson, JAM) is not there is named after
 // its line, and still written: the door would find no mail in it.
 TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
   WriteStatus("Origin");
@@ -445,6 +446,9 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
   fixtures::WriteFile(root_ + "/half", "msghdr.bbs", {});
   std::filesystem::create_directories(root_ + "/empty");
   fixtures::WriteFile(root_, "plain", {});
+  fixtures::WriteJamBase(root_ + "/jam", "general", {fixtures::JamMsg{}});
+  fixtures::WriteJamBase(root_ + "/dos/jam", "echo", {});
+  fixtures::WriteFile(root_ + "/jam", "half.jhr", Bytes(1024, 0));
 
   struct Area {
     uint8_t base_type;
@@ -465,6 +469,12 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
       {2, root_ + "/half",
        "Hudson base incomplete, without MSGIDX.BBS, MSGTOIDX.BBS and MSGTXT.BBS: " + root_ +
            "/half"},
+      {3, root_ + "/jam/GENERAL", ""},
+      {3, "C:\\JAM\\ECHO", ""},
+      {3, root_ + "/jam/none", "JAM base not found: " + root_ + "/jam/none"},
+      {3, "D:\\JAM\\NET", "JAM base not found: D:\\JAM\\NET" + unmapped_d},
+      {3, root_ + "/jam/half",
+       "JAM base incomplete, without its .JDT and .JDX: " + root_ + "/jam/half"},
       {0, "nowhere", ""},  // no base: the door passes it over anyway
   };
   std::vector<fixtures::Board> boards;

@@ -10,6 +10,7 @@
 #include "fido/fido_message_base.h"
 #include "hudson/hudson_files.h"
 #include "hudson/hudson_message_base.h"
+#include "jam/jam_message_base.h"
 #include "msgbase/text_routines.h"
 #include "platform/text.h"
 
@@ -92,6 +93,8 @@ constexpr BaseKind kKinds[] = {
      FidoMessageName},
     {'H', 2, "Hudson", "base", Construct<hudson::HudsonMessageBase>, BoardThenPath,
      BoardDigitsFirst, HudsonMissing, NumberedMessage},
+    {'J', 3, "JAM", "base", Construct<jam::JamMessageBase>, PathAlone, nullptr,
+     jam::MissingBaseNote, NumberedMessage},
 };
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(FillAreaRecord, RejectsWhatVeltorDatCannotHold) {
     bool ok;
   };
   const Case cases[] = {
-      {4, 2, '@', 'Z', true},  {5, 0, '@', '@', false}, {0, 3, '@', '@', false},
+      {4, 2, '@', 'Z', true},  {5, 0, '@', '@', false}, {0, 200, '@', '@', false},
       {0, 0, '?', '@', false}, {0, 0, '@', '[', false}, {0, 0, 'a', '@', false},
   };
   for (const Case& c : cases) {

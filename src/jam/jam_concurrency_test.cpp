@@ -22,6 +22,8 @@
 namespace jam {
 namespace {
 
+using msgbase::NameMatch;
+
 constexpr int kWriters = 8;
 constexpr int kMessagesEach = 25;
 
@@ -94,7 +96,7 @@ int ReaderBody(const std::string& location, const int start[2]) {
         ++seen;
       }
     } else {
-      for (int32_t from = 1; base.FindNextTo(from, {"All"}, NameMatch::kExact);
+      for (int32_t from = 1; base.SeekToAny(from, {"All"}, NameMatch::kExact) != 0;
            from = base.GetMsgNum() + 1) {
         if (!whole()) return 94;
         ++seen;

@@ -373,7 +373,8 @@ bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const
   const Subfield* receiver = FirstOf(subfields, kReceiverName);
   const std::string to = receiver != nullptr ? NameOfData(receiver->Data) : std::string();
   for (const std::string& name : wanted.names) {
-    if (wanted.match == NameMatch::kExact ? to == name : platform::SameAsciiFolded(to, name))
+    if (wanted.match == msgbase::NameMatch::kExact ? to == name
+                                                   : platform::SameAsciiFolded(to, name))
       return true;
   }
   return false;
@@ -569,8 +570,8 @@ void JamMessageBase::SeekNextTo() {
 
 bool JamMessageBase::SeekToFound() { return searchFound_; }
 
-bool JamMessageBase::FindNextTo(int32_t from, const std::vector<std::string>& names,
-                                NameMatch match) {
+int32_t JamMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
+                                  msgbase::NameMatch match) {
   Wanted wanted;
   wanted.match = match;
   for (const std::string& name : names) {
@@ -578,16 +579,26 @@ bool JamMessageBase::FindNextTo(int32_t from, const std::vector<std::string>& na
     wanted.names.push_back(name);
     wanted.crcs.push_back(JamCrc(name));
   }
-  windowLength_ = 0;  // headers read afresh: another program may have changed one
-  if (wanted.names.empty()) {
-    currentNumber_ = 0;
-    currentEntry_ = IndexRecord{};
-    return false;
-  }
+  if (wanted.names.empty()) return 0;  // nothing to look for: nothing moves
+  windowLength_ = 0;                   // headers read afresh: another program may have changed one
   const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(from) - base_.BaseMsgNum);
-  if (!Walk(start, 1, wanted, kHeaderProbe)) return false;
+  if (!Walk(start, 1, wanted, kHeaderProbe)) return 0;
   ReadHeader();
-  return true;
+  return currentNumber_;
+}
+
+bool JamMessageBase::HeaderLoaded() { return currentNumber_ != 0 && !deleted_; }
+
+msgbase::AreaNumbers JamMessageBase::ScanNumbers() {
+  msgbase::AreaNumbers numbers;
+  if (!isOpen_) return numbers;
+  numbers.count = ClampToInt32(base_.ActiveMsgs);
+  SeekFirst(1);
+  if (SeekFound()) {
+    numbers.low = currentNumber_;
+    numbers.high = GetHighMsgNum();
+  }
+  return numbers;
 }
 
 int32_t JamMessageBase::GetHighMsgNum() {
@@ -698,6 +709,21 @@ void JamMessageBase::SetTextPos(int32_t position) {
     return;
   }
   textPos_ = std::max(position, 0);
+}
+
+std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
+                            const std::string& drive) {
+  std::vector<std::string> lacking;
+  for (std::string_view extension : {kHeaderExtension, kTextExtension, kIndexExtension}) {
+    if (!fs.FileExists(path + std::string(extension))) {
+      lacking.push_back(msgbase::UpperText(extension));
+    }
+  }
+  if (lacking.empty()) return {};
+  if (lacking.size() == 3) return "JAM base not found: " + path + drive;
+  std::string names = lacking[0];
+  if (lacking.size() == 2) names += " and " + lacking[1];
+  return "JAM base incomplete, without its " + names + ": " + path;
 }
 
 }  // namespace jam

@@ -99,12 +99,6 @@ constexpr size_t kMaxWrittenText = 64 * 1024;
 // Text bytes of a stored message read; a longer text is read up to here.
 constexpr int64_t kMaxReadText = 64 * 1024 * 1024;
 
-// How FindNextTo compares a receiver with the names it looks for.
-enum class NameMatch {
-  kIgnoreCase,  // A-Z as a-z, as the index CRC folds them
-  kExact,       // byte for byte
-};
-
 class JamMessageBase : public msgbase::MessageBase {
  public:
   explicit JamMessageBase(platform::FileSystem& fs);
@@ -192,7 +186,7 @@ class JamMessageBase : public msgbase::MessageBase {
   void SeekPrior() override;
   bool SeekFound() override;
   // Received (read) messages are passed over; names compare without regard
-  // to case, through the index CRCs (FindNextTo).
+  // to case, through the index CRCs (as SeekToAny's).
   void SeekFirstTo(std::string_view name1, std::string_view name2) override;
   void SeekNextTo() override;
   bool SeekToFound() override;
@@ -223,12 +217,20 @@ class JamMessageBase : public msgbase::MessageBase {
   // Its own operations, after the 85.
   // The caller's full name, whose CRC keys his last-read record.
   void SetUserName(std::string_view full_name) override;
-  // Finds the first message numbered `from` or above whose receiver is one of
-  // the names: the index CRCs are compared first, and only the headers whose
-  // CRC matches are read (then the name itself, as CRCs collide). Empty
-  // names match nothing. True when one was found: it is then the current
-  // message with its header loaded. Received messages are offered too.
-  virtual bool FindNextTo(int32_t from, const std::vector<std::string>& names, NameMatch match);
+  // The first message numbered `from` or above whose receiver is one of the
+  // names: the index CRCs are compared first, and only the headers whose CRC
+  // matches are read (then the name itself, as CRCs collide). Empty names
+  // match nothing. Its number, the message then current with its header
+  // loaded; 0 when there is none. Received messages are offered too, deleted
+  // ones never.
+  int32_t SeekToAny(int32_t from, const std::vector<std::string>& names,
+                    msgbase::NameMatch match) override;
+  // The last ReadHeader found the message's header whole (not deleted, not
+  // gone, not half written by another writer).
+  bool HeaderLoaded() override;
+  // One look for a scan: ActiveMsgs of the base header read by OpenBase, the
+  // first message's number and the highest.
+  msgbase::AreaNumbers ScanNumbers() override;
   // The zone of an address subfield that names none; 1 after construction.
   void SetDefaultZone(uint16_t zone) override;
 
@@ -257,7 +259,7 @@ class JamMessageBase : public msgbase::MessageBase {
   struct Wanted {
     std::vector<std::string> names;  // empty: any message
     std::vector<uint32_t> crcs;
-    NameMatch match = NameMatch::kIgnoreCase;
+    msgbase::NameMatch match = msgbase::NameMatch::kIgnoreCase;
     bool skip_received = false;
   };
 
@@ -368,5 +370,13 @@ class JamMessageBase : public msgbase::MessageBase {
   std::string userName_;
   uint16_t defaultZone_ = 1;
 };
+
+// What keeps the door from a JAM base at `path` (its path and name without
+// extension), as zark names it: empty when its .JHR, .JDT and .JDX are there
+// (a .JLR is made when first needed); "JAM base not found: " with the path
+// and `drive` (an unmapped drive's text) when none is; else the files it
+// lacks.
+std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
+                            const std::string& drive);
 
 }  // namespace jam

@@ -22,6 +22,8 @@
 namespace jam {
 namespace {
 
+using msgbase::NameMatch;
+
 using fixtures::JamDeleted;
 using fixtures::JamMsg;
 using namespace std::string_literals;
@@ -150,12 +152,18 @@ TEST_F(JamReadTest, NumbersFollowBaseMsgNumAndSeeksPassOverTheThreeDeletedForms)
   EXPECT_EQ(Backward(*base, 104), (std::vector<int32_t>{102, 100}));
   EXPECT_EQ(base->GetHighMsgNum(), 107);
   EXPECT_EQ(base->CountMsgs(), 4);
+  const msgbase::AreaNumbers numbers = base->ScanNumbers();
+  EXPECT_EQ(numbers.low, 100);
+  EXPECT_EQ(numbers.high, 107);
+  EXPECT_EQ(numbers.count, 4);
+  EXPECT_EQ(numbers.code, 0);
 
   // A deleted message named by its number shows nothing of itself.
   for (int32_t n : {101, 103, 104, 107, 99, 108}) {
     base->SetMsgLoc(n);
     base->ReadHeader();
     EXPECT_TRUE(base->IsDeleted()) << n;
+    EXPECT_FALSE(base->HeaderLoaded()) << n;
     EXPECT_EQ(base->GetTo(), "") << n;
     EXPECT_EQ(base->GetSubj(), "") << n;
     EXPECT_EQ(Text(*base), "") << n;
@@ -163,6 +171,7 @@ TEST_F(JamReadTest, NumbersFollowBaseMsgNumAndSeeksPassOverTheThreeDeletedForms)
   base->SetMsgLoc(105);
   base->ReadHeader();
   EXPECT_FALSE(base->IsDeleted());
+  EXPECT_TRUE(base->HeaderLoaded());
   EXPECT_EQ(base->GetMsgNum(), 105);
   EXPECT_EQ(base->GetMsgLoc(), 105);
 }
@@ -312,7 +321,7 @@ TEST_F(JamReadTest, WhatAnotherWriterLeftHalfDoneIsNoMessage) {
   auto base = Open();
   EXPECT_EQ(Forward(*base), (std::vector<int32_t>{1}));
   EXPECT_EQ(base->GetHighMsgNum(), 1);
-  EXPECT_FALSE(base->FindNextTo(2, {"John Doe"}, NameMatch::kExact));
+  EXPECT_EQ(base->SeekToAny(2, {"John Doe"}, NameMatch::kExact), 0);
   base->SetMsgLoc(3);
   base->ReadHeader();
   EXPECT_TRUE(base->IsDeleted());
@@ -337,7 +346,7 @@ TEST_F(JamReadTest, SubfieldsOrTextPastTheEndsAreNotRead) {
   EXPECT_EQ(base->GetHighMsgNum(), 1);
 }
 
-TEST_F(JamReadTest, FindNextToComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
+TEST_F(JamReadTest, SeekToAnyComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
   std::vector<JamMsg> msgs;
   for (int i = 0; i < 20000; ++i) msgs.push_back(To(i % 5000 == 17 ? "John Doe" : "All"));
   msgs[5017].to = "JOHN DOE";
@@ -354,7 +363,8 @@ TEST_F(JamReadTest, FindNextToComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
   auto base = OpenOn(counted);
   counted.ClearLog();
   std::vector<int32_t> found;
-  for (int32_t from = 1; base->FindNextTo(from, {"", "John Doe", "Nobody"}, NameMatch::kIgnoreCase);
+  for (int32_t from = 1;
+       base->SeekToAny(from, {"", "John Doe", "Nobody"}, NameMatch::kIgnoreCase) != 0;
        from = base->GetMsgNum() + 1) {
     found.push_back(base->GetMsgNum());
     EXPECT_TRUE(base->GetTo() == "John Doe" || base->GetTo() == "JOHN DOE");
@@ -380,16 +390,15 @@ TEST_F(JamReadTest, FindNextToComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
   EXPECT_LE(header_reads, 5);
   EXPECT_EQ(other, 0);
 
-  EXPECT_TRUE(base->FindNextTo(1, {"JOHN DOE"}, NameMatch::kExact));
-  EXPECT_EQ(base->GetMsgNum(), 5018);
+  EXPECT_EQ(base->SeekToAny(1, {"JOHN DOE"}, NameMatch::kExact), 5018);
+  EXPECT_TRUE(base->HeaderLoaded());
   // Any number of names: more than the scans' three take another loop.
-  EXPECT_TRUE(base->FindNextTo(19, {"A", "B", "C", "D", "john doe"}, NameMatch::kIgnoreCase));
-  EXPECT_EQ(base->GetMsgNum(), 5018);
-  EXPECT_TRUE(base->FindNextTo(5019, {"All", "x", "y"}, NameMatch::kExact));
+  EXPECT_EQ(base->SeekToAny(19, {"A", "B", "C", "D", "john doe"}, NameMatch::kIgnoreCase), 5018);
+  EXPECT_EQ(base->SeekToAny(5019, {"All", "x", "y"}, NameMatch::kExact), 5019);
+  // No name to look for: nothing is read, nothing moves.
+  EXPECT_EQ(base->SeekToAny(1, {"", ""}, NameMatch::kIgnoreCase), 0);
   EXPECT_EQ(base->GetMsgNum(), 5019);
-  EXPECT_FALSE(base->FindNextTo(1, {"", ""}, NameMatch::kIgnoreCase));
-  EXPECT_FALSE(base->SeekFound());
-  EXPECT_FALSE(base->FindNextTo(1, {"Someone Else"}, NameMatch::kIgnoreCase));
+  EXPECT_EQ(base->SeekToAny(1, {"Someone Else"}, NameMatch::kIgnoreCase), 0);
 
   // The interface's search: received messages are passed over.
   found.clear();

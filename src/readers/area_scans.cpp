@@ -160,12 +160,26 @@ AreaEnd scan_area(session::Veltor& v, ScanKind scan, const bases::BaseKind& kind
   return AreaEnd::kDone;
 }
 
+// The kind of an area's BaseType among those walked; nullptr when none.
+const bases::BaseKind* walked_kind(KindList kinds, uint8_t base_type) {
+  for (const bases::BaseKind* kind : kinds) {
+    if (kind->base_type == base_type) return kind;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void area_scan(session::Veltor& v, ScanKind scan, const bases::BaseKind& kind) {
+  const bases::BaseKind* const one[] = {&kind};
+  area_scan(v, scan, one);
+}
+
+void area_scan(session::Veltor& v, ScanKind scan, KindList kinds) {
+  if (kinds.empty()) return;
   doorio::DoorKit& kit = v.kit;
   kit.door_clear_screen();
-  print_line(kit, doorio::kLabelColour, title_of(v.scan, scan, kind.name));
+  print_line(kit, doorio::kLabelColour, title_of(v.scan, scan, kinds.front()->name));
 
   data::RecordReader areas(data::AreaRecord::kEncodedLength);
   if (areas.Open(kit.fs(), doorio::door_add_backslash(v.setup.config.area_dir) + "veltor.dat",
@@ -180,17 +194,22 @@ void area_scan(session::Veltor& v, ScanKind scan, const bases::BaseKind& kind) {
     v.current.area = data::AreaRecord::DecodeFrom(record);
     v.current.area_listed = true;
     v.scan.skip_area_flag = false;
-    if (v.current.area.BaseType != kind.base_type) continue;
+    const bases::BaseKind* kind = walked_kind(kinds, v.current.area.BaseType);
+    if (kind == nullptr) continue;
 
     kit.door_newline();
     const std::string& path = v.current.area.Path;
-    std::unique_ptr<msgbase::MessageBase> base = kind.create({kit.fs()});
-    base->SetMsgPath(kind.location_of(path, v.current.area.Board));
-    if (base->OpenBase() != 0) {
+    std::unique_ptr<msgbase::MessageBase> base = kind->create({kit.fs()});
+    base->SetMsgPath(kind->location_of(path, v.current.area.Board));
+    if (const uint16_t code = base->OpenBase(); code != 0) {
+      // The caller hears only that the area cannot be opened; the sysop reads
+      // why in the log, with what to do about it.
       print_line(kit, doorio::kWarningColour, "Error opening message base in " + path);
+      const uint16_t missing = platform::kDosPathNotFound;
+      log_unlisted_area(v, *kind, path, code == platform::kDosFileNotFound ? missing : code);
       continue;
     }
-    const AreaEnd end = scan_area(v, scan, kind, *base, names);
+    const AreaEnd end = scan_area(v, scan, *kind, *base, names);
     base->CloseBase();
     kit.state.awaiting_input = true;
     if (end == AreaEnd::kQuit) {
