@@ -90,11 +90,11 @@ std::string NumberedMessage(std::string_view location, int32_t number) {
 
 constexpr BaseKind kKinds[] = {
     {'F', 1, "Fido", "directory", Construct<fido::FidoMessageBase>, PathAlone, nullptr, FidoMissing,
-     FidoMessageName},
+     FidoMessageName, nullptr},
     {'H', 2, "Hudson", "base", Construct<hudson::HudsonMessageBase>, BoardThenPath,
-     BoardDigitsFirst, HudsonMissing, NumberedMessage},
+     BoardDigitsFirst, HudsonMissing, NumberedMessage, nullptr},
     {'J', 3, "JAM", "base", Construct<jam::JamMessageBase>, PathAlone, nullptr,
-     jam::MissingBaseNote, NumberedMessage},
+     jam::MissingBaseNote, NumberedMessage, jam::BaseFolder},
 };
 
 }  // namespace

@@ -41,6 +41,10 @@ struct BaseKind {
                               const std::string& drive);
   // One message as the log names it ("C:\MSGS\12.MSG").
   std::string (*message_name)(std::string_view location, int32_t number);
+  // What the readers' free-space check asks about for an area, from its
+  // Path: an existing folder or file on the drive that holds its files;
+  // nullptr: the Path itself (a directory).
+  std::string (*space_path)(std::string_view path);
 };
 
 // Every kind, in the table's order.

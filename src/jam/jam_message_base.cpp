@@ -250,6 +250,19 @@ std::string JamMessageBase::GetTime() {
   return platform::TwoDigits(t.hour) + ":" + platform::TwoDigits(t.minute);
 }
 
+msgbase::HeaderTexts JamMessageBase::GetHeaderTexts() {
+  static constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const platform::LocalTime t = StampTime(header_.DateWritten);
+  const std::string_view month = t.month >= 1 && t.month <= 12 ? kMonthNames[t.month - 1] : "???";
+  // As a *.MSG of the message holds it: "26 Jul 89  19:36:05".
+  const std::string written = platform::TwoDigits(t.day) + " " + std::string(month) + " " +
+                              platform::LastTwoDigits(t.year) + "  " + platform::TwoDigits(t.hour) +
+                              ":" + platform::TwoDigits(t.minute) + ":" +
+                              platform::TwoDigits(t.second);
+  return msgbase::HeaderTexts{from_, to_, subject_, written};
+}
+
 int32_t JamMessageBase::GetReplyTo() { return ClampToInt32(header_.ReplyTo); }
 int32_t JamMessageBase::GetNextReply() { return ClampToInt32(header_.ReplyNext); }
 int32_t JamMessageBase::GetMsgNum() { return currentNumber_; }
@@ -724,6 +737,13 @@ std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
   std::string names = lacking[0];
   if (lacking.size() == 2) names += " and " + lacking[1];
   return "JAM base incomplete, without its " + names + ": " + path;
+}
+
+std::string BaseFolder(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) return std::string(path.substr(0, slash + 1));
+  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+  return {};
 }
 
 }  // namespace jam

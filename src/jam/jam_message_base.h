@@ -231,6 +231,9 @@ class JamMessageBase : public msgbase::MessageBase {
   // One look for a scan: ActiveMsgs of the base header read by OpenBase, the
   // first message's number and the highest.
   msgbase::AreaNumbers ScanNumbers() override;
+  // The header as a reader shows it; the date as a *.MSG of the same message
+  // holds it ("26 Jul 89  19:36:05"), so a JAM area reads like a Fido area.
+  msgbase::HeaderTexts GetHeaderTexts() override;
   // The zone of an address subfield that names none; 1 after construction.
   void SetDefaultZone(uint16_t zone) override;
 
@@ -378,5 +381,11 @@ class JamMessageBase : public msgbase::MessageBase {
 // lacks.
 std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
                             const std::string& drive);
+
+// The folder that holds the base at `path` (its path and name without
+// extension), for the free-space check of its drive: the text up to its last
+// backslash or slash (C:\ZUP\JAM\ of C:\ZUP\JAM\GENERAL), the drive of
+// "C:GENERAL", empty for a bare name (the current folder).
+std::string BaseFolder(std::string_view path);
 
 }  // namespace jam

@@ -216,6 +216,10 @@ TEST_F(JamReadTest, HeaderFieldsFromTheSubfields) {
   EXPECT_EQ(base->GetDest(), (msgbase::NetAddress{1, 2, 3, 0}));
   EXPECT_EQ(base->GetDate(), "07-26-89");
   EXPECT_EQ(base->GetTime(), "19:36");
+  const msgbase::HeaderTexts texts = base->GetHeaderTexts();
+  EXPECT_EQ(texts.from, "Remote Guy");
+  EXPECT_EQ(texts.to, "John Doe");
+  EXPECT_EQ(texts.date_time, "26 Jul 89  19:36:05");
   EXPECT_EQ(base->GetReplyTo(), 7);
   EXPECT_EQ(base->GetNextReply(), 9);
   EXPECT_EQ(base->GetCost(), 0x2345);
@@ -443,6 +447,17 @@ TEST_F(JamReadTest, MessagesAppendedDuringAWalkAreMet) {
   ASSERT_TRUE(base->SeekFound());
   base->ReadHeader();
   EXPECT_EQ(base->GetSubj(), "two");
+}
+
+TEST(BaseFolder, TheFolderHoldingABaseForItsDrivesFreeSpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\ZUP\\JAM\\GENERAL", "C:\\ZUP\\JAM\\"},
+      {"/bbs/jam/general", "/bbs/jam/"},
+      {"C:GENERAL", "C:"},
+      {"general", ""},
+      {"/general", "/"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(BaseFolder(path), folder) << path;
 }
 
 }  // namespace

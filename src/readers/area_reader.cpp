@@ -129,7 +129,8 @@ void read_area_message(const ReaderPieces& r, msgbase::MessageBase& base,
   const msgbase::HeaderTexts texts = base.GetHeaderTexts();
   header_screen(r, number, texts);
 
-  if (free_space_of(kit, area.Path) < kFreeSpaceNeeded) {
+  const std::string space_path = kind.space_path ? kind.space_path(area.Path) : area.Path;
+  if (free_space_of(kit, space_path) < kFreeSpaceNeeded) {
     refuse_for_space(kit, "read or reply to this message.");
     return;
   }
@@ -143,7 +144,7 @@ void read_area_message(const ReaderPieces& r, msgbase::MessageBase& base,
   show_text_page(kit, page, kAreaRuleRow);
   const bool may_reply =
       session::may_access(kit.state.security_level, r.caller.user, area.WriteLevel, area.WriteFlag);
-  read_command_prompt(r, page, kAreaRuleRow, may_reply, area.Path);
+  read_command_prompt(r, page, kAreaRuleRow, may_reply, space_path);
 }
 
 }  // namespace readers

@@ -117,8 +117,8 @@ TEST_F(FidoScanTest, ANewKindOfBaseNeedsNoScanCodeOfItsOwn) {
   memory.msgs = {
       {3, "John Doe", "Line one\rLine two\r"}, {5, "Someone Else", ""}, {8, "Johnny", ""}};
   g_memory = &memory;
-  const bases::BaseKind kind{'T',       9,       "Test",  "store", CreateMemory,
-                             PathAlone, nullptr, nullptr, NumberOf};
+  const bases::BaseKind kind{'T',       9,       "Test",  "store",  CreateMemory,
+                             PathAlone, nullptr, nullptr, NumberOf, nullptr};
   Start();
   AddArea("a");
   AddArea("t", 9);  // an area of the new kind
