@@ -29,9 +29,9 @@ struct AreaMsg {
   std::string subject = "Subj";
   std::string text = "Hello\r";
   std::string from = "Some Writer";
-  std::string msgid;          // empty: none
+  std::string msgid;  // empty: none
   uint16_t orig_net = 0, orig_node = 0;
-  bool deleted = false;       // JAM: deleted in its header; *.MSG: no file
+  bool deleted = false;  // JAM: deleted in its header; *.MSG: no file
 };
 
 // Reads a JAM header's subfields (LoID and data) from its bytes, laid out as
@@ -159,13 +159,16 @@ class Bbs {
     return fixtures::RunVeltor(run);
   }
   // The JAM base's faults, as the checker finds them.
-  std::vector<std::string> Faults() const { return fixtures::CheckJamBase(dir_.Path("jam"), "test"); }
+  std::vector<std::string> Faults() const {
+    return fixtures::CheckJamBase(dir_.Path("jam"), "test");
+  }
   // The caller's pointer in the area under test.
   int LastRead() const {
     if (!Jam()) return fixtures::ReadLastReadEntry(dir_.Path("test"), kUser);
     const std::string jlr = dir_.Read("jam/test.jlr");
     for (size_t at = 0; at + 16 <= jlr.size(); at += 16) {
-      if (LongAt(jlr, at) == fixtures::JamNameCrc("John Doe")) return static_cast<int>(LongAt(jlr, at + 8));
+      if (LongAt(jlr, at) == fixtures::JamNameCrc("John Doe"))
+        return static_cast<int>(LongAt(jlr, at + 8));
     }
     return -1;
   }
@@ -269,10 +272,11 @@ TEST(JamDoorTest, AMissingBaseIsNamedInTheLog) {
   EXPECT_NE(fixtures::StripEscapes(r.out).find("Error opening message base in " +
                                                bbs.dir().Path("jam/gone")),
             std::string::npos);
-  EXPECT_NE(bbs.dir().Read("vltr1.log").find("JAM area Area gone: base " +
-                                             bbs.dir().Path("jam/gone") +
-                                             " not found: correct its path in MBOARDS.DAT, then "
-                                             "run ZARK"),
+  EXPECT_NE(bbs.dir()
+                .Read("vltr1.log")
+                .find("JAM area Area gone: base " + bbs.dir().Path("jam/gone") +
+                      " not found: correct its path in MBOARDS.DAT, then "
+                      "run ZARK"),
             std::string::npos)
       << bbs.dir().Read("vltr1.log");
 }

@@ -1,8 +1,9 @@
 // A small BBS for the tests that break, kill and crowd the door's writers: a
-// Fido area and a Hudson board holding one message to the caller each, the
+// Fido area, a Hudson board and a JAM area holding one message to the caller
+// each, the
 // caller John Doe (user 0) in USER.LST, the files zark reads, and checks of
-// what the writers leave (every *.MSG whole, the Hudson base sound, replies
-// counted once).
+// what the writers leave (every *.MSG whole, the Hudson and JAM bases sound,
+// replies counted once).
 //
 //   saveworld::World w(saveworld::Board::kFido);
 //   saveworld::Saved s = w.SaveReply("My answer");   // in process, compose_reply
@@ -25,13 +26,18 @@
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/jam_check.h"
+#include "fixtures/jam_files.h"
 #include "hudson/hudson_files.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
 
 namespace saveworld {
 
-enum class Board { kFido, kHudson };
+enum class Board { kFido, kHudson, kJam };
+
+// The JAM base of the World: jam/echo.*.
+constexpr const char* kJamName = "echo";
 
 constexpr int kPostsBefore = 41;
 constexpr uint8_t kHudsonBoard = 1;
@@ -114,6 +120,32 @@ inline std::vector<std::string> HudsonTexts(const std::string& folder) {
   return texts;
 }
 
+inline std::vector<std::string> JamProblems(const std::string& folder) {
+  return fixtures::CheckJamBase(folder, kJamName);
+}
+
+// The texts of the messages of a JAM base, in index order: each index
+// record's header, its TxtOffset and TxtLen in the .jdt (read from the bytes
+// as the format lays them out).
+inline std::vector<std::string> JamTexts(const std::string& folder) {
+  const fixtures::JamBaseContents base = fixtures::ReadJamBase(folder, kJamName);
+  std::vector<std::string> texts;
+  if (!base.jhr || !base.jdx || !base.jdt) return texts;
+  auto dword = [](const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  for (size_t at = 0; at + 8 <= base.jdx->size(); at += 8) {
+    const uint32_t header = dword(*base.jdx, at + 4);
+    if (header == 0xFFFFFFFFu || size_t{header} + 76 > base.jhr->size()) continue;
+    const uint32_t offset = dword(*base.jhr, header + 60), length = dword(*base.jhr, header + 64);
+    if (size_t{offset} + length > base.jdt->size()) continue;
+    texts.push_back(base.jdt->substr(offset, length));
+  }
+  return texts;
+}
+
 inline size_t HudsonHeaders(const std::string& folder) {
   const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(folder);
   return base.hdr ? base.hdr->size() / hudson::MsgHeader::kEncodedLength : 0;
@@ -163,7 +195,7 @@ struct World {
     fixtures::DropFile drop;
     drop.graphics = 0;
     h.StartCaller(drop);
-    for (const char* d : {"work", "users", "data", "msgs", "hmb"}) h.dir.MakeDir(d);
+    for (const char* d : {"work", "users", "data", "msgs", "hmb", "jam"}) h.dir.MakeDir(d);
     fixtures::WriteVeltorCfg(h.dir.path(),
                              {Path("work"), Path("users"), Path("data"), "1", Path("hmb")});
     data::UserRecord sysop;
@@ -188,9 +220,14 @@ struct World {
     hm.board = kHudsonBoard;
     hm.text = "Hello John,\rHow are you?\r";
     fixtures::WriteHudsonBase(Hmb(), {hm});
+    fixtures::JamMsg jm;
+    jm.from = "John Writer";
+    jm.to = "John Doe";
+    jm.text = "Hello John,\rHow are you?\r";
+    fixtures::WriteJamBase(Jam(), kJamName, {jm});
 
-    for (Board b : {Board::kFido, Board::kHudson}) {
-      data::AreaRecord& area = b == Board::kFido ? fido_area : hudson_area;
+    for (Board b : {Board::kFido, Board::kHudson, Board::kJam}) {
+      data::AreaRecord& area = AreaOf(b);
       area.Kind = 2;  // echomail: MSGID serials, tear and origin lines, export lists
       area.Address = "2:250/10";
       area.Origin = "Test BBS";
@@ -199,14 +236,18 @@ struct World {
         area.Name = "Fido echo";
         area.BaseType = 1;
         area.Path = Msgs();
-      } else {
+      } else if (b == Board::kHudson) {
         area.Name = "Hudson echo";
         area.BaseType = 2;
         area.Board = kHudsonBoard;
         area.Path = Hmb();
+      } else {
+        area.Name = "JAM echo";
+        area.BaseType = 3;
+        area.Path = Jam() + "/" + kJamName;
       }
     }
-    const data::AreaRecord& area = board == Board::kFido ? fido_area : hudson_area;
+    const data::AreaRecord& area = AreaOf(board);
     fixtures::WriteVeltorDat(Path("data"), {area});
 
     session::Veltor& s = h.v;
@@ -228,7 +269,7 @@ struct World {
   // Replies from now on go to the other area.
   void UseArea(Board which) {
     board = which;
-    h.v.current.area = which == Board::kFido ? fido_area : hudson_area;
+    h.v.current.area = AreaOf(which);
     h.v.kept.base = BaseOf(h.v.current.area);
   }
   // The base a reader leaves for a reply in the area.
@@ -241,17 +282,25 @@ struct World {
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }
   std::string Msgs() const { return Path("msgs"); }
   std::string Hmb() const { return Path("hmb"); }
+  std::string Jam() const { return Path("jam"); }
+  data::AreaRecord& AreaOf(Board b) {
+    return b == Board::kFido ? fido_area : b == Board::kHudson ? hudson_area : jam_area;
+  }
 
   // The reply flow with a text of one line; no quote, subject kept.
   Saved SaveReply(const std::string& text) { return SaveReplyWith(h.line, h.v, text); }
 
   // The replies holding `marker` in the board's area.
   int Stored(const std::string& marker) const {
-    return Holding(board == Board::kFido ? FidoTexts(Msgs()) : HudsonTexts(Hmb()), marker);
+    return Holding(board == Board::kFido     ? FidoTexts(Msgs())
+                   : board == Board::kHudson ? HudsonTexts(Hmb())
+                                             : JamTexts(Jam()),
+                   marker);
   }
   std::vector<std::string> Problems() const {
     std::vector<std::string> p = FidoProblems(Msgs());
     for (const std::string& q : HudsonProblems(Hmb())) p.push_back("hudson: " + q);
+    for (const std::string& q : JamProblems(Jam())) p.push_back("jam: " + q);
     return p;
   }
   int PublicPosts(int user = 0) const {
@@ -263,7 +312,7 @@ struct World {
 
   fixtures::DoorHarness h{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
   Board board;
-  data::AreaRecord fido_area, hudson_area;
+  data::AreaRecord fido_area, hudson_area, jam_area;
 };
 
 // zark in process over the World's files: STATUS.DAT and an MBOARDS.DAT of
