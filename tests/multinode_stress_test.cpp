@@ -1,5 +1,5 @@
-// Eight nodes saving replies at once into one Fido area and one Hudson board,
-// a ninth caller scanning meanwhile; then the same with CrashMail II tossing
+// Eight nodes saving replies at once into one Fido area, one Hudson board and
+// one JAM area, a ninth caller scanning meanwhile; then the same with CrashMail II tossing
 // a packet into the Fido area during the run. Every reply must be there
 // exactly once, the files sound, the posting counter raised once per reply,
 // and the scanning caller offered only whole messages. (What the tosser
@@ -12,6 +12,8 @@
 //   VELTOR_STRESS_REPLIES=50 ./build/e2e_tests --gtest_filter='MultiNodeStress*'
 //
 // (8 nodes x 50 replies into each area).
+constexpr saveworld::Board kBoards[] = {saveworld::Board::kFido, saveworld::Board::kHudson,
+                                        saveworld::Board::kJam};
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,10 @@ int RepliesPerNode() {
 
 std::string Marker(int node, int reply, Board board) {
   return "Reply " + std::to_string(node) + "-" + std::to_string(reply) +
-         (board == Board::kFido ? " fido" : " hudson") + " end";
+         (board == Board::kFido     ? " fido"
+          : board == Board::kHudson ? " hudson"
+                                    : " jam") +
+         " end";
 }
 
 bool CrashmailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
@@ -58,8 +64,10 @@ int RunNode(const World& w, int node, int replies) {
   saveworld::Node n(w, std::to_string(node + 1), drop);
   int not_saved = 0;
   for (int r = 0; r < replies; ++r) {
-    for (Board board : {Board::kFido, Board::kHudson}) {
-      n.v.current.area = board == Board::kFido ? w.fido_area : w.hudson_area;
+    for (Board board : kBoards) {
+      n.v.current.area = board == Board::kFido     ? w.fido_area
+                         : board == Board::kHudson ? w.hudson_area
+                                                   : w.jam_area;
       n.v.kept.base = World::BaseOf(n.v.current.area);
       const saveworld::Saved s = saveworld::SaveReplyWith(n.line, n.v, Marker(node, r, board));
       if (!s.told_saved || s.ended) ++not_saved;
@@ -69,7 +77,7 @@ int RunNode(const World& w, int node, int replies) {
 }
 
 // One pass of the scanning caller (John Writer, to whom the replies go) on
-// node 9: a detailed scan of both kinds, reading every message offered.
+// node 9: a detailed scan of each kind, reading every message offered.
 // Every one must be whole: its origin line is shown. Returns the messages
 // offered, or -1 when one was not whole.
 int ScanPass(const World& w) {
@@ -85,7 +93,12 @@ int ScanPass(const World& w) {
   for (int i = 0; i < 2000; ++i) keys += "YC";  // read each offered, then scan on
   n.line.Keys(keys);
   int offered = 0, whole = 0;
-  for (auto scan : {fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan}) {
+  auto jam_detailed_scan = [](session::Veltor& v) {
+    readers::area_scan(v, readers::ScanKind::kDetailed, *bases::KindOfLetter('J'));
+  };
+  for (const std::function<void(session::Veltor&)>& scan :
+       std::vector<std::function<void(session::Veltor&)>>{
+           fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan, jam_detailed_scan}) {
     const size_t from = n.line.received().size();
     try {
       scan(n.v);
@@ -110,7 +123,7 @@ int ScanPass(const World& w) {
 void RunStress(bool toss) {
   const int replies = RepliesPerNode();
   World w(Board::kFido);
-  w.ListBothAreas();
+  w.ListAllAreas();
   // The scanning caller is user 1 of USER.LST.
   fixtures::WriteUserLst(w.Path("users"), std::vector<data::UserRecord>{w.h.v.caller.user, [] {
                                                                           data::UserRecord u;
@@ -227,16 +240,19 @@ void RunStress(bool toss) {
   EXPECT_EQ(not_saved, 0);
   const std::vector<std::string> fido = saveworld::FidoTexts(w.Msgs());
   const std::vector<std::string> hudson = saveworld::HudsonTexts(w.Hmb());
+  const std::vector<std::string> jam = saveworld::JamTexts(w.Jam());
   int saved = 0, lost = 0, twice = 0;
   for (int node = 0; node < kNodes; ++node) {
     for (int r = 0; r < replies; ++r) {
-      for (Board board : {Board::kFido, Board::kHudson}) {
-        const int n =
-            saveworld::Holding(board == Board::kFido ? fido : hudson, Marker(node, r, board));
+      for (Board board : kBoards) {
+        const int n = saveworld::Holding(board == Board::kFido     ? fido
+                                         : board == Board::kHudson ? hudson
+                                                                   : jam,
+                                         Marker(node, r, board));
         saved += n >= 1;
         lost += n == 0;
         twice += n > 1;
-        if (strict || board == Board::kHudson) {
+        if (strict || board != Board::kFido) {
           EXPECT_EQ(n, 1) << Marker(node, r, board);
         } else {
           EXPECT_LE(n, 1) << Marker(node, r, board);
@@ -263,7 +279,7 @@ void RunStress(bool toss) {
     }
     ADD_FAILURE() << p;
   }
-  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 2 * kNodes * replies);
+  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 3 * kNodes * replies);
   std::printf(
       "stress: %d nodes x %d replies into each area: %d saved, %d lost, %d stored twice; "
       "%d scan passes\n",

@@ -264,8 +264,10 @@ struct World {
     h.dir.Write("work/msgtmp.1", "Hello John,\r\nHow are you?\r\n");
   }
 
-  // VELTOR.DAT with both areas.
-  void ListBothAreas() { fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area}); }
+  // VELTOR.DAT with every area: Fido, Hudson, JAM.
+  void ListAllAreas() {
+    fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area, jam_area});
+  }
   // Replies from now on go to the other area.
   void UseArea(Board which) {
     board = which;
