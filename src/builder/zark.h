@@ -45,7 +45,8 @@ void print_area_name(Console& console, std::string_view text);
 
 // Fills the 652-byte output record from a board, over what the buffer held
 // before (the bytes after each string's new length stay). A Kind above 4, a
-// BaseType above 2 or a flag outside "@" to "Z" is run-time failure 201.
+// BaseType of no kind of the table of kinds (src/bases/) nor 0, or a flag
+// outside "@" to "Z" is run-time failure 201.
 void fill_area_record(const data::MessageBoard& board, const std::string& default_address,
                       const std::string& default_origin, uint8_t* record);
 
