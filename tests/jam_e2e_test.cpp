@@ -299,6 +299,29 @@ TEST(JamDoorTest, ALastReadRecordIsAppendedAndAMissingFileMade) {
   EXPECT_EQ(bbs.Faults(), std::vector<std::string>{});
 }
 
+// JAM keeps 32-bit numbers and pointers: a pointer that only the low 16 bits
+// of the area's highest number share is moved on all the same.
+TEST(JamDoorTest, PointersPastSixteenBitsAreKeptWhole) {
+  Bbs bbs(true);
+  fixtures::JamBaseOptions options;
+  options.base_msg_num = 70000;
+  fixtures::JamMsg m;
+  m.to = "Other";
+  fixtures::JamFiles files = fixtures::JamBaseBytes({m, m}, options);
+  files.jlr = fixtures::JamLastReadBytes(
+      {{fixtures::JamNameCrc("John Doe"), kUser, 70001 & 0xFFFF, 70001 & 0xFFFF}});
+  fixtures::WriteJamFiles(bbs.dir().Path("jam"), "test", files, options);
+  bbs.areas().push_back(Bbs::Record("test", 3, bbs.dir().Path("jam/test")));
+  const fixtures::DoorResult r = bbs.Door("a q");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = fixtures::StripEscapes(r.out);
+  EXPECT_NE(text.find("Low: 70000"), std::string::npos) << text;
+  EXPECT_NE(text.find("High: 70001"), std::string::npos);
+  EXPECT_NE(text.find("Lastread: 4465"), std::string::npos);
+  EXPECT_EQ(bbs.LastRead(), 70001);
+  EXPECT_EQ(bbs.Faults(), std::vector<std::string>{});
+}
+
 // Keys of a reply: quick scan, read the one message, reply without quoting,
 // one line, save, and back to the menu.
 constexpr const char* kReplyKeys =

@@ -38,7 +38,10 @@ bool may_read(int security_level, const session::Caller& caller, const data::Are
 
 void update_last_read(msgbase::MessageBase& base, int32_t user_number, int32_t highest,
                       int32_t stored) {
-  if (stored != (highest & 0xFFFF)) base.SetLastRead(user_number, highest);
+  // A kind with 16-bit pointers (Fido, Hudson) gives back the low 16 bits of
+  // a higher number: that entry is written again, as it cannot tell. A kind
+  // that keeps 32 bits (JAM) would be left behind by a test of 16 bits.
+  if (stored != highest) base.SetLastRead(user_number, highest);
 }
 
 char ask_choice_echo(doorio::DoorKit& kit, std::string_view allowed) {

@@ -66,7 +66,7 @@ AfterMatch after_match(const ReaderPieces& r, Read read) {
 }
 
 // The last-read update at the end of an area: the highest number the walk
-// went through, unless the entry (which keeps 16 bits) holds it already.
+// went through, unless the entry holds it already.
 void update_last_read(msgbase::MessageBase& base, int32_t user_number, int32_t highest,
                       int32_t stored);
 
