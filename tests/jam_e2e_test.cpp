@@ -17,6 +17,7 @@
 #include "fixtures/host_files.h"
 #include "fixtures/jam_check.h"
 #include "fixtures/jam_files.h"
+#include "fixtures/scripted_line.h"
 #include "fixtures/test_support.h"
 
 namespace jam_e2e {
@@ -246,6 +247,10 @@ TEST(JamDoorTest, TheFourScansShowAJamAreaAsAFidoArea) {
     EXPECT_NE(text.find("Lastread: 2"), std::string::npos);
     EXPECT_NE(text.find("With a MSGID"), std::string::npos);
     EXPECT_NE(text.find("Line two"), std::string::npos);
+    // One walk over VELTOR.DAT: one title per scan, the Fido one.
+    const std::string title = "Quick New Message Scanning Fido Style Message bases.";
+    EXPECT_EQ(text.find(title), text.rfind(title));
+    EXPECT_EQ(text.find("JAM"), std::string::npos);
     EXPECT_EQ(bbs.LastRead(), 6);
     screens[jam] = r.out;
     if (!jam) continue;

@@ -12,8 +12,6 @@
 //   VELTOR_STRESS_REPLIES=50 ./build/e2e_tests --gtest_filter='MultiNodeStress*'
 //
 // (8 nodes x 50 replies into each area).
-constexpr saveworld::Board kBoards[] = {saveworld::Board::kFido, saveworld::Board::kHudson,
-                                        saveworld::Board::kJam};
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +34,8 @@ namespace {
 
 using saveworld::Board;
 using saveworld::World;
+
+constexpr Board kBoards[] = {Board::kFido, Board::kHudson, Board::kJam};
 
 constexpr int kNodes = 8;
 constexpr int kTossed = 20;

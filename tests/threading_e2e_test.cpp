@@ -21,6 +21,7 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/ftn_packet.h"
 #include "fixtures/host_files.h"
+#include "fixtures/scripted_line.h"
 
 namespace {
 
