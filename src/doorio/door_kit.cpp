@@ -57,7 +57,7 @@ DoorKit::~DoorKit() { Flush(/*may_end=*/false); }
 
 void DoorKit::door_init() {
   start_ms_ = clock_.MonotonicMs();
-  last_byte_ms_ = start_ms_;
+  last_key_ms_ = start_ms_;
   screen_.Clear();
   state.current_colour = Colour{};
   screen_.SetAttribute(7);
@@ -743,7 +743,6 @@ unsigned char DoorKit::WaitByte() {
     switch (event) {
       case LineEvent::kByte:
         UpdateTimeLeft();
-        last_byte_ms_ = clock_.MonotonicMs();
         return byte;
       case LineEvent::kTimeout:
         break;
@@ -763,7 +762,7 @@ void DoorKit::door_pause(int ms) {
     UpdateTimeLeft();
     if (state.time_left <= 0) EndWithNotice(kExitTimeLimit, kTimeLimitNotice);
     const int64_t now = clock_.MonotonicMs();
-    if (now - last_byte_ms_ >= kIdleLimitMs) EndWithNotice(kExitIdle, kIdleNotice);
+    if (now - last_key_ms_ >= kIdleLimitMs) EndWithNotice(kExitIdle, kIdleNotice);
     if (now >= until) return;
     // Short steps: a signal or a limit is seen within a second.
     clock_.SleepMs(static_cast<int>(std::min<int64_t>(until - now, 1000)));
@@ -794,6 +793,12 @@ int DoorKit::FollowingByte() {
 }
 
 char DoorKit::door_read_key() {
+  const char key = ReadKey();
+  last_key_ms_ = clock_.MonotonicMs();
+  return key;
+}
+
+char DoorKit::ReadKey() {
   if (!port_open_) platform::EndProgram(kExitCarrierLost);
   idle_since_ = clock_.MonotonicMs();
   for (;;) {
