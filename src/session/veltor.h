@@ -70,6 +70,9 @@ struct ReaderKept {
   // The answered message's origin address (zone from INTL, point from FMPT,
   // net/node from the header), so a netmail reply goes back to its writer.
   msgbase::NetAddress answered_origin;
+  // The answered message's MSGID (the text after "MSGID: " of its control
+  // line), which the reply names on its REPLY line; empty when it has none.
+  std::string answered_msgid;
   bool reply_quoted = false;  // ReplyText's quoted flag of the last reply, lowered at start-up
 };
 
