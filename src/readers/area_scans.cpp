@@ -199,7 +199,7 @@ void area_scan(session::Veltor& v, ScanKind scan, KindList kinds) {
 
     kit.door_newline();
     const std::string& path = v.current.area.Path;
-    std::unique_ptr<msgbase::MessageBase> base = kind->create({kit.fs()});
+    std::unique_ptr<msgbase::MessageBase> base = kind->create(session::base_context(kit, v.setup));
     base->SetMsgPath(kind->location_of(path, v.current.area.Board));
     if (const uint16_t code = base->OpenBase(); code != 0) {
       // The caller hears only that the area cannot be opened; the sysop reads

@@ -230,7 +230,8 @@ bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_vi
 }
 
 bool post_reply(const ReplyPieces& r, const ReplyText& text, const msgbase::BaseId& id) {
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({r.kit.fs()}, id);
+  std::unique_ptr<msgbase::MessageBase> base =
+      bases::CreateMessageBase(session::base_context(r.kit, r.setup), id);
   if (!base) {
     r.kit.door_log("Invalid message base type");
     return false;
