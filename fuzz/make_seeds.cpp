@@ -102,6 +102,9 @@ void VeltorDat() {
   const Bytes missing = fixtures::VeltorDatRecord(Area("Gone", 1, 0, "nowhere\\"));
   Seed("veltor_dat", "fido_and_hudson", Text(hudson) + Text(fido));
   Seed("veltor_dat", "three", Text(missing) + Text(fido) + Text(hudson));
+  const Bytes jam = fixtures::VeltorDatRecord(Area("JAM area", 3, 0, "j/general"));
+  const Bytes no_jam = fixtures::VeltorDatRecord(Area("JAM gone", 3, 0, "j/none"));
+  Seed("veltor_dat", "fido_and_jam", Text(jam) + Text(fido) + Text(no_jam));
   Seed("veltor_dat", "truncated", Cut(Text(hudson) + Text(fido), 652 + 300));
   Seed("veltor_dat", "long_lengths",
        Text(fixtures::VeltorDatRecord(Area("x", 1, 0, "a"), {{0, {255}}, {423, {255}}})));

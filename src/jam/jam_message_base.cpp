@@ -401,10 +401,11 @@ constexpr size_t kRecordSize = IndexRecord::kEncodedLength;
 // when none is. Four records are compared at a time, one branch for the four.
 template <size_t N>
 const uint8_t* FindCrc(const uint8_t* p, const uint8_t* stop, const uint32_t* crcs) {
+  // 1 for a hit, as a number: the four are or-ed without a branch each.
   auto hit = [crcs](const uint8_t* record) {
     const uint32_t crc = msgbase::DecodeFixed32(record);
-    bool any = false;
-    for (size_t n = 0; n < N; ++n) any |= crc == crcs[n];
+    unsigned any = 0;
+    for (size_t n = 0; n < N; ++n) any |= crc == crcs[n] ? 1u : 0u;
     return any;
   };
   while (stop - p >= static_cast<ptrdiff_t>(4 * kRecordSize) &&
