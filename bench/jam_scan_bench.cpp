@@ -228,7 +228,10 @@ long DoorPeakKiB() {
     _exit(251);
   }
   close(in[0]);
-  const std::string keys = "a" + std::string(kToCaller, 'n') + " q";
+  // A, N for each offer, the closing key, Q.
+  std::string keys = "a";
+  keys.append(kToCaller, 'n');
+  keys += " q";
   for (size_t done = 0; done < keys.size();) {
     const ssize_t put = write(in[1], keys.data() + done, keys.size() - done);
     if (put <= 0) break;
