@@ -2,8 +2,9 @@
 // a local logon of a caller, VELTOR.CFG, the host's user, board, status and
 // file area files, three Fido areas with messages to the caller (a long one
 // that pages, an echomail message with quotes, a tear and an origin line, and
-// a netmail message from another zone), a Hudson message base with two boards
-// holding mail to the caller, and a file area with a few files. zark is then
+// a netmail message from another zone), a JAM echomail area holding a message
+// to the caller, a Hudson message base with two boards holding mail to the
+// caller, and a file area with a few files. zark is then
 // run in the folder to build VELTOR.DAT, and veltor 1 starts the door.
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/jam_files.h"
 
 namespace {
 
@@ -127,6 +129,30 @@ void WriteHudsonMessages(const std::string& root) {
   fixtures::WriteHudsonBase(dir, {welcome, other, echo});
 }
 
+// The JAM area: an echomail base of two messages, one of them to the caller.
+void WriteJamMessages(const std::string& root) {
+  const std::string dir = root + "/MSGS/JAM";
+  std::filesystem::create_directories(dir);
+  fixtures::JamMsg hello;
+  hello.from = "Jamie Tosser";
+  hello.to = "John Doe";
+  hello.subject = "Mail in a JAM base";
+  hello.orig = "1:234/7";
+  hello.msgid = "1:234/7 5f3a9c01";
+  hello.attributes = 0x01000000;   // echomail, tossed in
+  hello.date_written = 752610300;  // 6 Nov 1993 18:25, seconds since 1970
+  hello.text =
+      "Hello John,\r\rThis one is in a JAM message base, which most tossers on\r"
+      "Linux write. The door shows it as it shows a Fido area.\r\r"
+      "--- Demo Tosser 1.0\r * Origin: JAM Point BBS (1:234/7)\r";
+  fixtures::JamMsg other = hello;
+  other.to = "All";
+  other.subject = "For everyone";
+  other.msgid = "1:234/7 5f3a9c02";
+  other.text = "Not addressed to John.\r";
+  fixtures::WriteJamBase(dir, "echo", {other, hello});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +210,15 @@ int main(int argc, char** argv) {
       boards[i].board = static_cast<uint8_t>(i + 1);
       boards[i].group = 1;
     }
+    // The JAM area: base type 3, its path the base's path and name.
+    fixtures::Board jam;
+    jam.name = "JAM Echo";
+    jam.kind = 2;
+    jam.base_type = 3;
+    jam.board = 4;
+    jam.path = "MSGS\\JAM\\ECHO";
+    jam.group = 1;
+    boards.push_back(jam);
     // The Hudson base's boards: base type 2, the board number, the base's folder.
     const char* const hudson_names[] = {"Hudson Local", "Hudson Echo"};
     for (uint8_t board = 1; board <= 2; ++board) {
@@ -206,6 +241,7 @@ int main(int argc, char** argv) {
 
     WriteMessages(root);
     WriteHudsonMessages(root);
+    WriteJamMessages(root);
 
     fixtures::FileArea files;
     files.area_name = "Demo Files";

@@ -277,6 +277,23 @@ TEST(DemoBbs, LaysOutBuildsAreasAndReachesTheMenu) {
   EXPECT_NE(text.find("   Area : Hudson Echo"), std::string::npos);
   EXPECT_EQ(text.find("Subject : Not for you"), std::string::npos);
   EXPECT_NE(text.find("Update your lastread pointers for this area? (YN) : N"), std::string::npos);
+
+  // A detailed scan reaches the JAM area after the Fido ones and shows its
+  // message as a Fido area's.
+  door.input =
+      "d"
+      "nn"
+      "n"
+      "nnnn"
+      "yc"
+      " q";
+  r = fixtures::RunVeltor(door);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string detailed = fixtures::StripEscapes(r.out);
+  EXPECT_NE(detailed.find("   Area : JAM Echo  Msg#2"), std::string::npos);
+  EXPECT_NE(detailed.find("Date : 06 Nov 93  18:25:00"), std::string::npos);
+  EXPECT_NE(detailed.find("Subject : Mail in a JAM base"), std::string::npos);
+  EXPECT_NE(detailed.find("The door shows it as it shows a Fido area."), std::string::npos);
 }
 
 }  // namespace
