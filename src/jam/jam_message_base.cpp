@@ -606,8 +606,8 @@ bool JamMessageBase::HeaderLoaded() { return currentNumber_ != 0 && !deleted_; }
 msgbase::AreaNumbers JamMessageBase::ScanNumbers() {
   msgbase::AreaNumbers numbers;
   if (!isOpen_) return numbers;
+  SeekFirst(1);  // reads the base header again
   numbers.count = ClampToInt32(base_.ActiveMsgs);
-  SeekFirst(1);
   if (SeekFound()) {
     numbers.low = currentNumber_;
     numbers.high = GetHighMsgNum();

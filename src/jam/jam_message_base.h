@@ -228,8 +228,8 @@ class JamMessageBase : public msgbase::MessageBase {
   // The last ReadHeader found the message's header whole (not deleted, not
   // gone, not half written by another writer).
   bool HeaderLoaded() override;
-  // One look for a scan: ActiveMsgs of the base header read by OpenBase, the
-  // first message's number and the highest.
+  // One look for a scan: ActiveMsgs of the base header, the first message's
+  // number and the highest (0 and 0 when no message is there).
   msgbase::AreaNumbers ScanNumbers() override;
   // The header as a reader shows it; the date as a *.MSG of the same message
   // holds it ("26 Jul 89  19:36:05"), so a JAM area reads like a Fido area.
