@@ -67,8 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.SeekFirst(base.GetHighMsgNum());
   for (int back = 0; base.SeekFound() && back < 64; ++back) base.SeekPrior();
   int found = 0;
-  for (int32_t n = base.SeekToAny(1, {"All", "Sysop"}); n != 0 && found < 512;
-       n = n == INT32_MAX ? 0 : base.SeekToAny(n + 1, {"All", "Sysop"})) {
+  for (int32_t n = base.SeekToAny(1, {"All", "Sysop"}, msgbase::NameMatch::kIgnoreCase);
+       n != 0 && found < 512;
+       n = n == INT32_MAX
+               ? 0
+               : base.SeekToAny(n + 1, {"All", "Sysop"}, msgbase::NameMatch::kIgnoreCase)) {
     ++found;
   }
   found = 0;

@@ -25,6 +25,7 @@ bool every_time(const session::Setup& /*setup*/) { return true; }
 const KindScans kScanTable[] = {
     {'H', hudson_bases_listed, hudson_scan},
     {'F', every_time, area_scan},
+    {'S', every_time, area_scan},
 };
 
 }  // namespace

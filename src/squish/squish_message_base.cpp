@@ -18,13 +18,6 @@ constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
 
-bool NameIsOneOf(std::string_view to, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    if (!name.empty() && platform::SameAsciiFolded(to, name)) return true;
-  }
-  return false;
-}
-
 // A UMSGID as a message number of this program; 0 for one beyond its range.
 int32_t NumberOf(uint32_t umsgid) {
   return umsgid > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(umsgid);
@@ -218,7 +211,8 @@ void SquishMessageBase::ClearCurrent() {
 
 bool SquishMessageBase::FindForward(size_t position, uint32_t above,
                                     const std::vector<uint32_t>* hashes,
-                                    const std::vector<std::string>* names) {
+                                    const std::vector<std::string>* names,
+                                    msgbase::NameMatch match) {
   bool refreshed = false;
   for (size_t p = position;; ++p) {
     if (p >= indexCount_) {
@@ -235,7 +229,7 @@ bool SquishMessageBase::FindForward(size_t position, uint32_t above,
       continue;
     }
     if (!LoadFrame(r)) continue;
-    if (names != nullptr && !NameIsOneOf(xmsg_.To, *names)) continue;
+    if (names != nullptr && !msgbase::NameMatches(xmsg_.To, *names, match)) continue;
     SetCurrent({p, r});
     loaded_ = true;
     return true;
@@ -293,25 +287,50 @@ void SquishMessageBase::SeekPrior() {
 
 bool SquishMessageBase::SeekFound() { return found_; }
 
-int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names) {
+int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
+                                     msgbase::NameMatch match) {
   std::vector<uint32_t> hashes;
   for (const std::string& name : names) {
     if (!name.empty()) hashes.push_back(NameHash(name));
   }
-  if (!isOpen_ || hashes.empty()) {
+  if (hashes.empty()) return 0;  // no name to look for: nothing is read
+  if (!isOpen_) {
     ClearCurrent();
     return 0;
   }
   RefreshHeader();
   const uint32_t first = from < 1 ? 1u : static_cast<uint32_t>(from);
-  if (!FindForward(Locate(first), first - 1, &hashes, &names)) return 0;
+  if (!FindForward(Locate(first), first - 1, &hashes, &names, match)) return 0;
   return NumberOf(current_.record.Umsgid);
 }
+
+msgbase::AreaNumbers SquishMessageBase::ScanNumbers() {
+  msgbase::AreaNumbers numbers;
+  if (!isOpen_) {
+    numbers.code = platform::kDosPathNotFound;
+    return numbers;
+  }
+  if (const uint16_t rc = RefreshHeader(); rc != 0) {
+    numbers.code = rc;
+    return numbers;
+  }
+  numbers.count = static_cast<int32_t>(std::min<uint32_t>(header_.NumMsg, INT32_MAX));
+  SeekFirst(1);
+  numbers.low = GetMsgNum();
+  numbers.high = GetHighMsgNum();
+  return numbers;
+}
+
+bool SquishMessageBase::HeaderLoaded() { return found_ && loaded_; }
+
+void SquishMessageBase::SetDefaultZone(uint16_t zone) { defaultZone_ = zone; }
 
 void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
   searchNames_ = {std::string(name1), std::string(name2)};
   searchFound_ = false;
-  for (int32_t n = SeekToAny(1, searchNames_); n != 0; n = SeekToAny(n + 1, searchNames_)) {
+  constexpr msgbase::NameMatch kFolded = msgbase::NameMatch::kIgnoreCase;
+  for (int32_t n = SeekToAny(1, searchNames_, kFolded); n != 0;
+       n = SeekToAny(n + 1, searchNames_, kFolded)) {
     if (!IsRcvd()) {
       searchFound_ = true;
       return;
@@ -325,7 +344,7 @@ void SquishMessageBase::SeekNextTo() {
   if (!found_) return;
   int32_t n = NumberOf(current_.record.Umsgid);
   while (n != 0 && n != INT32_MAX) {
-    n = SeekToAny(n + 1, searchNames_);
+    n = SeekToAny(n + 1, searchNames_, msgbase::NameMatch::kIgnoreCase);
     if (n != 0 && !IsRcvd()) {
       searchFound_ = true;
       return;
@@ -477,8 +496,16 @@ std::string SquishMessageBase::GetTime() {
 }
 int32_t SquishMessageBase::GetReplyTo() { return NumberOf(xmsg_.ReplyTo); }
 int32_t SquishMessageBase::GetNextReply() { return NumberOf(xmsg_.Replies[0]); }
-msgbase::NetAddress SquishMessageBase::GetOrig() { return xmsg_.Orig; }
-msgbase::NetAddress SquishMessageBase::GetDest() { return xmsg_.Dest; }
+msgbase::NetAddress SquishMessageBase::GetOrig() {
+  msgbase::NetAddress a = xmsg_.Orig;
+  if (a.zone == 0 && !newMessage_) a.zone = defaultZone_;
+  return a;
+}
+msgbase::NetAddress SquishMessageBase::GetDest() {
+  msgbase::NetAddress a = xmsg_.Dest;
+  if (a.zone == 0 && !newMessage_) a.zone = defaultZone_;
+  return a;
+}
 
 bool SquishMessageBase::IsLocal() { return xmsg_.Has(kAttrLocal); }
 bool SquishMessageBase::IsCrash() { return xmsg_.Has(kAttrCrash); }

@@ -202,15 +202,26 @@ class SquishMessageBase : public msgbase::MessageBase {
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
 
-  // Its own operations.
+  // The operations added after the 85.
+  // The numbers of the base header as it is now: its count, the first
+  // message's UMSGID and the last one's; code 3 when the base is not open,
+  // or the code of a header that cannot be read or that tools would refuse.
+  msgbase::AreaNumbers ScanNumbers() override;
+  // Whether the current message's frame and header were read whole.
+  bool HeaderLoaded() override;
+  // The area's zone, given to an address of a message whose zone is 0.
+  void SetDefaultZone(uint16_t zone) override;
   // The fast search: the first message with a UMSGID of at least `from`
-  // addressed to any of the names (compared without regard to case; empty
-  // names match nothing), received or not. The index is read in blocks and
-  // its hashes compared first (bit 31 left out); only the frames of matching
-  // hashes are read. The message found is current with its header loaded;
-  // returns its UMSGID, or 0 when there is none.
-  int32_t SeekToAny(int32_t from, const std::vector<std::string>& names);
-  using msgbase::MessageBase::SeekToAny;
+  // addressed to any of the names (empty names match nothing), received or
+  // not. The index is read in blocks and its hashes compared first (the hash
+  // of the lower-cased name, bit 31 left out); only the frames of matching
+  // hashes are read, and their addressee compared as `match` says. The
+  // message found is current with its header loaded; returns its UMSGID, or
+  // 0 when there is none (no name given: at once, nothing moved).
+  int32_t SeekToAny(int32_t from, const std::vector<std::string>& names,
+                    msgbase::NameMatch match) override;
+
+  // Its own operations.
 
   // The location as given, and the names the three files are opened by.
   const std::string& Location() const { return location_; }
@@ -249,7 +260,8 @@ class SquishMessageBase : public msgbase::MessageBase {
   // (and, with hashes, whose name hash is one of them and whose addressee is
   // one of the names). Sets the current message; false when there is none.
   bool FindForward(size_t position, uint32_t above, const std::vector<uint32_t>* hashes,
-                   const std::vector<std::string>* names);
+                   const std::vector<std::string>* names,
+                   msgbase::NameMatch match = msgbase::NameMatch::kIgnoreCase);
   void SetCurrent(const Entry& entry);
   void ClearCurrent();
   // Text reading: the byte at a position of the control lines and text.
@@ -313,6 +325,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   uint16_t cost_ = 0;
   int mailType_ = 0;
   bool exportPending_ = false;
+  uint16_t defaultZone_ = 0;
 
   // SeekFirstTo's names.
   std::vector<std::string> searchNames_;
