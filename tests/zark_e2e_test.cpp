@@ -16,6 +16,7 @@
 #include "fixtures/bbs_dir.h"
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/squish_files.h"
 
 namespace {
 
@@ -445,6 +446,10 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
   fixtures::WriteFile(root_ + "/half", "msghdr.bbs", {});
   std::filesystem::create_directories(root_ + "/empty");
   fixtures::WriteFile(root_, "plain", {});
+  std::filesystem::create_directories(root_ + "/dos/SQ");
+  fixtures::WriteSquishBase(root_ + "/dos/SQ", "GENERAL", {}, {});
+  std::filesystem::create_directories(root_ + "/sq");
+  fixtures::WriteFile(root_ + "/sq", "half.sqd", Bytes(256, 0));
 
   struct Area {
     uint8_t base_type;
@@ -465,6 +470,10 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
       {2, root_ + "/half",
        "Hudson base incomplete, without MSGIDX.BBS, MSGTOIDX.BBS and MSGTXT.BBS: " + root_ +
            "/half"},
+      {4, "c:\\sq\\general", ""},  // GENERAL.SQD and .SQI through dosdevices/
+      {4, root_ + "/sq/general", "Squish base not found: " + root_ + "/sq/general"},
+      {4, "D:\\SQ\\NET", "Squish base not found: D:\\SQ\\NET" + unmapped_d},
+      {4, root_ + "/sq/half", "Squish base incomplete, without HALF.SQI: " + root_ + "/sq/half"},
       {0, "nowhere", ""},  // no base: the door passes it over anyway
   };
   std::vector<fixtures::Board> boards;

@@ -5,6 +5,7 @@
 #include "fido/fido_message_base.h"
 #include "hudson/hudson_message_base.h"
 #include "platform/linux_file_system.h"
+#include "squish/squish_message_base.h"
 
 namespace bases {
 namespace {
@@ -16,6 +17,8 @@ TEST(KindsTest, OneObjectPerKindOfBase) {
   EXPECT_NE(dynamic_cast<fido::FidoMessageBase*>(fido.get()), nullptr);
   auto hudson = CreateMessageBase(context, HudsonId(1, "/tmp"));
   EXPECT_NE(dynamic_cast<hudson::HudsonMessageBase*>(hudson.get()), nullptr);
+  auto squish = CreateMessageBase(context, msgbase::BaseId{'S', "/tmp/general"});
+  EXPECT_NE(dynamic_cast<squish::SquishMessageBase*>(squish.get()), nullptr);
   EXPECT_EQ(CreateMessageBase(context, msgbase::BaseId{'Q', "/tmp"}), nullptr);
   EXPECT_EQ(CreateMessageBase(context, msgbase::BaseId{}), nullptr);
 }
@@ -44,6 +47,7 @@ TEST(KindsTest, EachKindOnceByLetterAndBaseType) {
   EXPECT_EQ(KindOfLetter('Q'), nullptr);
   EXPECT_EQ(KindOfBaseType(1)->name, "Fido");
   EXPECT_EQ(KindOfBaseType(2)->name, "Hudson");
+  EXPECT_EQ(KindOfBaseType(4)->name, "Squish");
 }
 
 TEST(KindsTest, BaseIdentifiersParsedAndPrintedBack) {
@@ -57,6 +61,8 @@ TEST(KindsTest, BaseIdentifiersParsedAndPrintedBack) {
       {"f/bbs/msgs", true, 'F', "/bbs/msgs"},
       {"H003C:\\HUDSON\\", true, 'H', "003C:\\HUDSON\\"},
       {"h200/hmb", true, 'H', "200/hmb"},
+      {"SC:\\ZUP\\SQ\\GENERAL", true, 'S', "C:\\ZUP\\SQ\\GENERAL"},
+      {"s/bbs/sq/general", true, 'S', "/bbs/sq/general"},
       {"H12", false, 0, ""},
       {"H1x3C:\\", false, 0, ""},
       {"H999C:\\", false, 0, ""},
@@ -90,6 +96,10 @@ TEST(KindsTest, TheBaseOfAnArea) {
   area.BaseType = 2;
   ASSERT_TRUE(AreaBaseId(area, &id));
   EXPECT_EQ(id.Text(), "H012C:\\ZUP\\MSGS");
+  area.BaseType = 4;  // a Squish base's path and name
+  area.Path = "c:\\zup\\sq\\general";
+  ASSERT_TRUE(AreaBaseId(area, &id));
+  EXPECT_EQ(id.Text(), "SC:\\ZUP\\SQ\\GENERAL");
   for (uint8_t type : {0, 9}) {
     area.BaseType = type;
     EXPECT_FALSE(AreaBaseId(area, &id)) << int(type);
