@@ -325,6 +325,12 @@ bool SquishMessageBase::HeaderLoaded() { return found_ && loaded_; }
 
 void SquishMessageBase::SetDefaultZone(uint16_t zone) { defaultZone_ = zone; }
 
+msgbase::HeaderTexts SquishMessageBase::GetHeaderTexts() {
+  std::string date = xmsg_.FtsDateText();
+  if (date.empty() && xmsg_.DateWritten.Date != 0) date = FtsDateOf(xmsg_.DateWritten);
+  return msgbase::HeaderTexts{xmsg_.From, xmsg_.To, xmsg_.Subject, date};
+}
+
 void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
   searchNames_ = {std::string(name1), std::string(name2)};
   searchFound_ = false;

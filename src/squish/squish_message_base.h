@@ -209,6 +209,10 @@ class SquishMessageBase : public msgbase::MessageBase {
   msgbase::AreaNumbers ScanNumbers() override;
   // Whether the current message's frame and header were read whole.
   bool HeaderLoaded() override;
+  // The names and subject, and the date as a *.MSG of the message would show
+  // it: the FTS date text the header holds, or one made of the date written
+  // when that text is empty.
+  msgbase::HeaderTexts GetHeaderTexts() override;
   // The area's zone, given to an address of a message whose zone is 0.
   void SetDefaultZone(uint16_t zone) override;
   // The fast search: the first message with a UMSGID of at least `from`

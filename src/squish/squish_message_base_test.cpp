@@ -393,6 +393,9 @@ TEST_F(SquishReadTest, WhatAScanAndAReaderAskOfABase) {
   std::vector<SquishMsg> msgs = {To("All", 3), To("Test User", 7), To("Sysop", 12)};
   msgs[1].orig = {0, 250, 10, 0};
   msgs[2].orig = {1, 120, 5, 2};
+  msgs[0].fts_date = "";
+  msgs[0].written_date = (13 << 9) | (3 << 5) | 11;
+  msgs[0].written_time = (14 << 11) | (5 << 5) | 3;
   SquishBaseOptions options;
   options.blank_index_records = 2;
   Write(msgs, options);
@@ -409,7 +412,14 @@ TEST_F(SquishReadTest, WhatAScanAndAReaderAskOfABase) {
   EXPECT_EQ(msgbase::AddrToText(base->GetOrig()), "2:250/10");
   base->SetMsgLoc(12);
   EXPECT_EQ(msgbase::AddrToText(base->GetOrig()), "1:120/5.2");  // its own zone stays
-  base->SetMsgLoc(8);                                            // no such UMSGID
+  // The date as a *.MSG shows it: the FTS text, or one made of the date words.
+  msgbase::HeaderTexts texts = base->GetHeaderTexts();
+  EXPECT_EQ(texts.from, "Sysop");
+  EXPECT_EQ(texts.to, "Sysop");
+  EXPECT_EQ(texts.date_time, "26 Jul 89  19:36:04");
+  base->SetMsgLoc(3);
+  EXPECT_EQ(base->GetHeaderTexts().date_time, "11 Mar 93  14:05:06");
+  base->SetMsgLoc(8);  // no such UMSGID
   EXPECT_FALSE(base->HeaderLoaded());
 
   // The header a writer has not finished is not loaded.
