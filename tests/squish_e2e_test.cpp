@@ -159,9 +159,9 @@ std::string SquishAreaPart(const std::string& out, const std::string& name) {
   const size_t start = out.find("Area: ");
   if (start == std::string::npos) return "(no area) " + out;
   size_t end = out.size();
-  for (const char* closing : {"Quick New Message Scan", "Detailed New Message Scan",
-                              "Scanning for a specific name", "Scanning Fido Style",
-                              "Scanning Squish Style", "Scanning for "}) {
+  for (const char* closing :
+       {"Quick New Message Scan", "Detailed New Message Scan", "Scanning for a specific name",
+        "Scanning Fido Style", "Scanning Squish Style", "Scanning for "}) {
     const size_t at = out.find(closing, start + 6);
     if (at != std::string::npos && at < end) end = at;
   }
@@ -170,7 +170,8 @@ std::string SquishAreaPart(const std::string& out, const std::string& name) {
   for (bool cut = true; cut;) {
     cut = false;
     for (const std::string tail : {"\x1B[2J\x1B[H", "\x1B[0;36;40m"}) {
-      if (part.size() >= tail.size() && part.compare(part.size() - tail.size(), tail.size(), tail) == 0) {
+      if (part.size() >= tail.size() &&
+          part.compare(part.size() - tail.size(), tail.size(), tail) == 0) {
         part.resize(part.size() - tail.size());
         cut = true;
       }
@@ -198,12 +199,30 @@ TEST_F(SquishDoorTest, EachScanShowsASquishAreaAsAFidoAreaOfTheSameMail) {
     uint32_t last_read_after;  // the caller's entry afterwards
   } cases[] = {
       // O sets the other name; A scans from the last-read pointer (12).
-      {"quick", "oJd\r a" "nnn" " q", 100, "#12 #14 #16 ", 16},
+      {"quick",
+       "oJd\r a"
+       "nnn"
+       " q",
+       100, "#12 #14 #16 ", 16},
       // D from the first message; the first one read, one page.
-      {"detailed", "d" "yc" "n" " q", 100, "#10 #12 ", 16},
+      {"detailed",
+       "d"
+       "yc"
+       "n"
+       " q",
+       100, "#10 #12 ", 16},
       // N for a typed name, S for a subject: exact texts, last read kept.
-      {"name", "nmary major\r" "n" " q", 201, "#11 ", 12},
-      {"subject", "sdoor games\r" "n" "n" " q", 201, "#12 #15 ", 12},
+      {"name",
+       "nmary major\r"
+       "n"
+       " q",
+       201, "#11 ", 12},
+      {"subject",
+       "sdoor games\r"
+       "n"
+       "n"
+       " q",
+       201, "#12 #15 ", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,5 +240,182 @@ TEST_F(SquishDoorTest, EachScanShowsASquishAreaAsAFidoAreaOfTheSameMail) {
               static_cast<int>(c.last_read_after));
   }
 }
+
+// A message of a base as stored: its XMSG fields, control information and
+// text, read from the files at the index record's frame.
+struct StoredSquish {
+  uint32_t attr = 0, umsgid = 0, reply_to = 0;
+  std::string from, to, subject, fts_date, control, text;
+  std::vector<uint16_t> orig, dest;
+  uint16_t written_date = 0, written_time = 0, arrived_date = 0;
+  uint32_t hash = 0;
+};
+
+StoredSquish ReadStoredSquish(const std::string& base, size_t position) {
+  using namespace fixtures::sq;
+  const std::string sqd = fixtures::ReadSquishFile(base, ".sqd").value_or("");
+  const std::string sqi = fixtures::ReadSquishFile(base, ".sqi").value_or("");
+  StoredSquish m;
+  if (sqi.size() < (position + 1) * kIndexRecord) return m;
+  const size_t frame = fixtures::GetLong(sqi, position * kIndexRecord);
+  m.umsgid = fixtures::GetLong(sqi, position * kIndexRecord + 4);
+  m.hash = fixtures::GetLong(sqi, position * kIndexRecord + 8);
+  if (sqd.size() < frame + kFrameHeader + kXmsg) return m;
+  m.attr = fixtures::GetLong(sqd, frame + kAttr);
+  m.from = fixtures::GetText(sqd, frame + kFrom, 36);
+  m.to = fixtures::GetText(sqd, frame + kTo, 36);
+  m.subject = fixtures::GetText(sqd, frame + kSubject, 72);
+  for (size_t i = 0; i < 4; ++i) {
+    m.orig.push_back(fixtures::GetWord(sqd, frame + kOrig + 2 * i));
+    m.dest.push_back(fixtures::GetWord(sqd, frame + kDest + 2 * i));
+  }
+  m.written_date = fixtures::GetWord(sqd, frame + kWritten);
+  m.written_time = fixtures::GetWord(sqd, frame + kWritten + 2);
+  m.arrived_date = fixtures::GetWord(sqd, frame + kArrived);
+  m.reply_to = fixtures::GetLong(sqd, frame + kReplyTo);
+  m.fts_date = fixtures::GetText(sqd, frame + kFtsDate, 20);
+  const uint32_t msg_length = fixtures::GetLong(sqd, frame + kMsgLength);
+  const uint32_t control_length = fixtures::GetLong(sqd, frame + kControlLength);
+  const size_t body = frame + kFrameHeader + kXmsg;
+  if (msg_length < kXmsg + control_length || sqd.size() < frame + kFrameHeader + msg_length) {
+    return m;
+  }
+  m.control = sqd.substr(body, control_length);
+  m.text = sqd.substr(body + control_length, msg_length - kXmsg - control_length);
+  return m;
+}
+
+// The FTS date text and MSGID stamp of a moment, as the door writes them.
+struct SquishStamp {
+  std::string fts;    // "21 Dec 93  14:05:00"
+  std::string msgid;  // "12211405"
+};
+
+SquishStamp SquishStampOf(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char fts[64], id[64];
+  snprintf(fts, sizeof fts, "%02d %s %02d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon],
+           tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec & ~1);
+  snprintf(id, sizeof id, "%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+  return {fts, id};
+}
+
+std::string Words70Squish() {
+  std::string w;
+  for (int i = 0; i < 14; ++i) w += "word ";
+  return w;
+}
+
+// The keys of a call that replies to the one message of a detailed scan:
+// a quote, typed lines (one wrapped), the editor's commands, save.
+std::string ReplyKeys() {
+  std::string k;
+  k += "DYR";      // detailed scan, read, reply
+  k += "NY";       // keep the subject, quote
+  k += "A";        // Hello John,
+  k += "P5\r7\r";  // "are"
+  k += "SS";       // the tear line, the empty line
+  k += " ";        // after the listing
+  k += "Thanks for the note.\r";
+  k += Words70Squish() + "ab" + "cd";
+  k += " end\r";
+  k += "replace me\r";
+  k += "delete me\r";
+  k += "\r";
+  k += "D10\r";
+  k += "E6\rnote\rmessage\r";
+  k += "I8\rinserted line\r";
+  k += "R10\rreplaced line\r";
+  k += "LN";
+  k += "S";  // save
+  k += "  Q";
+  return k;
+}
+
+class SquishReplyTest : public SquishDoorTest, public ::testing::WithParamInterface<int> {};
+
+// An echomail (2) and a netmail (3) reply, and one of a local area (1),
+// stored as the next message of the base: the XMSG fields, the control
+// information (MSGID for echomail, the address lines for netmail), and the
+// text a Fido area's reply holds.
+TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
+  const int kind = GetParam();
+  std::vector<fixtures::SquishMsg> msgs(1);
+  fixtures::SquishMsg& answered = msgs[0];
+  answered.umsgid = 5;
+  answered.from = "John Writer";
+  answered.to = "John Doe";
+  answered.subject = "Hello";
+  answered.fts_date = "21 Dec 93  10:00:00";
+  answered.text = "Hello John,\rHow are you doing today?\r--- Tosser\r";
+  if (kind == 3) {
+    // Sent from 1:2/3.4 to this system's 2:250/10.5.
+    answered.orig = {1, 2, 3, 4};
+    answered.dest = {2, 250, 10, 5};
+    answered.control =
+        "\x01INTL 2:250/10 1:2/3\x01"
+        "FMPT 4\x01TOPT 5";
+  }
+  fixtures::WriteSquishBase(dir_.Path("sq"), "echo", msgs);
+  bases_.push_back("echo");
+  data::AreaRecord area = AreaOf("echo", 4, dir_.Path("sq/echo"));
+  area.Kind = static_cast<uint8_t>(kind);
+  area.Address = kind == 3 ? "2:250/10.5" : "2:250/10@fidonet";
+  area.WriteLevel = 0;
+
+  const std::time_t before = std::time(nullptr);
+  fixtures::DoorResult r = Door({area}, ReplyKeys());
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(r.exit_code, 0) << fixtures::StripEscapes(r.out);
+  EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos);
+
+  const StoredSquish m = ReadStoredSquish(dir_.Path("sq/echo"), 1);
+  std::time_t saved = before - 1;
+  while (saved < after && SquishStampOf(saved).fts != m.fts_date) ++saved;
+  const SquishStamp stamp = SquishStampOf(saved);
+  EXPECT_EQ(m.fts_date, stamp.fts);
+  EXPECT_EQ(m.umsgid, 6u);
+  EXPECT_EQ(m.hash, fixtures::SquishHash("John Writer"));
+  EXPECT_EQ(m.from, "John Doe");
+  EXPECT_EQ(m.to, "John Writer");
+  EXPECT_EQ(m.subject, "Re: Hello");
+  EXPECT_EQ(m.attr, 0x20000u | 0x100 | 0x1);  // UMSGID valid, local, private
+  EXPECT_NE(m.written_date, 0);
+  EXPECT_EQ(m.arrived_date, m.written_date);
+  std::string control;
+  std::vector<uint16_t> orig = {0, 0, 0, 0}, dest = {0, 0, 0, 0};
+  if (kind == 2) control = "\x01MSGID: 2:250/10@fidonet " + stamp.msgid + std::string(1, '\0');
+  if (kind == 3) {
+    control = std::string("\x01TOPT 4\x01") + "FMPT 5\x01INTL 1:2/3.4 2:250/10.5" + '\0';
+    orig = {2, 250, 10, 5};
+    dest = {1, 2, 3, 4};
+  }
+  EXPECT_EQ(m.control, control);
+  EXPECT_EQ(m.orig, orig);
+  EXPECT_EQ(m.dest, dest);
+  std::string text = kind == 2 ? "\r" : "";  // the line end written after the MSGID
+  for (const std::string& line :
+       {std::string(" *** Quoting John Writer to John Doe on 21 Dec 93  ***"),
+        std::string(" > Hello John,"), std::string(" > are"), std::string(" *** End of Quote ***"),
+        std::string(""), std::string("Thanks for the message."), Words70Squish(),
+        std::string("inserted line"), std::string("abcd end"), std::string("replaced line")}) {
+    text += line + "\r";
+  }
+  if (kind == 2) text += "\r--- VELTOR v2.20\r * Origin: The Test BBS (2:250/10@fidonet)\r";
+  EXPECT_EQ(m.text, text);
+
+  // The reply counts as read: the caller's entry is its UMSGID, and the next
+  // quick scan starts there.
+  EXPECT_EQ(SquishLastRead("echo"), 6u);
+  r = Door({area}, "a q");
+  const std::string shown = fixtures::StripEscapes(r.out);
+  EXPECT_NE(shown.find("Active Msgs: 2"), std::string::npos);
+  EXPECT_NE(shown.find("Lastread: 6"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, SquishReplyTest, ::testing::Values(1, 2, 3));
 
 }  // namespace

@@ -217,12 +217,32 @@ TEST_F(SquishWriteTest, WrittenCharactersBecomeControlInformationAndText) {
            '\0',
        "x\r"},
       {"empty lines stay", "\r\r", "", "\r\r"},
+      {"a REPLY line after the MSGID line, as the poster writes them",
+       "\x01MSGID: 2:250/10 2E5F1A00\r\n\r\x01REPLY: 1:2/3 12AB34CD\r\n\rHi\r",
+       std::string("\x01MSGID: 2:250/10 2E5F1A00\x01REPLY: 1:2/3 12AB34CD") + '\0', "\r\rHi\r"},
   };
   for (const Case& c : cases) {
     const SplitMessage m = SplitWritten(c.written);
     EXPECT_EQ(m.control, c.control) << c.what;
     EXPECT_EQ(m.text, c.text) << c.what;
   }
+  // Through the object: the REPLY line is stored with the control
+  // information and read back as a control line.
+  Write({To("All")}, {}, "threads");
+  auto threads = Open("threads");
+  Post answer;
+  answer.tear = false;
+  answer.lines = {"\x01REPLY: 1:2/3 12AB34CD\r\n", "Hi"};
+  ASSERT_EQ(Reply(*threads, answer), 0);
+  threads->SetMsgLoc(2);
+  EXPECT_EQ(Lines(*threads),
+            (std::vector<std::string>{"\x01MSGID: 2:250/10 2E5F1A00", "\x01REPLY: 1:2/3 12AB34CD",
+                                      "", "", "Hi", ""}));
+  const std::string t = Sqd("threads");
+  const uint32_t reply_at = GetLong(t, sq::kLastFrame);
+  EXPECT_EQ(t.substr(reply_at + 28 + 238, GetLong(t, reply_at + sq::kControlLength)),
+            std::string("\x01MSGID: 2:250/10 2E5F1A00\x01REPLY: 1:2/3 12AB34CD") + '\0');
+
   // More than the object takes is dropped; the last line still gets its CR.
   Write({To("All")});
   auto base = Open();
