@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -418,4 +419,96 @@ TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(EachKind, SquishReplyTest, ::testing::Values(1, 2, 3));
 
+// Another tool holding its classic record lock on byte 0 of NAME.SQD while the
+// caller saves: the save waits for it and then goes through; the door's own
+// lock (an open file description lock: F_GETLK names no process for it) is
+// never held as long as a second, as tossers give up after five.
+TEST_F(SquishDoorTest, ASaveWaitsForAnotherToolsLockAndHoldsItsOwnBriefly) {
+  std::vector<fixtures::SquishMsg> msgs(1);
+  msgs[0].from = "John Writer";
+  msgs[0].to = "John Doe";
+  msgs[0].text = "Hello John,\r";
+  fixtures::WriteSquishBase(dir_.Path("sq"), "busy", msgs);
+  bases_.push_back("busy");
+  data::AreaRecord area = AreaOf("busy", 4, dir_.Path("sq/busy"));
+  area.WriteLevel = 0;
+  const std::string sqd = dir_.Path("sq/busy.sqd");
+  constexpr int kHoldMs = 1500;
+
+  int up[2], stop[2], report[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = ::open(sqd.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    const char result = fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 'L' : 'F';
+    (void)!write(up[1], &result, 1);
+    usleep(kHoldMs * 1000);
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(up[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'L');
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    // Polls who holds byte 0 until told to stop; reports the longest stretch
+    // of the door's lock, in milliseconds, and whether it was seen at all.
+    using Clock = std::chrono::steady_clock;
+    const int fd = ::open(sqd.c_str(), O_RDONLY);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    int64_t longest = 0;
+    bool seen = false;
+    bool held = false;
+    Clock::time_point since;
+    char byte = 0;
+    while (read(stop[0], &byte, 1) != 1) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_len = 1;
+      const bool door =
+          fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid == -1;
+      const Clock::time_point now = Clock::now();
+      if (door && !held) since = now;
+      if (door) {
+        seen = true;
+        longest = std::max<int64_t>(
+            longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
+      }
+      held = door;
+      usleep(500);
+    }
+    const std::string line = std::to_string(longest) + (seen ? " seen" : " unseen");
+    (void)!write(report[1], line.data(), line.size());
+    _exit(0);
+  }
+  close(report[1]);
+  const auto t0 = std::chrono::steady_clock::now();
+  fixtures::DoorResult r = Door({area}, "dyrnnThanks\r\rs  q");
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  (void)!write(stop[1], "x", 1);
+  char text[64] = {};
+  const ssize_t got = read(report[0], text, sizeof text - 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  waitpid(watcher, &status, 0);
+  for (int fd : {up[0], up[1], stop[0], stop[1], report[0]}) close(fd);
+
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos);
+  EXPECT_GE(took, kHoldMs - 200);  // the save waited for the other tool
+  const StoredSquish m = ReadStoredSquish(dir_.Path("sq/busy"), 1);
+  EXPECT_EQ(m.umsgid, 2u);
+  EXPECT_EQ(m.to, "John Writer");
+  ASSERT_GT(got, 0);
+  const std::string seen(text, static_cast<size_t>(got));
+  EXPECT_LT(std::stoll(seen), 1000) << seen;
+}
 }  // namespace
