@@ -1,8 +1,9 @@
 // A small BBS for the tests that break, kill and crowd the door's writers: a
-// Fido area and a Hudson board holding one message to the caller each, the
+// Fido area, a Hudson board and a Squish base holding one message to the
+// caller each, the
 // caller John Doe (user 0) in USER.LST, the files zark reads, and checks of
-// what the writers leave (every *.MSG whole, the Hudson base sound, replies
-// counted once).
+// what the writers leave (every *.MSG whole, the Hudson and Squish bases
+// sound, replies counted once).
 //
 //   saveworld::World w(saveworld::Board::kFido);
 //   saveworld::Saved s = w.SaveReply("My answer");   // in process, compose_reply
@@ -25,13 +26,15 @@
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_check.h"
 #include "fixtures/hudson_files.h"
+#include "fixtures/squish_check.h"
+#include "fixtures/squish_files.h"
 #include "hudson/hudson_files.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
 
 namespace saveworld {
 
-enum class Board { kFido, kHudson };
+enum class Board { kFido, kHudson, kSquish };
 
 constexpr int kPostsBefore = 41;
 constexpr uint8_t kHudsonBoard = 1;
@@ -114,6 +117,29 @@ inline std::vector<std::string> HudsonTexts(const std::string& folder) {
   return texts;
 }
 
+inline std::vector<std::string> SquishProblems(const std::string& base) {
+  return fixtures::CheckSquishBase(base);
+}
+
+// The control information and text of each message of a Squish base (path
+// and name without extension), in index order.
+inline std::vector<std::string> SquishTexts(const std::string& base) {
+  namespace sq = fixtures::sq;
+  const std::string sqd = fixtures::ReadSquishFile(base, ".sqd").value_or("");
+  const std::string sqi = fixtures::ReadSquishFile(base, ".sqi").value_or("");
+  std::vector<std::string> texts;
+  if (sqd.size() < sq::kBaseHeader) return texts;
+  const size_t count = fixtures::GetLong(sqd, sq::kNumMsg);
+  for (size_t i = 0; i < count && (i + 1) * sq::kIndexRecord <= sqi.size(); ++i) {
+    const size_t frame = fixtures::GetLong(sqi, i * sq::kIndexRecord);
+    if (frame + sq::kFrameHeader > sqd.size()) continue;
+    const size_t length = fixtures::GetLong(sqd, frame + sq::kMsgLength);
+    if (length < sq::kXmsg || frame + sq::kFrameHeader + length > sqd.size()) continue;
+    texts.push_back(sqd.substr(frame + sq::kFrameHeader + sq::kXmsg, length - sq::kXmsg));
+  }
+  return texts;
+}
+
 inline size_t HudsonHeaders(const std::string& folder) {
   const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(folder);
   return base.hdr ? base.hdr->size() / hudson::MsgHeader::kEncodedLength : 0;
@@ -188,9 +214,16 @@ struct World {
     hm.board = kHudsonBoard;
     hm.text = "Hello John,\rHow are you?\r";
     fixtures::WriteHudsonBase(Hmb(), {hm});
+    h.dir.MakeDir("sq");
+    fixtures::SquishMsg sm;
+    sm.from = "John Writer";
+    sm.to = "John Doe";
+    sm.subject = "Hello";
+    sm.text = "Hello John,\rHow are you?\r";
+    fixtures::WriteSquishBase(Path("sq"), "echo", {sm});
 
-    for (Board b : {Board::kFido, Board::kHudson}) {
-      data::AreaRecord& area = b == Board::kFido ? fido_area : hudson_area;
+    for (Board b : {Board::kFido, Board::kHudson, Board::kSquish}) {
+      data::AreaRecord& area = AreaOf(b);
       area.Kind = 2;  // echomail: MSGID serials, tear and origin lines, export lists
       area.Address = "2:250/10";
       area.Origin = "Test BBS";
@@ -199,14 +232,18 @@ struct World {
         area.Name = "Fido echo";
         area.BaseType = 1;
         area.Path = Msgs();
-      } else {
+      } else if (b == Board::kHudson) {
         area.Name = "Hudson echo";
         area.BaseType = 2;
         area.Board = kHudsonBoard;
         area.Path = Hmb();
+      } else {
+        area.Name = "Squish echo";
+        area.BaseType = 4;
+        area.Path = Sq();
       }
     }
-    const data::AreaRecord& area = board == Board::kFido ? fido_area : hudson_area;
+    const data::AreaRecord& area = AreaOf(board);
     fixtures::WriteVeltorDat(Path("data"), {area});
 
     session::Veltor& s = h.v;
@@ -228,7 +265,7 @@ struct World {
   // Replies from now on go to the other area.
   void UseArea(Board which) {
     board = which;
-    h.v.current.area = which == Board::kFido ? fido_area : hudson_area;
+    h.v.current.area = AreaOf(which);
     h.v.kept.base = BaseOf(h.v.current.area);
   }
   // The base a reader leaves for a reply in the area.
@@ -241,17 +278,26 @@ struct World {
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }
   std::string Msgs() const { return Path("msgs"); }
   std::string Hmb() const { return Path("hmb"); }
+  // The Squish base: its path and name without extension.
+  std::string Sq() const { return Path("sq/echo"); }
+  data::AreaRecord& AreaOf(Board which) {
+    return which == Board::kFido ? fido_area : which == Board::kHudson ? hudson_area : squish_area;
+  }
 
   // The reply flow with a text of one line; no quote, subject kept.
   Saved SaveReply(const std::string& text) { return SaveReplyWith(h.line, h.v, text); }
 
   // The replies holding `marker` in the board's area.
   int Stored(const std::string& marker) const {
-    return Holding(board == Board::kFido ? FidoTexts(Msgs()) : HudsonTexts(Hmb()), marker);
+    return Holding(board == Board::kFido     ? FidoTexts(Msgs())
+                   : board == Board::kHudson ? HudsonTexts(Hmb())
+                                             : SquishTexts(Sq()),
+                   marker);
   }
   std::vector<std::string> Problems() const {
     std::vector<std::string> p = FidoProblems(Msgs());
     for (const std::string& q : HudsonProblems(Hmb())) p.push_back("hudson: " + q);
+    for (const std::string& q : SquishProblems(Sq())) p.push_back("squish: " + q);
     return p;
   }
   int PublicPosts(int user = 0) const {
@@ -263,7 +309,7 @@ struct World {
 
   fixtures::DoorHarness h{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
   Board board;
-  data::AreaRecord fido_area, hudson_area;
+  data::AreaRecord fido_area, hudson_area, squish_area;
 };
 
 // zark in process over the World's files: STATUS.DAT and an MBOARDS.DAT of
