@@ -18,6 +18,11 @@
 //   yet raised. The lock goes with the killed process; the next writer,
 //   under the lock, drops the records that do not make a whole message
 //   before it appends its own.
+// - Squish: the new frame appended past the end of the data, maybe linked
+//   from the last frame and given its index record past the count, under the
+//   base lock, with the base header not yet written. Readers and the next
+//   writer go by the header: the next append writes over that frame, link
+//   and record.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -63,7 +68,7 @@ std::string FreshCall(Board board) {
 
 fixtures::DoorResult RunFresh(World& w) {
   // Only the board under test is scanned.
-  if (w.board == Board::kFido) {
+  if (w.board != Board::kHudson) {
     fixtures::WriteVeltorCfg(w.h.dir.path(),
                              {w.Path("work"), w.Path("users"), w.Path("data"), "0"});
   }
@@ -84,8 +89,10 @@ int TempFiles(const std::string& folder) {
 
 TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
   int cases = 0;
-  for (Board board : {Board::kFido, Board::kHudson}) {
-    const char* name = board == Board::kFido ? "Fido" : "Hudson";
+  for (Board board : {Board::kFido, Board::kHudson, Board::kSquish}) {
+    const char* name = board == Board::kFido     ? "Fido"
+                       : board == Board::kHudson ? "Hudson"
+                                                 : "Squish";
     SCOPED_TRACE(name);
     // The operations of a whole save.
     int total = 0;
@@ -133,8 +140,12 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
           ADD_FAILURE() << what << ": " << p;
         }
         EXPECT_LE(TempFiles(w.Msgs()), 1) << what;
-      } else {
+      } else if (board == Board::kHudson) {
         for (const std::string& p : saveworld::HudsonProblems(w.Hmb())) {
+          ADD_FAILURE() << what << ": " << p;
+        }
+      } else {
+        for (const std::string& p : saveworld::SquishProblems(w.Sq())) {
           ADD_FAILURE() << what << ": " << p;
         }
       }
