@@ -1,5 +1,5 @@
-// Eight nodes saving replies at once into one Fido area and one Hudson board,
-// a ninth caller scanning meanwhile; then the same with CrashMail II tossing
+// Eight nodes saving replies at once into one Fido area, one Hudson board and
+// one Squish base, a ninth caller scanning meanwhile; then the same with CrashMail II tossing
 // a packet into the Fido area during the run. Every reply must be there
 // exactly once, the files sound, the posting counter raised once per reply,
 // and the scanning caller offered only whole messages. (What the tosser
@@ -45,7 +45,10 @@ int RepliesPerNode() {
 
 std::string Marker(int node, int reply, Board board) {
   return "Reply " + std::to_string(node) + "-" + std::to_string(reply) +
-         (board == Board::kFido ? " fido" : " hudson") + " end";
+         (board == Board::kFido     ? " fido"
+          : board == Board::kHudson ? " hudson"
+                                    : " squish") +
+         " end";
 }
 
 bool CrashmailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
@@ -58,8 +61,8 @@ int RunNode(const World& w, int node, int replies) {
   saveworld::Node n(w, std::to_string(node + 1), drop);
   int not_saved = 0;
   for (int r = 0; r < replies; ++r) {
-    for (Board board : {Board::kFido, Board::kHudson}) {
-      n.v.current.area = board == Board::kFido ? w.fido_area : w.hudson_area;
+    for (Board board : {Board::kFido, Board::kHudson, Board::kSquish}) {
+      n.v.current.area = w.AreaOf(board);
       n.v.kept.base = World::BaseOf(n.v.current.area);
       const saveworld::Saved s = saveworld::SaveReplyWith(n.line, n.v, Marker(node, r, board));
       if (!s.told_saved || s.ended) ++not_saved;
@@ -85,7 +88,8 @@ int ScanPass(const World& w) {
   for (int i = 0; i < 2000; ++i) keys += "YC";  // read each offered, then scan on
   n.line.Keys(keys);
   int offered = 0, whole = 0;
-  for (auto scan : {fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan}) {
+  for (auto scan : {fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan,
+                    fixtures::squish_detailed_scan}) {
     const size_t from = n.line.received().size();
     try {
       scan(n.v);
@@ -110,7 +114,7 @@ int ScanPass(const World& w) {
 void RunStress(bool toss) {
   const int replies = RepliesPerNode();
   World w(Board::kFido);
-  w.ListBothAreas();
+  w.ListEveryArea();
   // The scanning caller is user 1 of USER.LST.
   fixtures::WriteUserLst(w.Path("users"), std::vector<data::UserRecord>{w.h.v.caller.user, [] {
                                                                           data::UserRecord u;
@@ -227,16 +231,19 @@ void RunStress(bool toss) {
   EXPECT_EQ(not_saved, 0);
   const std::vector<std::string> fido = saveworld::FidoTexts(w.Msgs());
   const std::vector<std::string> hudson = saveworld::HudsonTexts(w.Hmb());
+  const std::vector<std::string> squish = saveworld::SquishTexts(w.Sq());
   int saved = 0, lost = 0, twice = 0;
   for (int node = 0; node < kNodes; ++node) {
     for (int r = 0; r < replies; ++r) {
-      for (Board board : {Board::kFido, Board::kHudson}) {
-        const int n =
-            saveworld::Holding(board == Board::kFido ? fido : hudson, Marker(node, r, board));
+      for (Board board : {Board::kFido, Board::kHudson, Board::kSquish}) {
+        const std::vector<std::string>& texts = board == Board::kFido     ? fido
+                                                : board == Board::kHudson ? hudson
+                                                                          : squish;
+        const int n = saveworld::Holding(texts, Marker(node, r, board));
         saved += n >= 1;
         lost += n == 0;
         twice += n > 1;
-        if (strict || board == Board::kHudson) {
+        if (strict || board != Board::kFido) {
           EXPECT_EQ(n, 1) << Marker(node, r, board);
         } else {
           EXPECT_LE(n, 1) << Marker(node, r, board);
@@ -263,7 +270,7 @@ void RunStress(bool toss) {
     }
     ADD_FAILURE() << p;
   }
-  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 2 * kNodes * replies);
+  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 3 * kNodes * replies);
   std::printf(
       "stress: %d nodes x %d replies into each area: %d saved, %d lost, %d stored twice; "
       "%d scan passes\n",

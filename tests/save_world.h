@@ -260,8 +260,10 @@ struct World {
     h.dir.Write("work/msgtmp.1", "Hello John,\r\nHow are you?\r\n");
   }
 
-  // VELTOR.DAT with both areas.
-  void ListBothAreas() { fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area}); }
+  // VELTOR.DAT with every area.
+  void ListEveryArea() {
+    fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area, squish_area});
+  }
   // Replies from now on go to the other area.
   void UseArea(Board which) {
     board = which;
@@ -281,6 +283,9 @@ struct World {
   // The Squish base: its path and name without extension.
   std::string Sq() const { return Path("sq/echo"); }
   data::AreaRecord& AreaOf(Board which) {
+    return which == Board::kFido ? fido_area : which == Board::kHudson ? hudson_area : squish_area;
+  }
+  const data::AreaRecord& AreaOf(Board which) const {
     return which == Board::kFido ? fido_area : which == Board::kHudson ? hudson_area : squish_area;
   }
 
