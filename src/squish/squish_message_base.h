@@ -266,6 +266,11 @@ class SquishMessageBase : public msgbase::MessageBase {
   bool FindForward(size_t position, uint32_t above, const std::vector<uint32_t>* hashes,
                    const std::vector<std::string>* names,
                    msgbase::NameMatch match = msgbase::NameMatch::kIgnoreCase);
+  // The first position from `position` on, within the index block held,
+  // whose record's name hash is one of `hashes`; the end of the block (or of
+  // the index) when there is none; `position` itself when it lies outside the
+  // block held.
+  size_t NextHashInBlock(size_t position, const std::vector<uint32_t>& hashes) const;
   void SetCurrent(const Entry& entry);
   void ClearCurrent();
   // Text reading: the byte at a position of the control lines and text.
@@ -297,7 +302,8 @@ class SquishMessageBase : public msgbase::MessageBase {
   msgbase::FileVar index_;  // NAME.SQI, read-only
   bool isOpen_ = false;
   BaseHeader header_;
-  size_t indexCount_ = 0;  // min(NumMsg, whole records of NAME.SQI)
+  size_t indexCount_ = 0;    // min(NumMsg, whole records of NAME.SQI)
+  bool indexSized_ = false;  // indexCount_ was taken from the index's size
 
   // The index block held: records [blockFirst_, blockFirst_ + blockCount_).
   std::vector<uint8_t> indexBlock_;

@@ -90,8 +90,11 @@ uint16_t SquishMessageBase::LockForChange(msgbase::FileVar& data) {
   data.access = platform::Access::kReadWrite;
   data.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(data, FileName(kDataExtension));
-  if (!msgbase::FileExists(fs_, data.name)) return kMissingBase;
-  if (!msgbase::ResetRetry(data, 1)) return msgbase::LastFileError(data);
+  if (!msgbase::ResetRetry(data, 1)) {
+    const uint16_t rc = msgbase::LastFileError(data);
+    const bool missing = rc == platform::kDosFileNotFound || rc == platform::kDosPathNotFound;
+    return missing ? kMissingBase : rc;
+  }
   if (msgbase::LockRangeRetry(data, kLockOffset, kLockLength) != 0) {
     msgbase::CloseFile(data);
     return kLockFailed;
@@ -547,13 +550,11 @@ void SquishMessageBase::SetLastRead(int32_t user_number, int32_t number) {
   file.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(file, FileName(kLastReadExtension));
   bool created = false;
-  bool open = false;
-  if (!msgbase::FileExists(fs_, file.name)) {
+  bool open = msgbase::ResetRetry(file, 1);
+  if (!open && msgbase::LastFileError(file) == platform::kDosFileNotFound) {
     created = msgbase::CreateNewChecked(file, 1);
     open = created || (msgbase::LastFileError(file) == platform::kDosFileExists &&
                        msgbase::ResetRetry(file, 1));
-  } else {
-    open = msgbase::ResetRetry(file, 1);
   }
   uint16_t rc = open ? 0 : msgbase::LastFileError(file);
   UndoLog undo;
