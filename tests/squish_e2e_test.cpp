@@ -464,7 +464,7 @@ TEST_F(SquishDoorTest, ASaveWaitsForAnotherToolsLockAndHoldsItsOwnBriefly) {
     int64_t longest = 0;
     bool seen = false;
     bool held = false;
-    Clock::time_point since;
+    Clock::time_point since, before = Clock::now();
     char byte = 0;
     while (read(stop[0], &byte, 1) != 1) {
       struct flock fl {};
@@ -474,7 +474,11 @@ TEST_F(SquishDoorTest, ASaveWaitsForAnotherToolsLockAndHoldsItsOwnBriefly) {
       const bool door =
           fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid == -1;
       const Clock::time_point now = Clock::now();
-      if (door && !held) since = now;
+      // A watcher kept from running for a while cannot tell that the lock
+      // was held all along (the save's and the last-read update's are two).
+      const bool gap = now - before > std::chrono::milliseconds(50);
+      before = now;
+      if (door && (!held || gap)) since = now;
       if (door) {
         seen = true;
         longest = std::max<int64_t>(

@@ -23,9 +23,11 @@
 // made under the base's lock, an open-file-description write lock on byte 0
 // of NAME.SQD (other tools' classic record locks on it conflict), held only
 // for the change itself: the base header is read again under it, the change
-// written and committed, the lock released. Tossers wait a few seconds for
-// the lock and then put incoming mail aside, so it is never held across
-// anything but the change. A change is whole or not at all: when a step
+// written, the lock released. Tossers wait a few seconds for the lock and
+// then put incoming mail aside, so it is never held across anything but the
+// change: a new message and a last-read entry are committed to the disk only
+// once the lock is given back (a commit can take seconds on a busy disk), a
+// rewritten header and a delete before. A change is whole or not at all: when a step
 // fails, what was written is taken back (old bytes written again, files cut
 // back to their sizes), the lock released, and the failing step's code
 // returned.
@@ -282,6 +284,9 @@ class SquishMessageBase : public msgbase::MessageBase {
   // Releases the lock and closes the file (the lock goes with it when the
   // release is refused).
   void UnlockAfterChange(msgbase::FileVar& data);
+  // After a change that went through: releases the lock, then commits and
+  // closes `other` (when open) and the data file.
+  void CommitAfterUnlock(msgbase::FileVar& data, msgbase::FileVar* other);
   // The base header read under the lock; kInconsistentBase when tools would
   // refuse it.
   uint16_t ReadHeaderLocked(msgbase::FileVar& data, BaseHeader* header);

@@ -109,6 +109,21 @@ void SquishMessageBase::UnlockAfterChange(msgbase::FileVar& data) {
   msgbase::CloseFile(data);
 }
 
+void SquishMessageBase::CommitAfterUnlock(msgbase::FileVar& data, msgbase::FileVar* other) {
+  // The change is whole in the files, which every reader and writer sees: the
+  // lock goes first, and the files go to the disk after it, as a commit can
+  // take seconds on a busy disk while tossers wait only a few for the lock.
+  // A failing commit takes nothing back: the change is there for all.
+  const bool released = msgbase::UnlockRegion(data, kLockOffset, kLockLength) == 0;
+  if (!released) msgbase::CloseFile(data);  // the lock goes with the file
+  if (other != nullptr && other->file.is_open()) {
+    other->file.Commit();
+    msgbase::CloseFile(*other);
+  }
+  if (data.file.is_open()) data.file.Commit();
+  msgbase::CloseFile(data);
+}
+
 uint16_t SquishMessageBase::OpenIndexForChange(msgbase::FileVar& index) {
   index.access = platform::Access::kReadWrite;
   index.share = platform::Share::kDenyNone;
@@ -192,8 +207,12 @@ uint16_t SquishMessageBase::WriteMsg() {
     if (data.file.is_open()) data.file.Commit();
     if (index.file.is_open()) index.file.Commit();
   }
-  msgbase::CloseFile(index);
-  UnlockAfterChange(data);
+  if (rc == 0) {
+    CommitAfterUnlock(data, &index);
+  } else {
+    msgbase::CloseFile(index);
+    UnlockAfterChange(data);
+  }
 
   // What is held of the files is older than this change.
   blockCount_ = 0;
@@ -331,9 +350,6 @@ uint16_t SquishMessageBase::AppendLocked(msgbase::FileVar& data, msgbase::FileVa
   uint8_t record[IndexRecord::kEncodedLength];
   IndexRecord{at, id, hash}.EncodeTo(record);
   if (const uint16_t rc = undo.Write(index, slot, record, sizeof record); rc != 0) return rc;
-  // On disk before the header that makes the message count.
-  if (const uint16_t rc = Commit(index); rc != 0) return rc;
-  if (const uint16_t rc = Commit(data); rc != 0) return rc;
 
   *position = h.NumMsg;
   h.NumMsg += 1;
@@ -342,7 +358,6 @@ uint16_t SquishMessageBase::AppendLocked(msgbase::FileVar& data, msgbase::FileVa
   h.LastFrame = at;
   if (!reused) h.EndFrame = at + FrameHeader::kEncodedLength + need;
   if (const uint16_t rc = WriteBaseHeader(undo, data, h); rc != 0) return rc;
-  if (const uint16_t rc = Commit(data); rc != 0) return rc;
   *umsgid = id;
   *offset = at;
   return 0;
@@ -573,11 +588,14 @@ void SquishMessageBase::SetLastRead(int32_t user_number, int32_t number) {
     }
     // Entries between the old end and this one read as 0 (a hole).
     if (rc == 0) rc = undo.Write(file, offset, entry, sizeof entry);
-    if (rc == 0) rc = file.file.Commit();
     if (rc != 0 && !undo.empty()) {
       undo.Undo();
       file.file.Commit();
     }
+  }
+  if (rc == 0) {
+    CommitAfterUnlock(data, &file);
+    return;
   }
   if (file.file.is_open()) {
     const uint16_t closed = file.file.Close();
