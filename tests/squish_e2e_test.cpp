@@ -388,7 +388,10 @@ TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
   EXPECT_EQ(m.arrived_date, m.written_date);
   std::string control;
   std::vector<uint16_t> orig = {0, 0, 0, 0}, dest = {0, 0, 0, 0};
-  if (kind == 2) control = "\x01MSGID: 2:250/10@fidonet " + stamp.msgid + std::string(1, '\0');
+  if (kind == 2) {
+    control = "\x01MSGID: 2:250/10@fidonet " + stamp.msgid + std::string(1, '\0');
+    orig = {2, 250, 10, 0};  // the MSGID line's address
+  }
   if (kind == 3) {
     control = std::string("\x01TOPT 4\x01") + "FMPT 5\x01INTL 1:2/3.4 2:250/10.5" + '\0';
     orig = {2, 250, 10, 5};

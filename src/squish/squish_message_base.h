@@ -358,6 +358,11 @@ struct SplitMessage {
 };
 SplitMessage SplitWritten(std::string_view written);
 
+// The address a MSGID line of control information (run together, as
+// SplitWritten gives it) begins with: zone:net/node, maybe .point, then a
+// blank or "@domain"; false when there is no such line or it names none.
+bool MsgidAddress(std::string_view control, msgbase::NetAddress* out);
+
 // The control information as read: one Ctrl-A line ended by CR per control
 // line (a NUL ends it; CR and LF between lines are dropped).
 std::string ControlLines(std::string_view control);

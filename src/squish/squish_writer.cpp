@@ -177,6 +177,41 @@ uint16_t SquishMessageBase::CreateBase(uint16_t, uint16_t) {
   return rc;
 }
 
+bool MsgidAddress(std::string_view control, msgbase::NetAddress* out) {
+  constexpr std::string_view kMsgid = "\x01MSGID: ";
+  const size_t at = control.find(kMsgid);
+  if (at == std::string_view::npos) return false;
+  const std::string_view text = control.substr(at + kMsgid.size());
+  size_t i = 0;
+  auto number = [&](uint16_t* value) {
+    const size_t start = i;
+    uint32_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v <= 0xFFFF) {
+      v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+      ++i;
+    }
+    if (i == start || v > 0xFFFF) return false;
+    *value = static_cast<uint16_t>(v);
+    return true;
+  };
+  auto separator = [&](char c) {
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  msgbase::NetAddress a;
+  if (!number(&a.zone) || !separator(':') || !number(&a.net) || !separator('/') ||
+      !number(&a.node)) {
+    return false;
+  }
+  if (separator('.') && !number(&a.point)) return false;
+  if (i < text.size() && text[i] != '@' && text[i] != ' ' && text[i] != '\x01' && text[i] != '\0') {
+    return false;
+  }
+  *out = a;
+  return true;
+}
+
 uint16_t SquishMessageBase::WriteMsg() {
   if (!isOpen_) return platform::kDosBadHandle;
   const SplitMessage parts = SplitWritten(written_);
@@ -184,6 +219,9 @@ uint16_t SquishMessageBase::WriteMsg() {
   xmsg_.DateWritten = StampOf(dateText_, timeText_);
   xmsg_.SetFtsDateText(FtsDateOf(xmsg_.DateWritten));
   xmsg_.Orig = orig_;
+  // An echomail message names no addresses: its origin is the address of its
+  // MSGID line, as Squish tools show an echomail message's origin.
+  if (orig_ == msgbase::NetAddress{}) MsgidAddress(parts.control, &xmsg_.Orig);
   xmsg_.Dest = dest_;
   xmsg_.Attr |= kAttrUidValid;
   // The frame as it goes to the file, its headers filled in under the lock.

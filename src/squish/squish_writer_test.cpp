@@ -125,7 +125,12 @@ TEST_F(SquishWriteTest, AnEchomailReplyByteForByte) {
   EXPECT_EQ(GetText(d, at + sq::kFrom, 36), "John Doe");
   EXPECT_EQ(GetText(d, at + sq::kTo, 36), "Remote Guy");
   EXPECT_EQ(GetText(d, at + sq::kSubject, 72), "Re: Squish");
-  EXPECT_EQ(d.substr(at + sq::kOrig, 16), std::string(16, '\0'));
+  // From the MSGID line: 2:250/10; no destination.
+  EXPECT_EQ(GetWord(d, at + sq::kOrig), 2);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 2), 250);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 4), 10);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 6), 0);
+  EXPECT_EQ(d.substr(at + sq::kDest, 8), std::string(8, '\0'));
   // Written 3 Nov 1993 14:05:06; arrived now (the clock: 14:05:00).
   EXPECT_EQ(GetWord(d, at + sq::kWritten), (13 << 9) | (11 << 5) | 3);
   EXPECT_EQ(GetWord(d, at + sq::kWritten + 2), (14 << 11) | (5 << 5) | 3);
@@ -253,6 +258,32 @@ TEST_F(SquishWriteTest, WrittenCharactersBecomeControlInformationAndText) {
   const std::string d = Sqd();
   const uint32_t at = GetLong(d, sq::kLastFrame);
   EXPECT_EQ(d.substr(at + 28 + 238), std::string(kWriteLimit, 'w') + "\r");
+}
+
+// An echomail message's origin in its XMSG: the address of its MSGID line.
+TEST(SquishMsgidAddress, TheAddressAMsgidLineBeginsWith) {
+  struct Case {
+    std::string control;
+    bool found;
+    msgbase::NetAddress address;
+  } cases[] = {
+      {"\x01MSGID: 2:250/10 2E5F1A00", true, {2, 250, 10, 0}},
+      {"\x01MSGID: 2:250/10.5@fidonet 2E5F1A00", true, {2, 250, 10, 5}},
+      {"\x01PID: X\x01MSGID: 1:2/3", true, {1, 2, 3, 0}},
+      {"\x01MSGID: 1:2/3\x01REPLY: 4:5/6 1", true, {1, 2, 3, 0}},
+      {"\x01MSGID: 250/10 2E5F1A00", false, {}},  // no zone
+      {"\x01MSGID: <id@example.org> 1", false, {}},
+      {"\x01MSGID: 2:250/10x 1", false, {}},
+      {"\x01MSGID: 2:70000/10 1", false, {}},
+      {"\x01REPLY: 2:250/10 1", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    msgbase::NetAddress a{9, 9, 9, 9};
+    EXPECT_EQ(MsgidAddress(c.control, &a), c.found) << c.control;
+    const msgbase::NetAddress unchanged{9, 9, 9, 9};
+    EXPECT_EQ(a, c.found ? c.address : unchanged) << c.control;
+  }
 }
 
 TEST_F(SquishWriteTest, DatesOfAMessage) {
