@@ -47,20 +47,6 @@ Snapshot Take(const BbsDir& dir) {
   return s;
 }
 
-std::string OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + tool;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 std::string SourceFile(const std::string& relative) {
   std::ifstream in(fs::path(VELTOR_SOURCE_DIR) / relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -145,7 +131,7 @@ TEST(InstallE2eTest, PrefixHoldsProgramsPagesAndSamples) {
 
   // Each page as a reader sees it: `man -l` to a pipe renders its name line
   // and its sections without a complaint from the formatter.
-  const std::string man = OnPath("man");
+  const std::string man = fixtures::FindOnPath("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed (Debian: man-db)";
   const struct {
     const char* page;

@@ -1,9 +1,9 @@
 // Eight nodes saving replies at once into one Fido area, one Hudson board and
-// one Squish base, a ninth caller scanning meanwhile; then the same with CrashMail II tossing
-// a packet into the Fido area during the run. Every reply must be there
+// one Squish base, a ninth caller scanning meanwhile; then the same with
+// CrashMail II tossing a packet into the Fido area during the run, under the
+// toss lock the doors share (--toss-lock). Every reply and every tossed message must be there
 // exactly once, the files sound, the posting counter raised once per reply,
-// and the scanning caller offered only whole messages. (What the tosser
-// itself may overwrite is told at RunStress.)
+// and the scanning caller offered only whole messages.
 //
 // Each door is the door's code in a forked process (its own node, line and
 // file system) on the one BBS folder. CI runs a few replies per node; the
@@ -25,9 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "fixtures/ftn_packet.h"
 #include "fixtures/scans.h"
 #include "save_world.h"
+#include "session/lock_waiter.h"
 
 namespace {
 
@@ -51,23 +53,40 @@ std::string Marker(int node, int reply, Board board) {
          " end";
 }
 
-bool CrashmailInstalled() { return std::system("command -v crashmail >/dev/null 2>&1") == 0; }
+bool CrashmailInstalled() {
+  return std::system("command -v crashmail >/dev/null 2>&1 && command -v flock >/dev/null 2>&1") ==
+         0;
+}
+
+// The toss lock of the run, as veltor's command line gives it to a node:
+// "--toss-lock PATH", or none.
+void TakeTossLockOption(saveworld::Node& n, const std::string& lock) {
+  if (lock.empty()) return;
+  const char* argv[] = {"veltor", "--toss-lock", lock.c_str(), n.kit.state.node.c_str(), nullptr};
+  const door::CommandLine command = door::parse_command_line(4, argv);
+  ASSERT_EQ(command.error, "");
+  n.v.setup.toss_lock = command.toss_lock;
+}
 
 // A node: its replies, alternately into each area. Exit code: the replies
 // that were not reported saved.
-int RunNode(const World& w, int node, int replies) {
+int RunNode(const World& w, int node, int replies, const std::string& lock) {
   fixtures::DropFile drop;
   drop.graphics = 0;
   saveworld::Node n(w, std::to_string(node + 1), drop);
-  int not_saved = 0;
+  TakeTossLockOption(n, lock);
+  int not_saved = 0, waited = 0;
   for (int r = 0; r < replies; ++r) {
     for (Board board : {Board::kFido, Board::kHudson, Board::kSquish}) {
       n.v.current.area = w.AreaOf(board);
       n.v.kept.base = World::BaseOf(n.v.current.area);
       const saveworld::Saved s = saveworld::SaveReplyWith(n.line, n.v, Marker(node, r, board));
       if (!s.told_saved || s.ended) ++not_saved;
+      waited += s.shown.find(session::kTossingNotice) != std::string::npos;
     }
   }
+  // How many saves waited for the tosser, for the run's figures.
+  if (!lock.empty()) std::ofstream(w.Path("waited-" + std::to_string(node))) << waited << "\n";
   return not_saved > 125 ? 125 : not_saved;
 }
 
@@ -75,12 +94,13 @@ int RunNode(const World& w, int node, int replies) {
 // node 9: a detailed scan of both kinds, reading every message offered.
 // Every one must be whole: its origin line is shown. Returns the messages
 // offered, or -1 when one was not whole.
-int ScanPass(const World& w) {
+int ScanPass(const World& w, const std::string& lock) {
   fixtures::DropFile drop;
   drop.graphics = 0;
   drop.caller_first = "JOHN";
   drop.caller_last = "WRITER";
   saveworld::Node n(w, "9", drop);
+  TakeTossLockOption(n, lock);
   n.v.caller.user.Handle = "John Writer";
   n.v.caller.user.FullName = "John Writer";
   n.v.caller.user.UserNumber = 1;
@@ -128,13 +148,11 @@ void RunStress(bool toss) {
   // The tosser's set-up: its own folders, the Fido area as echo VELTOR.TEST.
   // CrashMail II creates each *.MSG it tosses with O_CREAT|O_TRUNC, at the
   // numbers after the highest it saw when it began the area, without
-  // looking again: a file a node created at such a number meanwhile is
-  // emptied and written over (the node's reply is lost, or the two
-  // messages are mixed in one file). No writer can guard against that;
-  // only with a tosser that creates its files exclusively does the run
-  // lose nothing, which VELTOR_STRESS_STRICT_TOSSER=1 asks of it.
-  const char* strict_text = std::getenv("VELTOR_STRESS_STRICT_TOSSER");
-  const bool strict = !toss || (strict_text != nullptr && std::string(strict_text) == "1");
+  // looking again: a file a node created at such a number meanwhile would be
+  // emptied and written over. It is run as "flock LOCK crashmail ... TOSS"
+  // (the exclusive lock), and the doors write into the area only under
+  // their shared one: the two never meet in it.
+  const std::string lock = toss ? w.Path("toss.lock") : std::string();
   const std::string cm = w.Path("crashmail");
   if (toss) {
     for (const char* d : {"crashmail", "crashmail/in", "crashmail/out", "crashmail/tmp",
@@ -175,7 +193,7 @@ void RunStress(bool toss) {
     struct stat st;
     // At least one pass, then on until the nodes are done.
     do {
-      const int offered = ScanPass(w);
+      const int offered = ScanPass(w, lock);
       if (offered == -1) _exit(1);
       if (offered < 0) _exit(2);
       ++passes;
@@ -186,7 +204,7 @@ void RunStress(bool toss) {
   for (int node = 0; node < kNodes; ++node) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(RunNode(w, node, replies));
+    if (pid == 0) _exit(RunNode(w, node, replies, lock));
     nodes.push_back(pid);
   }
   pid_t tosser = -1;
@@ -197,8 +215,8 @@ void RunStress(bool toss) {
       const int fd = open("/dev/null", O_WRONLY);
       dup2(fd, 1);
       dup2(fd, 2);
-      execlp("crashmail", "crashmail", "SETTINGS", (cm + "/crashmail.prefs").c_str(), "TOSS",
-             "NOSECURITY", static_cast<char*>(nullptr));
+      execlp("flock", "flock", lock.c_str(), "crashmail", "SETTINGS",
+             (cm + "/crashmail.prefs").c_str(), "TOSS", "NOSECURITY", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -219,13 +237,9 @@ void RunStress(bool toss) {
   int status = 0;
   ASSERT_EQ(waitpid(scanner, &status, 0), scanner);
   ASSERT_TRUE(WIFEXITED(status));
-  // A reply the tosser is writing over at that moment is not whole.
-  const bool torn = WEXITSTATUS(status) == 1;
-  if (strict) {
-    EXPECT_FALSE(torn) << "the scanning caller was offered a message not whole";
-  }
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the scanning caller was offered a message not whole";
   EXPECT_NE(WEXITSTATUS(status), 2) << "the scan ended the door";
-  const int passes = torn ? 0 : WEXITSTATUS(status) - 2;
+  const int passes = WEXITSTATUS(status) - 2;
 
   // Every reply exactly once, where it was saved.
   EXPECT_EQ(not_saved, 0);
@@ -243,42 +257,34 @@ void RunStress(bool toss) {
         saved += n >= 1;
         lost += n == 0;
         twice += n > 1;
-        if (strict || board != Board::kFido) {
-          EXPECT_EQ(n, 1) << Marker(node, r, board);
-        } else {
-          EXPECT_LE(n, 1) << Marker(node, r, board);
-        }
+        EXPECT_EQ(n, 1) << Marker(node, r, board);
       }
     }
+  }
+  int waited = 0;
+  for (int node = 0; toss && node < kNodes; ++node) {
+    std::ifstream in(w.Path("waited-" + std::to_string(node)));
+    int n = 0;
+    in >> n;
+    waited += n;
   }
   int tossed = 0;
   for (int i = 0; toss && i < kTossed; ++i) {
     const int n = saveworld::Holding(fido, "Tossed message " + std::to_string(i) + " end");
     tossed += n == 1;
-    if (strict) {
-      EXPECT_EQ(n, 1) << "tossed message " << i;
-    } else {
-      EXPECT_LE(n, 1) << "tossed message " << i;
-    }
+    EXPECT_EQ(n, 1) << "tossed message " << i;
   }
-  // A file both wrote into may hold a NUL inside its text; nothing else.
-  int mixed = 0;
-  for (const std::string& p : w.Problems()) {
-    if (!strict && p.find(": a NUL inside the text") != std::string::npos) {
-      ++mixed;
-      continue;
-    }
-    ADD_FAILURE() << p;
-  }
+  for (const std::string& p : w.Problems()) ADD_FAILURE() << p;
   EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 3 * kNodes * replies);
   std::printf(
       "stress: %d nodes x %d replies into each area: %d saved, %d lost, %d stored twice; "
       "%d scan passes\n",
       kNodes, replies, saved, lost, twice, passes);
   if (toss) {
-    std::printf("crashmail: %d messages tossed, %d there, %d lost; %d files written by both%s\n",
-                kTossed, tossed, kTossed - tossed, mixed,
-                torn ? "; the scanner met a reply being written over" : "");
+    std::printf(
+        "crashmail under the toss lock: %d messages tossed, %d there, %d lost; %d saves waited "
+        "for it\n",
+        kTossed, tossed, kTossed - tossed, waited);
   } else {
     std::printf("no tosser in this run\n");
   }
@@ -288,7 +294,8 @@ TEST(MultiNodeStressTest, EightNodesAndAScannerLoseNothing) { RunStress(false); 
 
 TEST(MultiNodeStressTest, CrashMailTossingMeanwhile) {
   if (!CrashmailInstalled()) {
-    GTEST_SKIP() << "crashmail (CrashMail II) is not installed: the tosser did not run";
+    GTEST_SKIP() << "crashmail (CrashMail II) or flock (util-linux) is not installed: the tosser "
+                    "did not run";
   }
   RunStress(true);
 }

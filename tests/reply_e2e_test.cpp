@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/area_record.h"
@@ -16,6 +18,7 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/scripted_line.h"
+#include "fixtures/test_support.h"
 
 namespace {
 
@@ -231,6 +234,68 @@ TEST(ReplyE2eAbortTest, AbortStoresNothing) {
   EXPECT_EQ(u[468] | u[469] << 8, 5);
   EXPECT_FALSE(dir.Exists("work/msgtmp.1"));
   EXPECT_NE(fixtures::StripEscapes(r.out).find("Message aborted"), std::string::npos);
+}
+
+// The real door started with --toss-lock while a tosser holds the lock
+// (flock PATH ...): the save tells the caller and waits, and the reply is
+// stored once the tosser is done.
+TEST(ReplyE2eTossLockTest, ASaveWaitsForTheTosserThenStores) {
+  fixtures::BbsDir dir;
+  fixtures::WriteVeltorCfg(dir.path(), {"work", "users", "data", "0"});
+  for (const char* d : {"work", "users", "data", "msgs"}) dir.MakeDir(d);
+  dir.WriteDropFile(1);
+  data::UserRecord user;
+  user.Handle = "Johnny";
+  user.FullName = "John Doe";
+  user.PublicPosts = 5;
+  fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
+  data::AreaRecord area;
+  area.Name = "Test area";
+  area.Kind = 1;
+  area.BaseType = 1;
+  area.Path = "msgs";
+  area.Address = "2:250/10";
+  fixtures::WriteVeltorDat(dir.Path("data"), {area});
+  fixtures::MsgHeader h;
+  h.from = "John Writer";
+  h.to = "John Doe";
+  h.subject = "Hello";
+  fixtures::WriteMsgFile(dir.Path("msgs"), 2, h, fixtures::MsgText({"Hello John,"}));
+
+  const std::string lock = dir.Path("toss.lock");
+  platform_test::TosserLock tosser;
+  ASSERT_TRUE(tosser.Start(lock, platform_test::TosserLock::Kind::kFlock));
+  // The toss ends two seconds after the caller began reading the message
+  // (its text is in the node's work file then): his save comes meanwhile.
+  std::thread toss_ends([&] {
+    for (int i = 0; i < 400 && !dir.Exists("work/msgtmp.1"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    tosser.Release();
+  });
+  fixtures::DoorRun run;
+  run.cwd = dir.path();
+  run.args = {"--toss-lock", lock, "1"};
+  run.input = "DYRNNtyped\r\rS  Q";
+  const auto start = std::chrono::steady_clock::now();
+  fixtures::DoorResult r = fixtures::RunVeltor(run);
+  const auto took = std::chrono::steady_clock::now() - start;
+  toss_ends.join();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string shown = fixtures::StripEscapes(r.out);
+  const size_t told = shown.find("Mail is being tossed, please wait...");
+  EXPECT_NE(told, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Mail is being tossed", told + 1), std::string::npos);
+  EXPECT_NE(r.out.find("Your message is now saved"), std::string::npos);
+  EXPECT_GE(took, std::chrono::seconds(2));
+  EXPECT_TRUE(dir.Exists("msgs/3.msg"));
+  fixtures::Bytes u = fixtures::ReadFile(fixtures::FindNoCase(dir.Path("users"), "USER.LST"));
+  ASSERT_GE(u.size(), 470u);
+  EXPECT_EQ(u[468] | u[469] << 8, 6);
+  // The door's lock went with the write.
+  EXPECT_TRUE(platform_test::TosserCouldLock(lock, platform_test::TosserLock::Kind::kFlock));
 }
 
 }  // namespace

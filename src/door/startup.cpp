@@ -120,6 +120,7 @@ void StartUp(session::Veltor& v, int argc, const char* const* argv) {
   if (kit.door_share_loaded()) kit.local_write(std::string(1, kBlock) + " Share detected.\r\n");
   s.status_line_on = true;
   v.setup.start_dir = platform::CurrentDirectory();
+  v.setup.toss_lock = command.toss_lock;
   kit.door_clear_screen();
   kit.door_show_status_line();
   kit.door_set_colour(doorio::kBlack, doorio::kPlainColour, 0);
@@ -196,7 +197,7 @@ int run_veltor(DoorKit& kit, int argc, const char* const* argv,
 }
 
 const char kVeltorUsage[] =
-    "Usage: veltor [--telnet] [--utf8] [NODE [DROPFILE]]\n"
+    "Usage: veltor [--telnet] [--utf8] [--toss-lock [fcntl:]PATH] [NODE [DROPFILE]]\n"
     "       veltor --help | --version\n"
     "\n"
     "Runs the new-message scanner door for a caller, as node NODE (1 when not\n"
@@ -209,6 +210,12 @@ const char kVeltorUsage[] =
     "             standard input is a TCP socket)\n"
     "  --utf8     the caller's terminal takes UTF-8: the screen goes out in\n"
     "             UTF-8 and what he types is taken into code page 437\n"
+    "  --toss-lock PATH\n"
+    "             before writing into a *.MSG area, take a shared flock on\n"
+    "             PATH (made when missing), the lock the tosser is run under\n"
+    "             (flock PATH crashmail TOSS); fcntl:PATH takes a read lock on\n"
+    "             its byte 0 instead (hpt's LockFile with AdvisoryLock). A save\n"
+    "             waits up to 60 seconds for a toss to end\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -252,6 +259,20 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       cl.telnet = true;
     } else if (arg == "--utf8") {
       cl.utf8 = true;
+    } else if (arg == "--toss-lock" || arg.rfind("--toss-lock=", 0) == 0) {
+      std::string value;
+      bool given = false;
+      if (arg.size() > 11) {
+        value = arg.substr(12);
+        given = true;
+      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        value = argv[++i];
+        given = true;
+      }
+      if ((!given || !msgbase::ParseTossLock(value, &cl.toss_lock)) && cl.error.empty()) {
+        cl.error = given ? "veltor: --toss-lock names no file ('" + value + "')"
+                         : "veltor: --toss-lock needs the lock file's path";
+      }
     } else if (cl.error.empty()) {
       cl.error = "veltor: unknown option '" + arg + "'";
     }

@@ -7,6 +7,7 @@
 
 #include "doorio/bbs_title.h"
 #include "doorio/door_kit.h"
+#include "msgbase/toss_lock.h"
 #include "session/veltor.h"
 
 namespace door {
@@ -15,8 +16,10 @@ namespace door {
 struct CommandLine {
   bool help = false;
   bool version = false;
-  bool telnet = false;        // --telnet: the line is a raw telnet connection
-  bool utf8 = false;          // --utf8: the caller's terminal takes UTF-8
+  bool telnet = false;  // --telnet: the line is a raw telnet connection
+  bool utf8 = false;    // --utf8: the caller's terminal takes UTF-8
+  // --toss-lock PATH or fcntl:PATH: the lock shared with the tosser.
+  msgbase::TossLockOption toss_lock;
   std::string error;          // an unknown option or a third operand: usage follows
   std::string node_argument;  // the first operand ("" when none)
   bool has_node = false;

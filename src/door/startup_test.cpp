@@ -103,6 +103,66 @@ TEST(StartupTest, CommandLineOptionsAndOperands) {
   }
 }
 
+// --toss-lock takes the next argument (or what follows "="), "fcntl:" naming
+// the record lock; a lock without a file is a usage error.
+TEST(StartupTest, TossLockOption) {
+  using platform::SharedLockKind;
+  struct Case {
+    std::vector<const char*> args;
+    const char* path;
+    SharedLockKind kind;
+    const char* error;
+    const char* node;
+  } cases[] = {
+      {{"--toss-lock", "/var/lock/toss", "3"},
+       "/var/lock/toss",
+       SharedLockKind::kWholeFile,
+       "",
+       "3"},
+      {{"--toss-lock=fcntl:/bbs/hpt.lock", "2"},
+       "/bbs/hpt.lock",
+       SharedLockKind::kFirstByte,
+       "",
+       "2"},
+      {{"1", "--toss-lock", "fcntl:rel/lock"}, "rel/lock", SharedLockKind::kFirstByte, "", "1"},
+      {{"--toss-lock", "fcntl:", "1"},
+       "",
+       SharedLockKind::kWholeFile,
+       "veltor: --toss-lock names no file ('fcntl:')",
+       "1"},
+      {{"--toss-lock="},
+       "",
+       SharedLockKind::kWholeFile,
+       "veltor: --toss-lock names no file ('')",
+       ""},
+      {{"1", "--toss-lock"},
+       "",
+       SharedLockKind::kWholeFile,
+       "veltor: --toss-lock needs the lock file's path",
+       "1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "veltor");
+    SCOPED_TRACE(c.args[0]);
+    const CommandLine cl = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cl.toss_lock.path, c.path);
+    EXPECT_EQ(cl.toss_lock.kind, c.kind);
+    EXPECT_EQ(cl.error, c.error);
+    EXPECT_EQ(cl.node_argument, c.node);
+  }
+  // Carried into the call's set-up.
+  DoorHarness h;
+  h.dir.WriteDropFile(1, DropFile{});
+  std::string seen;
+  const auto out = RunDoor(h, {"--toss-lock", "fcntl:/bbs/toss.lck", "1"}, [&](session::Veltor& v) {
+    seen = msgbase::TossLockText(v.setup.toss_lock);
+    QuitAtOnce(v);
+  });
+  EXPECT_EQ(seen, "fcntl:/bbs/toss.lck");
+  EXPECT_EQ(out.code, 0);
+}
+
 // A host that keeps the drop file in a folder of the node: the log stays in
 // the start directory.
 TEST(StartupTest, DropFileFromAnotherFolderLogsInTheStartDirectory) {

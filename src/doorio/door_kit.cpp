@@ -57,6 +57,7 @@ DoorKit::~DoorKit() { Flush(/*may_end=*/false); }
 
 void DoorKit::door_init() {
   start_ms_ = clock_.MonotonicMs();
+  last_key_ms_ = start_ms_;
   screen_.Clear();
   state.current_colour = Colour{};
   screen_.SetAttribute(7);
@@ -751,6 +752,23 @@ unsigned char DoorKit::WaitByte() {
   }
 }
 
+void DoorKit::door_pause(int ms) {
+  Flush(/*may_end=*/true);
+  if (carrier_lost_ && port_open_) platform::EndProgram(lost_end_);
+  const int64_t until = clock_.MonotonicMs() + std::max(ms, 0);
+  for (;;) {
+    LineEvent signal = line_.PendingSignal();
+    if (signal != LineEvent::kByte) EndOnEvent(signal);
+    UpdateTimeLeft();
+    if (state.time_left <= 0) EndWithNotice(kExitTimeLimit, kTimeLimitNotice);
+    const int64_t now = clock_.MonotonicMs();
+    if (now - last_key_ms_ >= kIdleLimitMs) EndWithNotice(kExitIdle, kIdleNotice);
+    if (now >= until) return;
+    // Short steps: a signal or a limit is seen within a second.
+    clock_.SleepMs(static_cast<int>(std::min<int64_t>(until - now, 1000)));
+  }
+}
+
 unsigned char DoorKit::NextByte() {
   if (pending_ >= 0) {
     unsigned char b = static_cast<unsigned char>(pending_);
@@ -775,6 +793,12 @@ int DoorKit::FollowingByte() {
 }
 
 char DoorKit::door_read_key() {
+  const char key = ReadKey();
+  last_key_ms_ = clock_.MonotonicMs();
+  return key;
+}
+
+char DoorKit::ReadKey() {
   if (!port_open_) platform::EndProgram(kExitCarrierLost);
   idle_since_ = clock_.MonotonicMs();
   for (;;) {

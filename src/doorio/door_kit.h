@@ -177,6 +177,12 @@ class DoorKit {
   // Six digits, the separator put in after the 2nd and 4th; Enter is taken
   // only when all six are there.
   std::string door_read_date(char separator);
+  // Waits ms milliseconds for the door's own sake (a file another program
+  // holds), the limits watched as in a wait for a key: a signal of the line,
+  // the time limit and the idle limit (counted from the last key taken) end the door as they do
+  // there. What the caller types meanwhile is left for the next read. What was written goes out
+  // first.
+  void door_pause(int ms);
 
   // File helpers (DOS path texts).
   bool door_file_exists(std::string_view path);
@@ -239,6 +245,7 @@ class DoorKit {
   bool line_opened_once_ = false;  // output may still go out after closing
   bool reset_sent_ = false;        // the attributes the BBS left were reset
   int64_t idle_since_ = 0;         // when the last key was taken (or the wait began)
+  int64_t last_key_ms_ = 0;        // when the last key was taken (or the call began)
   std::string drop_file_name_;
   bool log_fault_told_ = false;      // the log could not be written, and that was said
   int pending_ = -1;                 // a byte read ahead while parsing sequences
@@ -254,6 +261,7 @@ class DoorKit {
   unsigned char NextByte();
   // A byte that follows at once (within a short grace), or -1.
   int FollowingByte();
+  char ReadKey();  // door_read_key's work
   void Notify();
 };
 

@@ -810,6 +810,49 @@ TEST(LimitsTest, TimeLeftCountsDownAndEndsTheDoor) {
   EXPECT_LT(h.clock.MonotonicMs() - before, DoorKit::kIdleLimitMs);
 }
 
+// A pause of the door's own (a write waiting for another program's lock)
+// keeps the limits: the time runs out in it, and the idle time counts from
+// the caller's last key; what he types meanwhile is read afterwards.
+TEST(LimitsTest, APauseWatchesTheTimeAndIdleLimits) {
+  {
+    DoorHarness h;
+    h.StartCaller();
+    h.line.Keys("a");
+    EXPECT_EQ(h.kit.door_read_key(), 'a');
+    h.kit.door_write(0, 7, 0, "wait");
+    const int64_t before = h.clock.MonotonicMs();
+    h.kit.door_pause(2500);
+    EXPECT_EQ(h.clock.MonotonicMs() - before, 2500);
+    EXPECT_EQ(h.line.received().substr(h.line.received().size() - 4), "wait");  // sent first
+    h.line.Keys("b");
+    EXPECT_EQ(h.kit.door_read_key(), 'b');
+  }
+  {
+    DoorHarness h;
+    DropFile d;
+    d.minutes = 1;
+    h.StartCaller(d);
+    h.clock.Advance(50 * 1000);
+    h.line.clear_received();
+    auto out = h.Run([&] { h.kit.door_pause(60 * 1000); });
+    EXPECT_EQ(out.code, 2);
+    EXPECT_EQ(h.clock.MonotonicMs(), 60 * 1000);
+    EXPECT_EQ(out.received, "\r\nTime limit exceeded.\r\n");
+  }
+  {
+    DoorHarness h;
+    h.StartCaller();
+    h.line.Keys("a");
+    EXPECT_EQ(h.kit.door_read_key(), 'a');
+    h.clock.Advance(DoorKit::kIdleLimitMs - 30 * 1000);
+    const int64_t before = h.clock.MonotonicMs();
+    auto out = h.Run([&] { h.kit.door_pause(60 * 1000); });
+    EXPECT_EQ(out.code, 3);
+    EXPECT_EQ(h.clock.MonotonicMs() - before, 30 * 1000);
+    EXPECT_EQ(out.received, "\r\nInactivity timeout.\r\n");
+  }
+}
+
 TEST(LimitsTest, LineEventsEndTheDoorWithTheirCodes) {
   struct Case {
     const char* name;

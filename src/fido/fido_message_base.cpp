@@ -27,6 +27,11 @@ constexpr size_t kDatePartLength = 11;
 
 FidoMessageBase::FidoMessageBase(platform::FileSystem& fs) : buffer(kMsgBufferSize, 0), fs_(fs) {}
 
+FidoMessageBase::FidoMessageBase(const msgbase::BaseContext& context)
+    : buffer(kMsgBufferSize, 0), fs_(context.fs), waiter_(context.waiter) {
+  if (context.toss_lock != nullptr) tossLock_ = *context.toss_lock;
+}
+
 FidoMessageBase::~FidoMessageBase() = default;
 
 void FidoMessageBase::SetMsgPath(std::string_view location) {
@@ -190,6 +195,15 @@ uint16_t FidoMessageBase::StoreBuffer(int32_t number, size_t end) {
 
 uint16_t FidoMessageBase::WriteMsg() {
   writeNote_.clear();
+  // A tosser writes numbered files at numbers it chose when it began the
+  // area: the new number is chosen and written while it is kept out.
+  msgbase::TossLockHold hold;
+  std::string why;
+  if (const uint16_t code = hold.Take(fs_, &tossLock_, waiter_, &why); code != 0) {
+    currentNumber = 0;
+    writeNote_ = "Fido area " + directory + ": " + why + "; the message was not stored";
+    return code;
+  }
   // A fresh listing: other nodes may have written since the walk began.
   AreaListing listing = ListArea(fs_, directory);
   std::vector<MsgFile> fresh = std::move(listing.files);
@@ -586,6 +600,15 @@ int32_t FidoMessageBase::GetLastRead(int32_t user_number) {
 
 void FidoMessageBase::SetLastRead(int32_t user_number, int32_t number) {
   lastReadListed_ = false;  // the file may be made now
+  msgbase::TossLockHold hold;
+  std::string why;
+  if (hold.Take(fs_, &tossLock_, waiter_, &why) != 0) {
+    if (waiter_ != nullptr) {
+      waiter_->Note("Fido area " + directory + ": " + why +
+                    "; the last-read pointer is left as it was");
+    }
+    return;
+  }
   WriteLastRead(fs_, directory, user_number, number);
 }
 

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "fido/msg_file.h"
+#include "msgbase/base_context.h"
 #include "msgbase/message_base.h"
+#include "msgbase/toss_lock.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
@@ -33,6 +35,10 @@ constexpr uint16_t kNoMessageNumberLeft = platform::kDosCannotMake;
 class FidoMessageBase : public msgbase::MessageBase {
  public:
   explicit FidoMessageBase(platform::FileSystem& fs);
+  // With the door's toss lock: WriteMsg and SetLastRead hold it (shared)
+  // while they write, waiting through the context's waiter while a tosser
+  // holds it.
+  explicit FidoMessageBase(const msgbase::BaseContext& context);
   ~FidoMessageBase() override;
 
   // The 85 operations, in their order.
@@ -224,6 +230,8 @@ class FidoMessageBase : public msgbase::MessageBase {
   bool lastReadListed_ = false;
   std::string lastReadOnDisk_;
   platform::FileSystem& fs_;
+  msgbase::TossLockOption tossLock_;
+  msgbase::LockWaiter* waiter_ = nullptr;
 };
 
 }  // namespace fido

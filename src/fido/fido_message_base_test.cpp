@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/fido_files.h"
+#include "fixtures/test_support.h"
 #include "platform/dos_error.h"
 #include "platform/fault_file_system.h"
 #include "platform/linux_file_system.h"
@@ -601,6 +605,79 @@ TEST_F(FidoBaseTest, LastReadThroughTheObject) {
   base_.SetLastRead(3, 120);
   EXPECT_EQ(base_.GetLastRead(3), 120);
   EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 3), 120);
+}
+
+// The door's side of a write that waits for the toss lock, as the base
+// object sees it: told, paused on the fake clock, given a log line.
+class TossWaiter : public msgbase::LockWaiter {
+ public:
+  explicit TossWaiter(platform::FakeClock& clock) : clock_(clock) {}
+  void Waiting() override { ++told; }
+  void Pause(int ms) override { clock_.Advance(ms); }
+  void Note(std::string_view text) override { notes.emplace_back(text); }
+  int told = 0;
+  std::vector<std::string> notes;
+
+ private:
+  platform::FakeClock& clock_;
+};
+
+// With a toss lock, the new message (its number chosen from a fresh listing
+// under the lock) and the LastRead update are written while the shared lock
+// is held, and it is let go before they return; a tosser holding it a whole
+// minute gets neither written.
+TEST_F(FidoBaseTest, WritesHoldTheTossLockAndLetItGoAfter) {
+  using platform_test::TosserCouldLock;
+  using platform_test::TosserLock;
+  fixtures::BbsDir lock_dir;
+  const msgbase::TossLockOption option{lock_dir.path() + "/toss.lock"};
+  TossWaiter waiter(clock_);
+  FidoMessageBase base(msgbase::BaseContext{fs_, &option, &waiter});
+  base.SetMsgPath(dir_);
+  const std::string held = "share-lock " + option.path;
+  const std::string closed = "close-lock " + option.path;
+  auto write_message = [&] {
+    base.StartNewMessage();
+    base.SetTo("Bob");
+    base.WriteLine("Hello");
+    return base.WriteMsg();
+  };
+  const std::function<void()> writes[] = {[&] { EXPECT_EQ(write_message(), 0); },
+                                          [&] { base.SetLastRead(3, 2); }};
+  for (const auto& write : writes) {
+    fs_.ClearLog();
+    write();
+    const std::vector<std::string>& log = fs_.log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0], "lock-file " + option.path + " flock");
+    EXPECT_EQ(log[1], held);
+    EXPECT_EQ(log[log.size() - 2], "share-unlock " + option.path);
+    EXPECT_EQ(log.back(), closed);
+    EXPECT_TRUE(fs_.HeldLocks().empty());
+    EXPECT_TRUE(TosserCouldLock(option.path, TosserLock::Kind::kFlock));
+  }
+  EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 3), 2);
+  EXPECT_EQ(waiter.told, 0);
+
+  TosserLock tosser;
+  ASSERT_TRUE(tosser.Start(option.path, TosserLock::Kind::kFlock));
+  EXPECT_EQ(write_message(), platform::kDosLockViolation);
+  EXPECT_EQ(base.WriteFailureNote(),
+            "Fido area " + dir_ + "\\: The toss lock " + option.path +
+                " was held by another program (the tosser) for 60 seconds: if no toss runs that "
+                "long, look for a tosser that hangs while it holds the lock; the message was not "
+                "stored");
+  base.SetLastRead(3, 9);
+  EXPECT_EQ(fixtures::ReadLastReadEntry(dir_, 3), 2);
+  ASSERT_EQ(waiter.notes.size(), 1u);
+  EXPECT_NE(waiter.notes[0].find("the last-read pointer is left as it was"), std::string::npos);
+  EXPECT_EQ(waiter.told, 2);
+  EXPECT_EQ(clock_.MonotonicMs(), 2 * msgbase::kTossWaitMs);
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    names.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"2.msg", "lastread"}));
 }
 
 TEST(FidoPath, CutTo110AndBackslashAdded) {

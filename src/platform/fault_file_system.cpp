@@ -103,6 +103,42 @@ class FaultFile : public File {
   bool open_ = true;
 };
 
+// A lock file of the wrapped system whose attempts pass the rules first
+// (kLock, kUnlock). Its shared lock counts as held from a successful attempt
+// until it is let go or the file closed.
+class FaultLockFile : public LockFile {
+ public:
+  FaultLockFile(FaultFileSystem& fs, std::string path, std::unique_ptr<LockFile> base)
+      : fs_(fs), path_(std::move(path)), base_(std::move(base)) {}
+  ~FaultLockFile() override {
+    base_.reset();
+    fs_.Note("close-lock " + path_, 0);
+    if (held_) fs_.NoteLock(path_ + " shared", false);
+  }
+  uint16_t TryLock() override {
+    uint16_t rc = fs_.Check(FsOp::kLock, path_);
+    if (rc == 0) rc = base_->TryLock();
+    fs_.Note("share-lock " + path_, rc);
+    if (rc == 0 && !held_) fs_.NoteLock(path_ + " shared", true);
+    held_ = held_ || rc == 0;
+    return rc;
+  }
+  uint16_t Unlock() override {
+    uint16_t rc = fs_.Check(FsOp::kUnlock, path_);
+    if (rc == 0) rc = base_->Unlock();
+    fs_.Note("share-unlock " + path_, rc);
+    if (rc == 0 && held_) fs_.NoteLock(path_ + " shared", false);
+    held_ = held_ && rc != 0;
+    return rc;
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<LockFile> base_;
+  bool held_ = false;
+};
+
 // A directory watch of the wrapped system whose questions are recorded.
 class RecordedWatch : public DirectoryWatch {
  public:
@@ -370,6 +406,19 @@ bool FaultFileSystem::DriveMapped(char letter) {
 uint16_t FaultFileSystem::Resolve(std::string_view dos_path, std::string* out) {
   const uint16_t rc = base_.Resolve(dos_path, out);
   Note("resolve " + std::string(dos_path), rc);
+  return rc;
+}
+
+uint16_t FaultFileSystem::OpenLockFile(std::string_view path, SharedLockKind kind,
+                                       std::unique_ptr<LockFile>* out) {
+  out->reset();
+  uint16_t rc = Check(FsOp::kOpen, path);
+  std::unique_ptr<LockFile> base;
+  if (rc == 0) rc = base_.OpenLockFile(path, kind, &base);
+  Note(
+      "lock-file " + std::string(path) + (kind == SharedLockKind::kWholeFile ? " flock" : " byte0"),
+      rc);
+  if (rc == 0) *out = std::make_unique<FaultLockFile>(*this, std::string(path), std::move(base));
   return rc;
 }
 

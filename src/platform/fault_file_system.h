@@ -129,6 +129,11 @@ class FaultFileSystem : public FileSystem {
                                                  uint16_t* code = nullptr) override;
   bool DriveMapped(char letter) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
+  // "lock-file PATH flock" (or "byte0"), a kOpen rule; then "share-lock
+  // PATH" and "share-unlock PATH" (kLock, kUnlock rules) and "close-lock
+  // PATH". A shared lock held shows in HeldLocks as "PATH shared".
+  uint16_t OpenLockFile(std::string_view path, SharedLockKind kind,
+                        std::unique_ptr<LockFile>* out) override;
   Clock& clock() override { return base_.clock(); }
 
   // For the files it hands out.

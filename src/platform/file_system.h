@@ -77,6 +77,35 @@ class File {
   virtual uint16_t Close() = 0;
 };
 
+// The shared locks of a lock file that the door and another program (a
+// tosser) agree on.
+enum class SharedLockKind {
+  // flock(2) LOCK_SH on the whole file: kept out by the exclusive lock of
+  // flock(1) ("flock PATH command") and of every program that uses flock.
+  kWholeFile,
+  // A read lock on byte 0, an open file description lock: kept out by a
+  // write lock on byte 0, a classic record lock (fcntl F_SETLK, as hpt's
+  // AdvisoryLock takes it) or another open file description's.
+  kFirstByte,
+};
+
+// A lock file opened for its shared lock. Shared locks of other holders (the
+// other nodes) do not keep it out; an exclusive one does. Closing it (the
+// object destroyed) lets the lock go.
+class LockFile {
+ public:
+  virtual ~LockFile() = default;
+  // One attempt at the shared lock: 0 when it is held, 33 while another
+  // program holds a lock that keeps it out. The lock held is always on the
+  // file the path names at that moment: one removed or replaced at its path
+  // while this one was open (a program that deletes its lock file when it is
+  // done) is opened again (created again when missing) before the attempt
+  // counts, so the lock never rests on a file no other program can find.
+  virtual uint16_t TryLock() = 0;
+  // Lets the lock go.
+  virtual uint16_t Unlock() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -157,6 +186,22 @@ class FileSystem {
   // The Linux path of an existing entry (for opening many files of one
   // directory by their names on disk). Codes as Open.
   virtual uint16_t Resolve(std::string_view dos_path, std::string* out) = 0;
+
+  // Opens the lock file at `path` for its shared lock of the kind. The path
+  // is a Linux path taken as it is spelled (a relative one from the current
+  // directory), never a DOS text: the other program names the same file. A
+  // file that is missing is created with mode 0660 whatever the umask, so the
+  // users of a group (the tosser's and the doors') share it; a symbolic link,
+  // or anything but a plain file, at the path is never followed or opened:
+  // 5. A folder on the way that is not there is 3. Nothing is locked yet.
+  // 1 where the system has no such locks.
+  virtual uint16_t OpenLockFile(std::string_view path, SharedLockKind kind,
+                                std::unique_ptr<LockFile>* out) {
+    (void)path;
+    (void)kind;
+    out->reset();
+    return 1;
+  }
 
   // The clock of this system: dates written into files, log stamps, pauses
   // between retries.

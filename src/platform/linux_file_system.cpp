@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -587,6 +588,120 @@ bool LinuxFileSystem::DriveMapped(char letter) {
 
 uint16_t LinuxFileSystem::Resolve(std::string_view dos_path, std::string* out) {
   return resolver_.ResolveExisting(dos_path, out);
+}
+
+namespace {
+
+// The lock file at a Linux path, opened read-only (both locks need no more):
+// created with mode 0660 when missing, never through a symbolic link, and
+// only a plain file taken.
+uint16_t OpenLockPath(const std::string& path, int* out) {
+  *out = -1;
+  int fd = -1;
+  // A file removed between the two opens (its program done with it) is made
+  // again on the next round.
+  for (int round = 0; round < 4 && fd < 0; ++round) {
+    fd =
+        OpenRetrying(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0660);
+    if (fd >= 0) {
+      // The umask would keep the group from a file the group shares.
+      (void)::fchmod(fd, 0660);
+      break;
+    }
+    if (errno != EEXIST) break;
+    fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) break;
+  }
+  if (fd < 0) {
+    // O_NOFOLLOW meeting a link; a folder on the way missing.
+    if (errno == ELOOP) return kDosAccessDenied;
+    if (errno == ENOENT) return kDosPathNotFound;
+    return DosErrorFromErrno(errno);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  *out = fd;
+  return kDosOk;
+}
+
+class LinuxLockFile : public LockFile {
+ public:
+  LinuxLockFile(std::string path, SharedLockKind kind, int fd)
+      : path_(std::move(path)), kind_(kind), fd_(fd) {}
+  ~LinuxLockFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  uint16_t TryLock() override {
+    for (int round = 0; round < 8; ++round) {
+      if (fd_ < 0) {
+        const uint16_t rc = OpenLockPath(path_, &fd_);
+        if (rc != kDosOk) return rc;
+      }
+      const uint16_t rc = Set(true);
+      if (rc != kDosOk) return rc;
+      if (StillNamed()) return kDosOk;
+      // Held on a file the path no longer names: another program deleted or
+      // replaced it, and takes its lock on the new one.
+      ::close(fd_);
+      fd_ = -1;
+    }
+    // Replaced again and again: someone is busy with it.
+    return kDosLockViolation;
+  }
+
+  uint16_t Unlock() override { return fd_ < 0 ? static_cast<uint16_t>(kDosBadHandle) : Set(false); }
+
+ private:
+  uint16_t Set(bool on) {
+    int rc;
+    if (kind_ == SharedLockKind::kWholeFile) {
+      do {
+        rc = ::flock(fd_, on ? LOCK_SH | LOCK_NB : LOCK_UN);
+      } while (rc != 0 && errno == EINTR);
+    } else {
+      struct flock fl {};
+      fl.l_type = on ? F_RDLCK : F_UNLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 0;
+      fl.l_len = 1;
+      fl.l_pid = 0;
+      do {
+        rc = fcntl(fd_, F_OFD_SETLK, &fl);
+      } while (rc != 0 && errno == EINTR);
+    }
+    if (rc == 0) return kDosOk;
+    if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) return kDosLockViolation;
+    return DosErrorFromErrno(errno);
+  }
+
+  bool StillNamed() const {
+    struct stat held {
+    }, named{};
+    return fstat(fd_, &held) == 0 && lstat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  }
+
+  std::string path_;
+  SharedLockKind kind_;
+  int fd_;
+};
+
+}  // namespace
+
+uint16_t LinuxFileSystem::OpenLockFile(std::string_view path, SharedLockKind kind,
+                                       std::unique_ptr<LockFile>* out) {
+  out->reset();
+  if (path.empty()) return kDosFileNotFound;
+  std::string name(path);
+  int fd = -1;
+  const uint16_t rc = OpenLockPath(name, &fd);
+  if (rc != kDosOk) return rc;
+  *out = std::make_unique<LinuxLockFile>(std::move(name), kind, fd);
+  return kDosOk;
 }
 
 }  // namespace platform

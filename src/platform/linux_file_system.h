@@ -43,6 +43,8 @@ class LinuxFileSystem : public FileSystem {
                                                  uint16_t* code = nullptr) override;
   bool DriveMapped(char letter) override;
   uint16_t Resolve(std::string_view dos_path, std::string* out) override;
+  uint16_t OpenLockFile(std::string_view path, SharedLockKind kind,
+                        std::unique_ptr<LockFile>* out) override;
   Clock& clock() override { return clock_; }
 
   DosPathResolver& resolver() { return resolver_; }

@@ -313,6 +313,102 @@ TEST_F(DosFileTest, ReadOnlyDescriptorTakesASharedLockThatKeepsWritersOut) {
   EXPECT_EQ(rc, 33);
 }
 
+// The toss lock file: made with mode 0660 whatever the umask, refused where
+// anything but a plain file is at its path (a planted link is never
+// followed, its target never made or changed).
+TEST_F(DosFileTest, ALockFileIsMadeForItsGroupAndNeverThroughALink) {
+  const mode_t old_mask = umask(027);
+  std::unique_ptr<LockFile> lock;
+  ASSERT_EQ(fs_.OpenLockFile(dir_ / "toss.lock", SharedLockKind::kWholeFile, &lock), 0);
+  umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "toss.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_TRUE(fs::exists(dir_ / "toss.lock"));
+  // Its name as it is spelled: no DOS folding, no lower-casing.
+  ASSERT_EQ(fs_.OpenLockFile(dir_ / "Toss.LCK", SharedLockKind::kFirstByte, &lock), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Toss.LCK"));
+
+  WriteBytes(dir_ / "target", "keep");
+  fs::permissions(dir_ / "target", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(dir_ / "target", dir_ / "link.lock");
+  fs::create_symlink(dir_ / "nothing", dir_ / "dangling.lock");
+  fs::create_directories(dir_ / "folder.lock");
+  mkfifo((dir_ / "fifo.lock").c_str(), 0600);
+  for (const char* name : {"link.lock", "dangling.lock", "folder.lock", "fifo.lock"}) {
+    for (SharedLockKind kind : {SharedLockKind::kWholeFile, SharedLockKind::kFirstByte}) {
+      EXPECT_EQ(fs_.OpenLockFile(dir_ / name, kind, &lock), kDosAccessDenied) << name;
+      EXPECT_EQ(lock, nullptr);
+    }
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "target"), "keep");
+  EXPECT_EQ(fs::status(dir_ / "target").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(dir_ / "nothing"));
+  EXPECT_EQ(fs_.OpenLockFile(dir_ / "no/such/toss.lock", SharedLockKind::kWholeFile, &lock),
+            kDosPathNotFound);
+}
+
+// Shared locks of the doors let each other in and keep a tosser out; the
+// tosser's exclusive lock (flock(1), or hpt's classic write lock on byte 0)
+// keeps a door out until it is let go.
+TEST_F(DosFileTest, SharedLocksLetEachOtherInAndATosserOut) {
+  using platform_test::TosserCouldLock;
+  using platform_test::TosserLock;
+  const struct {
+    SharedLockKind kind;
+    TosserLock::Kind tosser;
+  } cases[] = {{SharedLockKind::kWholeFile, TosserLock::Kind::kFlock},
+               {SharedLockKind::kFirstByte, TosserLock::Kind::kByteZero}};
+  for (const auto& c : cases) {
+    const std::string path = dir_ / (c.kind == SharedLockKind::kWholeFile ? "flock" : "fcntl");
+    SCOPED_TRACE(path);
+    std::unique_ptr<LockFile> one, two;
+    ASSERT_EQ(fs_.OpenLockFile(path, c.kind, &one), 0);
+    ASSERT_EQ(fs_.OpenLockFile(path, c.kind, &two), 0);
+    ASSERT_EQ(one->TryLock(), 0);
+    EXPECT_EQ(two->TryLock(), 0);
+    EXPECT_FALSE(TosserCouldLock(path, c.tosser));
+    EXPECT_EQ(one->Unlock(), 0);
+    EXPECT_FALSE(TosserCouldLock(path, c.tosser));
+    two.reset();  // closing lets it go too
+    EXPECT_TRUE(TosserCouldLock(path, c.tosser));
+
+    TosserLock tosser;
+    ASSERT_TRUE(tosser.Start(path, c.tosser));
+    EXPECT_EQ(one->TryLock(), kDosLockViolation);
+    EXPECT_EQ(one->TryLock(), kDosLockViolation);
+    tosser.Release();
+    EXPECT_EQ(one->TryLock(), 0);
+    EXPECT_FALSE(TosserCouldLock(path, c.tosser));
+  }
+  // The two kinds do not see each other: the door and its tosser agree on one.
+  std::unique_ptr<LockFile> byte_lock;
+  ASSERT_EQ(fs_.OpenLockFile(dir_ / "flock", SharedLockKind::kFirstByte, &byte_lock), 0);
+  TosserLock flock_tosser;
+  ASSERT_TRUE(flock_tosser.Start(dir_ / "flock", TosserLock::Kind::kFlock));
+  EXPECT_EQ(byte_lock->TryLock(), 0);
+}
+
+// A lock file its tosser deleted (or replaced) while a door had it open: the
+// door's lock goes on the file the path names now, never on the old one that
+// nobody else can find.
+TEST_F(DosFileTest, ALockFileRemovedMeanwhileIsOpenedAgain) {
+  using platform_test::TosserCouldLock;
+  using platform_test::TosserLock;
+  const std::string path = dir_ / "toss.lock";
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    std::unique_ptr<LockFile> lock;
+    ASSERT_EQ(fs_.OpenLockFile(path, SharedLockKind::kWholeFile, &lock), 0);
+    fs::remove(path);
+    if (replaced) WriteBytes(path, "");
+    ASSERT_EQ(lock->TryLock(), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(TosserCouldLock(path, TosserLock::Kind::kFlock));
+  }
+}
+
 class DosDirTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -138,7 +138,8 @@ void read_area_message(const ReaderPieces& r, msgbase::MessageBase& base,
   doorio::clear_rows_up_to(kit, kAreaRuleRow);
   keep_for_reply(r, base, kind, texts);
   PageBuffer page;
-  if (!load_message_text(kit, r.setup, base, number, kAreaTextWidth, &page)) return;
+  if (!load_message_text(kit, r.setup, base, number, kAreaTextWidth, &page, &r.kept.answered_msgid))
+    return;
   show_text_page(kit, page, kAreaRuleRow);
   const bool may_reply =
       session::may_access(kit.state.security_level, r.caller.user, area.WriteLevel, area.WriteFlag);

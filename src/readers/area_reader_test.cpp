@@ -12,19 +12,6 @@ namespace {
 using fixtures::FidoBbs;
 using fixtures::kUser;
 
-// "first-last" of the numbered lines on a screen.
-std::string Shown(const std::string& screen) {
-  int first = 0, last = 0;
-  size_t at = 0;
-  while ((at = screen.find("Line ", at)) != std::string::npos) {
-    int n = std::stoi(screen.substr(at + 5));
-    if (first == 0) first = n;
-    last = n;
-    at += 5;
-  }
-  return std::to_string(first) + "-" + std::to_string(last);
-}
-
 TEST(FidoReader, PagesOfFourteenLines) {
   struct Case {
     int lines;
@@ -46,7 +33,7 @@ TEST(FidoReader, PagesOfFourteenLines) {
     std::string text = fixtures::MsgText(fixtures::NumberedLines(c.lines));
     text.pop_back();
     std::string screen = bbs.ScreenAfter(c.keys, text);
-    EXPECT_EQ(Shown(screen), c.shown);
+    EXPECT_EQ(fixtures::NumberedLinesShown(screen), c.shown);
     EXPECT_EQ(screen.find("(N)ext page,") != std::string::npos, c.next);
     EXPECT_EQ(screen.find("(P)rev. page,") != std::string::npos, c.prev);
   }

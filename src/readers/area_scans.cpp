@@ -184,7 +184,7 @@ void area_scan(session::Veltor& v, ScanKind scan, const bases::BaseKind& kind) {
 
     kit.door_newline();
     const std::string& path = v.current.area.Path;
-    std::unique_ptr<msgbase::MessageBase> base = kind.create({kit.fs()});
+    std::unique_ptr<msgbase::MessageBase> base = kind.create(session::base_context(kit, v.setup));
     base->SetMsgPath(kind.location_of(path, v.current.area.Board));
     if (base->OpenBase() != 0) {
       print_line(kit, doorio::kWarningColour, "Error opening message base in " + path);

@@ -270,7 +270,9 @@ void hudson_read_message(const ReaderPieces& r, int32_t record, const std::strin
                                           session::shown_name(level, to), base->GetDate());
   kept.reply_to_name = from;
   bases::AreaBaseId(r.current.area, &kept.base);
-  if (!load_message_text(kit, r.setup, *base, base->GetMsgNum(), kTextWidth, &page)) return;
+  if (!load_message_text(kit, r.setup, *base, base->GetMsgNum(), kTextWidth, &page,
+                         &kept.answered_msgid))
+    return;
   show_text_page(kit, page, kRuleRow);
   // A board without an area is no place for a reply.
   const bool may_reply =

@@ -362,19 +362,6 @@ TEST_F(AreaLookupTest, LookupWithoutOrWithABrokenAreaFile) {
   EXPECT_EQ(out.code, 100);
 }
 
-// "first-last" of the numbered lines on a screen.
-std::string LinesShown(const std::string& screen) {
-  int first = 0, last = 0;
-  size_t at = 0;
-  while ((at = screen.find("Line ", at)) != std::string::npos) {
-    int n = std::stoi(screen.substr(at + 5));
-    if (first == 0) first = n;
-    last = n;
-    at += 5;
-  }
-  return std::to_string(first) + "-" + std::to_string(last);
-}
-
 TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
   struct Case {
     int lines;
@@ -398,7 +385,7 @@ TEST_F(HudsonReaderTest, PagesOfFourteenLines) {
     m.text.pop_back();
     auto out = t.Read(c.keys, 100, m);
     EXPECT_EQ(out.code, 3) << "the reader should still be waiting";
-    EXPECT_EQ(LinesShown(out.screen), c.shown);
+    EXPECT_EQ(fixtures::NumberedLinesShown(out.screen), c.shown);
     EXPECT_EQ(out.screen.find("(N)ext page,") != std::string::npos, c.next);
     EXPECT_EQ(out.screen.find("(P)rev. page,") != std::string::npos, c.prev);
   }

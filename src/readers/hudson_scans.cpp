@@ -51,7 +51,8 @@ void progress_mark(doorio::DoorKit& kit, int64_t i) {
 std::unique_ptr<msgbase::MessageBase> board_one(session::Veltor& v, const std::string& base_dir,
                                                 uint16_t* opened = nullptr) {
   const msgbase::BaseId id = bases::HudsonId(1, base_dir);
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({v.kit.fs()}, id);
+  std::unique_ptr<msgbase::MessageBase> base =
+      bases::CreateMessageBase(session::base_context(v.kit, v.setup), id);
   if (!base) return nullptr;
   base->SetMsgPath(id.location);
   const uint16_t rc = base->OpenBase();

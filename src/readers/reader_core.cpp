@@ -135,8 +135,9 @@ void close_msgtmp(doorio::DoorKit& kit, platform::DosFile* out) {
   if (out->Close() != 0) kit.door_log("Error closing output file");
 }
 
-// Writes the text of message `number` of the open base into the made MSGTMP.
-void write_text(msgbase::MessageBase& base, int32_t number, platform::DosFile* out) {
+// Writes the text of message `number` of the open base into the made MSGTMP;
+// returns its MSGID.
+std::string write_text(msgbase::MessageBase& base, int32_t number, platform::DosFile* out) {
   // Only the message of the number asked for is copied. A seek for a number
   // that is gone (a deleted message, say) lands on the next message of the
   // area, and 0 on its first one: that text may be another caller's private
@@ -149,44 +150,65 @@ void write_text(msgbase::MessageBase& base, int32_t number, platform::DosFile* o
       found = base.GetMsgNum() == number && base.HeaderLoaded() && !base.IsDeleted();
     }
   }
-  if (!found) return;
+  if (!found) return {};
   base.StartText();
   std::string text;
+  std::string msgid;
   while (!base.EndOfText()) {
     std::string line = base.GetString(72);
-    if (!line.empty() && line.front() == '\x01') continue;
+    if (!line.empty() && line.front() == '\x01') {
+      // A control line wider than the page goes on in the pieces after it:
+      // they are the control line's, not text.
+      while (base.LineWrapped() && !base.EndOfText()) line += base.GetString(72);
+      if (msgid.empty()) msgid = msgid_of_control_line(line);
+      continue;
+    }
     text += line;
     text += "\r\n";
   }
   if (!text.empty() && out->Write(text.data(), text.size()) != 0) {
     platform::RunError(platform::kDiskWriteError);
   }
+  return msgid;
 }
 
 }  // namespace
 
-void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
-                            msgbase::MessageBase& base, int32_t number) {
-  platform::DosFile out;
-  make_msgtmp(kit, setup, &out);
-  write_text(base, number, &out);
-  close_msgtmp(kit, &out);
+std::string msgid_of_control_line(std::string_view line) {
+  constexpr std::string_view kMsgid = "\x01MSGID:";
+  if (!line.starts_with(kMsgid)) return {};
+  line.remove_prefix(kMsgid.size());
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  return std::string(line);
 }
 
-void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
-                            const msgbase::BaseId& id) {
+std::string copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
+                                   msgbase::MessageBase& base, int32_t number) {
+  platform::DosFile out;
+  make_msgtmp(kit, setup, &out);
+  std::string msgid = write_text(base, number, &out);
+  close_msgtmp(kit, &out);
+  return msgid;
+}
+
+std::string copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
+                                   int32_t number, const msgbase::BaseId& id) {
   platform::DosFile out;
   make_msgtmp(kit, setup, &out);
   const msgbase::BaseId upper{id.kind, doorio::door_upper_case(id.location)};
   std::unique_ptr<msgbase::MessageBase> base = open_base(kit, upper);
-  if (base) write_text(*base, number, &out);
+  std::string msgid;
+  if (base) msgid = write_text(*base, number, &out);
   close_msgtmp(kit, &out);
   if (base && base->CloseBase() != 0) kit.door_log("Error closing message base");
+  return msgid;
 }
 
 bool load_message_text(doorio::DoorKit& kit, const session::Setup& setup,
-                       msgbase::MessageBase& base, int32_t number, size_t width, PageBuffer* page) {
-  copy_message_to_msgtmp(kit, setup, base, number);
+                       msgbase::MessageBase& base, int32_t number, size_t width, PageBuffer* page,
+                       std::string* msgid) {
+  *msgid = copy_message_to_msgtmp(kit, setup, base, number);
   std::vector<std::string> lines;
   if (!reply::read_msgtmp_lines(kit, setup, &lines)) {
     kit.door_log("Unable to open " + session::msgtmp_path(setup, kit.state.node));

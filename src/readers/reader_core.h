@@ -105,19 +105,27 @@ std::unique_ptr<msgbase::MessageBase> open_base(doorio::DoorKit& kit, const msgb
 // is sought by its number. A number the base does not hold (or 0), or a
 // deleted message, leaves MSGTMP empty: no other message's text is copied in
 // its place. (The number is taken whole: a Fido area may hold numbers above
-// 32767.)
-void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
-                            msgbase::MessageBase& base, int32_t number);
+// 32767.) A control line longer than the width goes with all its pieces.
+// Returns the message's MSGID, the text after "MSGID: " of the first such
+// control line met on the way (what a reply names on its REPLY line); empty
+// when it has none.
+std::string copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
+                                   msgbase::MessageBase& base, int32_t number);
 // The same through an object of its own for the base `id` (open_base, the
 // location in capitals); a base that cannot be opened leaves MSGTMP empty.
-void copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup, int32_t number,
-                            const msgbase::BaseId& id);
+std::string copy_message_to_msgtmp(doorio::DoorKit& kit, const session::Setup& setup,
+                                   int32_t number, const msgbase::BaseId& id);
+
+// The MSGID of a control line ("\x01MSGID: 2:250/10 12345678", blanks around
+// the text dropped); empty for any other line.
+std::string msgid_of_control_line(std::string_view line);
 
 // Copies message `number` of the open base into MSGTMP and loads the page
-// buffer from it, lines cut to `width`. False (logged) when MSGTMP cannot be
-// opened.
+// buffer from it, lines cut to `width`; *msgid gets the message's MSGID
+// (copy_message_to_msgtmp). False (logged) when MSGTMP cannot be opened.
 bool load_message_text(doorio::DoorKit& kit, const session::Setup& setup,
-                       msgbase::MessageBase& base, int32_t number, size_t width, PageBuffer* page);
+                       msgbase::MessageBase& base, int32_t number, size_t width, PageBuffer* page,
+                       std::string* msgid);
 
 // Leaving the reader to go on scanning: MSGTMP goes, "Scanning " stays.
 void leave_scanning(doorio::DoorKit& kit, const session::Setup& setup);

@@ -85,6 +85,44 @@ TEST_F(MsgTmpTest, BodyLinesWithoutKludgesEachEndedByCrLf) {
   EXPECT_EQ(Log().find("Error"), std::string::npos);
 }
 
+// The answered message's MSGID comes from the control lines the copy passes
+// over anyway: the first MSGID line's text, in a *.MSG text and a Hudson one
+// alike. A control line wider than the page goes with its pieces, none of
+// them into MSGTMP.
+TEST_F(MsgTmpTest, TheMsgidIsTakenFromTheControlLinesPassedOver) {
+  const std::string long_id = "2:5020/1042.17@fidonet.example.org " + std::string(40, 'f');
+  struct Case {
+    std::string text;
+    std::string msgid;
+    std::string copied;
+  } cases[] = {
+      {"\x01MSGID: 1:2/3 0a1b2c3d\r\rHello\r", "1:2/3 0a1b2c3d", "\r\nHello\r\n\r\n"},
+      {"\x01PID: x\r\x01MSGID:1:2/3  abc \r\x01MSGID: 9:9/9 2\rHi\r", "1:2/3  abc", "Hi\r\n\r\n"},
+      {"\x01MSGID: " + long_id + "\rHello\r", long_id, "Hello\r\n\r\n"},
+      {"\x01"
+       "FLAGS " +
+           std::string(100, 'x') + "\rHello\r",
+       "", "Hello\r\n\r\n"},
+      {"MSGID: 1:2/3 4 is no control line\r", "", "MSGID: 1:2/3 4 is no control line\r\n\r\n"},
+      {"\x01MSGID:\rNone\r", "", "None\r\n\r\n"},
+      {"No kludges\r", "", "No kludges\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Msg(2, c.text);
+    std::vector<fixtures::HudsonMsg> msgs(1);
+    msgs[0].text = c.text;
+    fixtures::WriteHudsonBase(h_.dir.Path("hudson"), msgs);
+    for (const msgbase::BaseId& id : {FidoId(), bases::HudsonId(1, h_.dir.Path("hudson"))}) {
+      const int number = id.kind == 'F' ? 2 : 1;
+      std::string msgid = "stale";
+      h_.Run([&] { msgid = copy_message_to_msgtmp(h_.v.kit, h_.v.setup, number, id); });
+      EXPECT_EQ(msgid, c.msgid) << id.kind;
+      EXPECT_EQ(h_.dir.Read("work/msgtmp.1"), c.copied) << id.kind;
+    }
+  }
+}
+
 // A number that is gone (or 0) copies nothing: the next message of the area
 // may be another caller's private mail.
 TEST_F(MsgTmpTest, OnlyTheMessageOfTheNumberAskedForIsCopied) {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -16,9 +17,12 @@
 #include "fixtures/fido_files.h"
 #include "fixtures/host_files.h"
 #include "fixtures/scripted_line.h"
+#include "fixtures/test_support.h"
+#include "msgbase/toss_lock.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/run_error.h"
+#include "session/lock_waiter.h"
 
 namespace reply {
 namespace {
@@ -304,6 +308,135 @@ TEST(ComposeReplyTest, NetmailAddressLinesAsTheAddressesRequire) {
     EXPECT_EQ(word(172), 250);
     EXPECT_EQ(std::string(got.begin() + 190, got.end()), c.kludges + "My answer\r" + '\0')
         << c.kludges;
+  }
+}
+
+using platform_test::TosserCouldLock;
+using platform_test::TosserLock;
+
+// How often a text was sent to the caller.
+int TimesSent(const std::string& sent, std::string_view text) {
+  int n = 0;
+  for (size_t at = sent.find(text); at != std::string::npos; at = sent.find(text, at + 1)) ++n;
+  return n;
+}
+
+struct TossCase {
+  const char* prefix;  // of --toss-lock
+  TosserLock::Kind tosser;
+};
+const TossCase kTossCases[] = {{"", TosserLock::Kind::kFlock},
+                               {"fcntl:", TosserLock::Kind::kByteZero}};
+
+// A save into a *.MSG area while a tosser holds the toss lock: the caller is
+// told once that the mail is being tossed, the door waits, and the reply is
+// stored once the tosser lets go; the door's own lock is gone when the save
+// is over.
+TEST(ComposeReplyTest, ASaveWaitsForATosserTellingTheCallerOnce) {
+  for (const TossCase& c : kTossCases) {
+    Call call;
+    const std::string path = call.dir.path() + "/toss.lock";
+    SCOPED_TRACE(c.prefix + path);
+    ASSERT_TRUE(msgbase::ParseTossLock(c.prefix + path, &call.v.setup.toss_lock));
+    TosserLock tosser;
+    ASSERT_TRUE(tosser.Start(path, c.tosser));
+    // The tosser is done 20 attempts on (five seconds of the door's clock).
+    call.fs.When(platform::FsOp::kLock, [&] { tosser.Release(); }).Matching("toss.lock").After(20);
+    call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+    const int64_t before = call.clock.MonotonicMs();
+    ASSERT_TRUE(call.Run());
+    const int64_t waited = call.clock.MonotonicMs() - before;
+    EXPECT_GE(waited, 20 * msgbase::kTossRetryMs);
+    EXPECT_LT(waited, 21 * msgbase::kTossRetryMs + 1000);
+    EXPECT_EQ(TimesSent(call.line.received(), session::kTossingNotice), 1);
+    EXPECT_NE(call.line.received().find("Your message is now saved"), std::string::npos);
+    EXPECT_EQ(call.Stored().size(), 1u);
+    EXPECT_EQ(call.PublicPosts(), 42);
+    EXPECT_TRUE(TosserCouldLock(path, c.tosser));
+  }
+  // Without the option no lock file is looked at.
+  Call call;
+  call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+  ASSERT_TRUE(call.Run());
+  for (const std::string& entry : call.fs.log())
+    EXPECT_EQ(entry.find("lock-file"), std::string::npos) << entry;
+  EXPECT_EQ(TimesSent(call.line.received(), session::kTossingNotice), 0);
+  EXPECT_EQ(call.Stored().size(), 1u);
+}
+
+// A tosser that holds the lock past a minute: the save fails as any failed
+// save does, nothing is stored or counted, and the log says why.
+TEST(ComposeReplyTest, ATosserHoldingTheLockPastAMinuteFailsTheSave) {
+  for (const TossCase& c : kTossCases) {
+    Call call;
+    const std::string path = call.dir.path() + "/toss.lock";
+    SCOPED_TRACE(c.prefix + path);
+    ASSERT_TRUE(msgbase::ParseTossLock(c.prefix + path, &call.v.setup.toss_lock));
+    TosserLock tosser;
+    ASSERT_TRUE(tosser.Start(path, c.tosser));
+    call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+    const int64_t before = call.clock.MonotonicMs();
+    ASSERT_TRUE(call.Run());
+    const int64_t waited = call.clock.MonotonicMs() - before;
+    EXPECT_GE(waited, msgbase::kTossWaitMs);
+    EXPECT_LT(waited, msgbase::kTossWaitMs + 2000);
+    EXPECT_EQ(TimesSent(call.line.received(), session::kTossingNotice), 1);
+    EXPECT_NE(call.Shown().find("Your message could not be saved.\n"), std::string::npos);
+    EXPECT_TRUE(call.Stored().empty());
+    EXPECT_EQ(call.PublicPosts(), 41);
+    EXPECT_NE(call.Log().find("The toss lock " + msgbase::TossLockText(call.v.setup.toss_lock) +
+                              " was held by another program (the tosser) for 60 seconds"),
+              std::string::npos)
+        << call.Log();
+    tosser.Release();
+    EXPECT_TRUE(TosserCouldLock(path, c.tosser));
+  }
+}
+
+// The call's limits hold while the door waits: a caller whose time runs out
+// meanwhile is ended as at any wait, with nothing stored.
+TEST(ComposeReplyTest, TheTimeLimitEndsACallWaitingForTheTossLock) {
+  Call call;
+  const std::string path = call.dir.path() + "/toss.lock";
+  call.v.setup.toss_lock.path = path;
+  TosserLock tosser;
+  ASSERT_TRUE(tosser.Start(path, TosserLock::Kind::kFlock));
+  call.clock.Advance(59 * 60 * 1000 + 30 * 1000);  // half a minute left
+  call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+  const fixtures::DoorOutcome out =
+      call.DoorHarness::Run([&] { compose_reply(fixtures::ReplyPiecesOf(call.v)); });
+  EXPECT_EQ(out.code, doorio::kExitTimeLimit);
+  EXPECT_NE(out.text.find("Time limit exceeded."), std::string::npos);
+  EXPECT_TRUE(call.Stored().empty());
+  EXPECT_EQ(call.PublicPosts(), 41);
+  tosser.Release();
+  EXPECT_TRUE(TosserCouldLock(path, TosserLock::Kind::kFlock));
+}
+
+// A symbolic link planted at the lock's path is never followed: the save
+// fails at once, naming the lock and the fix, and the link's target is
+// neither made nor changed.
+TEST(ComposeReplyTest, ALinkAtTheTossLocksPathIsNeverFollowed) {
+  for (const bool target_there : {true, false}) {
+    Call call;
+    if (target_there) call.dir.Write("target", "keep");
+    ASSERT_EQ(symlink(call.dir.Path("target").c_str(), call.dir.Path("toss.lock").c_str()), 0);
+    call.v.setup.toss_lock.path = call.dir.Path("toss.lock");
+    call.line.Keys("NN").Keys("My answer\r\rS").Keys(" ");
+    const int64_t before = call.clock.MonotonicMs();
+    ASSERT_TRUE(call.Run());
+    EXPECT_LT(call.clock.MonotonicMs() - before, 2000);
+    EXPECT_NE(call.Shown().find("Your message could not be saved.\n"), std::string::npos);
+    EXPECT_EQ(TimesSent(call.line.received(), session::kTossingNotice), 0);
+    EXPECT_TRUE(call.Stored().empty());
+    EXPECT_NE(
+        call.Log().find("The toss lock " + call.dir.Path("toss.lock") + " is a symbolic link"),
+        std::string::npos)
+        << call.Log();
+    EXPECT_EQ(call.dir.Exists("target"), target_there);
+    if (target_there) {
+      EXPECT_EQ(call.dir.Read("target"), "keep");
+    }
   }
 }
 

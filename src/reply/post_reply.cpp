@@ -165,6 +165,11 @@ bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_vi
       base.SetDest(r.kept.answered_origin);
       base.SetOrig(parse_area_address(area.Address));
     }
+    // The answered message's MSGID names what this one answers, so that
+    // readers thread it: on a REPLY line after the MSGID line (echomail) or
+    // after the address lines (netmail).
+    const std::string& answered = r.kept.answered_msgid;
+    const std::string reply_line = "\x01REPLY: " + answered;
     const uint32_t now = msgbase::PackedNow(kit.clock());
     base.SetFrom(r.caller.user.FullName);
     base.SetTo(r.kept.sender);
@@ -181,7 +186,16 @@ bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_vi
       const std::string serial = next_msgid_serial(kit.fs(), r.setup.config.area_dir,
                                                    doorio::door_text_to_int(kit.state.node), &why);
       if (!why.empty()) kit.door_log(why + ": the MSGID serial comes from the clock and the node");
-      base.WriteLine("\x01MSGID: " + area.Address + " " + serial + "\r\n");
+      const std::string msgid_line = "\x01MSGID: " + area.Address + " " + serial;
+      // The control lines end with CR LF, then an empty line.
+      if (answered.empty()) {
+        base.WriteLine(msgid_line + "\r\n");
+      } else {
+        base.WriteLine(msgid_line);
+        base.WriteLine(reply_line + "\r\n");
+      }
+    } else if (kind == kNetmail && !answered.empty()) {
+      base.WriteLine(reply_line);
     }
     for (int i = 1; i < text.next_line; ++i) base.WriteLine(text.line(i));
     if (kind == kEcho || kind == kEchoNoType) {
@@ -216,7 +230,8 @@ bool post_reply_into(const ReplyPieces& r, const ReplyText& text, std::string_vi
 }
 
 bool post_reply(const ReplyPieces& r, const ReplyText& text, const msgbase::BaseId& id) {
-  std::unique_ptr<msgbase::MessageBase> base = bases::CreateMessageBase({r.kit.fs()}, id);
+  std::unique_ptr<msgbase::MessageBase> base =
+      bases::CreateMessageBase(session::base_context(r.kit, r.setup), id);
   if (!base) {
     r.kit.door_log("Invalid message base type");
     return false;

@@ -98,6 +98,79 @@ TEST_F(PostReplyTest, ControlTearAndOriginLinesByKind) {
   EXPECT_EQ(Post(4).text, body + tail);
 }
 
+// A reply to a message with a MSGID names it on a REPLY line: in echomail
+// right after the reply's own MSGID line (the control lines then end with
+// CR LF and an empty line, as without it), in netmail after the address
+// lines; the other kinds carry no control line at all.
+TEST_F(PostReplyTest, AReplyLineNamesTheAnsweredMsgid) {
+  const std::string body = "First line\r\rLast line\r";
+  const std::string tail = "\r\n--- VELTOR v2.20\r\n * Origin: The Test BBS (2:250/10@fidonet)\r";
+  v_.kept.answered_msgid = "1:2/3.4@fidonet 0a1b2c3d";
+  EXPECT_EQ(Post(2).text,
+            "\x01MSGID: 2:250/10@fidonet 12211405\r\x01REPLY: 1:2/3.4@fidonet 0a1b2c3d\r\n\r" +
+                body + tail);
+  EXPECT_EQ(Post(3).text, "\x01REPLY: 1:2/3.4@fidonet 0a1b2c3d\r" + body);
+  for (int kind : {0, 1, 4}) {
+    EXPECT_EQ(Post(kind).text.find('\x01'), std::string::npos) << kind;
+  }
+}
+
+// The bytes each kind of base stores, with and without a MSGID to answer.
+TEST_F(PostReplyTest, TheStoredReplyLineOfEachKindOfBase) {
+  v_.kept.answered_origin = {1, 2, 3, 4};
+  v_.current.area.Address = "2:250/10.5";
+  const std::string body = "First line\r\rLast line\r";
+  const std::string tail = "\r\n--- VELTOR v2.20\r\n * Origin: The Test BBS (2:250/10.5)\r";
+  const std::string reply = "\x01REPLY: 1:2/3.4 0a1b2c3d";
+  struct Case {
+    int kind;
+    bool answered;
+    std::string fido, hudson;  // the text each stores
+  } cases[] = {
+      {2, false, "\x01MSGID: 2:250/10.5 12211405\r\n\r" + body + tail,
+       "\x01MSGID: 2:250/10.5 12211406\r\n\r" + body + tail},
+      {2, true, "\x01MSGID: 2:250/10.5 12211407\r" + reply + "\r\n\r" + body + tail,
+       "\x01MSGID: 2:250/10.5 12211408\r" + reply + "\r\n\r" + body + tail},
+      {3, false,
+       "\x01TOPT 4\r\x01"
+       "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r" +
+           body,
+       "\x01TOPT 4\r\x01"
+       "FMPT 5\r" +
+           body},
+      {3, true,
+       "\x01TOPT 4\r\x01"
+       "FMPT 5\r\x01INTL 1:2/3.4 2:250/10.5\r" +
+           reply + "\r" + body,
+       "\x01TOPT 4\r\x01"
+       "FMPT 5\r" +
+           reply + "\r" + body},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.answered ? " answering a MSGID" : ""));
+    v_.current.area.Kind = static_cast<uint8_t>(c.kind);
+    v_.kept.answered_msgid = c.answered ? "1:2/3.4 0a1b2c3d" : "";
+    fixtures::BbsDir area;
+    ASSERT_TRUE(post_reply(fixtures::ReplyPiecesOf(v_), text_, bases::FidoId(area.path() + "\\")));
+    const std::string msg = area.Read("2.msg");
+    ASSERT_GT(msg.size(), 190u);
+    EXPECT_EQ(msg.substr(190), c.fido + std::string(1, '\0'));
+
+    fixtures::BbsDir base;
+    fixtures::WriteHudsonBase(base.path(), {}, true);
+    ASSERT_TRUE(post_reply(fixtures::ReplyPiecesOf(v_), text_, bases::HudsonId(7, base.path())));
+    const std::string hdr = base.Read("msghdr.bbs");
+    ASSERT_EQ(hdr.size(), hudson::MsgHeader::kEncodedLength);
+    const hudson::MsgHeader h =
+        hudson::MsgHeader::DecodeFrom(reinterpret_cast<const uint8_t*>(hdr.data()));
+    const std::string txt = base.Read("msgtxt.bbs");
+    EXPECT_EQ(hudson::JoinBlocks(reinterpret_cast<const uint8_t*>(txt.data()) + 256 * h.StartBlock,
+                                 h.BlockCount),
+              c.hudson);
+    EXPECT_TRUE(fixtures::CheckHudsonBase(fixtures::ReadHudsonBase(base.path())).empty());
+  }
+}
+
 TEST_F(PostReplyTest, NetmailGoesBackToTheAnsweredWriter) {
   v_.kept.answered_origin = {1, 2, 3, 4};
   v_.current.area.Address = "2:250/10.5@fidonet";

@@ -12,4 +12,8 @@ std::string msgtmp_path(const Setup& setup, std::string_view node) {
   return doorio::door_add_backslash(setup.config.work_dir) + "MSGTMP." + std::string(node);
 }
 
+msgbase::BaseContext base_context(doorio::DoorKit& kit, const Setup& setup) {
+  return msgbase::BaseContext{kit.fs(), &setup.toss_lock, setup.lock_waiter};
+}
+
 }  // namespace session

@@ -15,8 +15,11 @@
 #include "data/user_record.h"
 #include "doorio/door_kit.h"
 #include "doorio/prompts.h"
+#include "msgbase/base_context.h"
 #include "msgbase/base_id.h"
 #include "msgbase/net_address.h"
+#include "msgbase/toss_lock.h"
+#include "session/lock_waiter.h"
 
 namespace session {
 
@@ -30,6 +33,11 @@ struct Setup {
   std::string drives_logged;
   // Set-up faults of areas and bases already logged during this call.
   std::set<std::string> faults_logged;
+  // --toss-lock: the lock the doors share with the sysop's tosser before
+  // they write into an area whose tosser takes no lock of its own.
+  msgbase::TossLockOption toss_lock;
+  // How a write waiting for it tells the caller and waits (the call's own).
+  msgbase::LockWaiter* lock_waiter = nullptr;
 };
 
 // The caller as USER.LST and the main menu know him.
@@ -62,6 +70,9 @@ struct ReaderKept {
   // The answered message's origin address (zone from INTL, point from FMPT,
   // net/node from the header), so a netmail reply goes back to its writer.
   msgbase::NetAddress answered_origin;
+  // The answered message's MSGID (the text after "MSGID: " of its control
+  // line), which the reply names on its REPLY line; empty when it has none.
+  std::string answered_msgid;
   bool reply_quoted = false;  // ReplyText's quoted flag of the last reply, lowered at start-up
 };
 
@@ -74,14 +85,21 @@ struct ScanState {
 };
 
 struct Veltor {
-  explicit Veltor(doorio::DoorKit& k) : kit(k) {}
+  explicit Veltor(doorio::DoorKit& k) : kit(k), lock_waiter(k) { setup.lock_waiter = &lock_waiter; }
+  Veltor(const Veltor&) = delete;
+  Veltor& operator=(const Veltor&) = delete;
   doorio::DoorKit& kit;
+  KitLockWaiter lock_waiter;
   Setup setup;
   Caller caller;
   CurrentArea current;
   ScanState scan;
   ReaderKept kept;
 };
+
+// The context the door's base objects are made with: the kit's file system,
+// and the set-up's toss lock with its waiter.
+msgbase::BaseContext base_context(doorio::DoorKit& kit, const Setup& setup);
 
 // A sender or addressee as a caller of this level may see it: a name that
 // starts with "@" is anonymous, shown as "Anonymous" below level 200 and

@@ -30,20 +30,6 @@ using fixtures::BbsDir;
 using fixtures::DoorResult;
 using fixtures::DoorRun;
 
-std::string OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + tool;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 DoorResult RunTool(const std::string& binary, std::vector<std::string> args, const std::string& cwd,
                    std::vector<std::string> env = {}, int timeout_ms = 60000) {
   DoorRun run;
@@ -74,7 +60,7 @@ std::vector<std::string> Lines(const std::string& text) {
 void CopySource(const fs::path& to) {
   const fs::path source = VELTOR_SOURCE_DIR;
   std::vector<std::string> files;
-  const std::string git = OnPath("git");
+  const std::string git = fixtures::FindOnPath("git");
   if (!git.empty() && fs::exists(source / ".git")) {
     DoorResult listed = RunTool(git, {"ls-files", "-co", "--exclude-standard"}, source.string());
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
@@ -114,20 +100,21 @@ std::set<std::string> Contents(const std::string& dpkg_deb, const std::string& d
 TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
   std::vector<std::string> missing;
   for (const char* tool : {"dpkg-buildpackage", "dpkg-deb", "dh", "dh_installsystemd"}) {
-    if (OnPath(tool).empty()) missing.push_back(tool);
+    if (fixtures::FindOnPath(tool).empty()) missing.push_back(tool);
   }
   if (!missing.empty()) {
     GTEST_SKIP() << "the Debian tools are missing (" << missing[0]
                  << "; scripts/setup installs dpkg-dev, debhelper and lintian)";
   }
-  const std::string dpkg_deb = OnPath("dpkg-deb");
+  const std::string dpkg_deb = fixtures::FindOnPath("dpkg-deb");
 
   // The package, built from a copy of the checkout.
   BbsDir work;
   ASSERT_NO_FATAL_FAILURE(CopySource(work.Path("veltor")));
   const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  DoorResult built = RunTool(OnPath("dpkg-buildpackage"), {"-us", "-uc", "-b"}, work.Path("veltor"),
-                             {"DEB_BUILD_OPTIONS=parallel=" + std::to_string(cores)}, 600000);
+  DoorResult built =
+      RunTool(fixtures::FindOnPath("dpkg-buildpackage"), {"-us", "-uc", "-b"}, work.Path("veltor"),
+              {"DEB_BUILD_OPTIONS=parallel=" + std::to_string(cores)}, 600000);
   ASSERT_FALSE(built.timed_out);
   ASSERT_EQ(built.exit_code, 0) << built.out.substr(
                                        built.out.size() > 4000 ? built.out.size() - 4000 : 0)
@@ -210,7 +197,7 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
 
   // Stripped, with the hardening the build asked for: position independent,
   // bound now, read-only relocations.
-  const std::string readelf = OnPath("readelf");
+  const std::string readelf = fixtures::FindOnPath("readelf");
   if (!readelf.empty()) {
     for (const std::string& program : {veltor, zark}) {
       SCOPED_TRACE(program);
@@ -246,7 +233,7 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
 
   // The logrotate snippet, pointed at this start directory, renames the log
   // away and makes none; the door's next call starts the next log itself.
-  const std::string logrotate = OnPath("logrotate");
+  const std::string logrotate = fixtures::FindOnPath("logrotate");
   if (!logrotate.empty()) {
     std::string snippet = ReadFile(root / "etc/logrotate.d/veltor");
     for (size_t at; (at = snippet.find("/bbs/veltor")) != std::string::npos;) {
@@ -274,7 +261,7 @@ TEST(PackageE2eTest, BuildsInstallsAndPassesLintian) {
             std::string::npos);
 
   // lintian: no error and no warning.
-  const std::string lintian = OnPath("lintian");
+  const std::string lintian = fixtures::FindOnPath("lintian");
   if (lintian.empty()) GTEST_SKIP() << "lintian is missing (scripts/setup installs it)";
   DoorResult lint =
       RunTool(lintian, {work.Path("veltor_2.20_amd64.changes")}, work.path(), {}, 300000);
