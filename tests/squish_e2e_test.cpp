@@ -340,8 +340,9 @@ class SquishReplyTest : public SquishDoorTest, public ::testing::WithParamInterf
 
 // An echomail (2) and a netmail (3) reply, and one of a local area (1),
 // stored as the next message of the base: the XMSG fields, the control
-// information (MSGID for echomail, the address lines for netmail), and the
-// text a Fido area's reply holds.
+// information (MSGID for echomail, the address lines for netmail, and the
+// answered message's MSGID on a REPLY line for both), and the text a Fido
+// area's reply holds.
 TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
   const int kind = GetParam();
   std::vector<fixtures::SquishMsg> msgs(1);
@@ -352,11 +353,12 @@ TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
   answered.subject = "Hello";
   answered.fts_date = "21 Dec 93  10:00:00";
   answered.text = "Hello John,\rHow are you doing today?\r--- Tosser\r";
+  answered.control = "\x01MSGID: 1:2/3.4 abcd1234";  // a reply names it on a REPLY line
   if (kind == 3) {
     // Sent from 1:2/3.4 to this system's 2:250/10.5.
     answered.orig = {1, 2, 3, 4};
     answered.dest = {2, 250, 10, 5};
-    answered.control =
+    answered.control +=
         "\x01INTL 2:250/10 1:2/3\x01"
         "FMPT 4\x01TOPT 5";
   }
@@ -389,11 +391,13 @@ TEST_P(SquishReplyTest, AReplyIsStoredInTheBase) {
   std::string control;
   std::vector<uint16_t> orig = {0, 0, 0, 0}, dest = {0, 0, 0, 0};
   if (kind == 2) {
-    control = "\x01MSGID: 2:250/10@fidonet " + stamp.msgid + std::string(1, '\0');
+    control = "\x01MSGID: 2:250/10@fidonet " + stamp.msgid + "\x01REPLY: 1:2/3.4 abcd1234" +
+              std::string(1, '\0');
     orig = {2, 250, 10, 0};  // the MSGID line's address
   }
   if (kind == 3) {
-    control = std::string("\x01TOPT 4\x01") + "FMPT 5\x01INTL 1:2/3.4 2:250/10.5" + '\0';
+    control = std::string("\x01TOPT 4\x01") +
+              "FMPT 5\x01INTL 1:2/3.4 2:250/10.5\x01REPLY: 1:2/3.4 abcd1234" + '\0';
     orig = {2, 250, 10, 5};
     dest = {1, 2, 3, 4};
   }
