@@ -67,8 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.SeekFirst(base.GetHighMsgNum());
   for (int back = 0; base.SeekFound() && back < 64; ++back) base.SeekPrior();
   int found = 0;
-  for (int32_t n = base.SeekToAny(1, {"All", "Sysop"}); n != 0 && found < 512;
-       n = n == INT32_MAX ? 0 : base.SeekToAny(n + 1, {"All", "Sysop"})) {
+  for (int32_t n = base.SeekToAny(1, {"All", "Sysop"}, msgbase::NameMatch::kIgnoreCase);
+       n != 0 && found < 512;
+       n = n == INT32_MAX
+               ? 0
+               : base.SeekToAny(n + 1, {"All", "Sysop"}, msgbase::NameMatch::kIgnoreCase)) {
     ++found;
   }
   found = 0;
@@ -77,6 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   base.SetMsgLoc(1);
   (void)base.IsDeleted();
+  // What the scans and readers ask: the numbers, the exact search by the
+  // hash, the header texts with the area's zone.
+  const msgbase::AreaNumbers numbers = base.ScanNumbers();
+  if (sound && numbers.code != 0) __builtin_trap();
+  base.SetDefaultZone(2);
+  found = 0;
+  for (int32_t n = base.SeekToAny(1, {"All", "John Doe"}, msgbase::NameMatch::kExact);
+       n != 0 && found < 512; n = n == INT32_MAX ? 0
+                                                 : base.SeekToAny(n + 1, {"All", "John Doe"},
+                                                                  msgbase::NameMatch::kExact)) {
+    if (!base.HeaderLoaded() || (base.GetTo() != "All" && base.GetTo() != "John Doe")) {
+      __builtin_trap();  // a match is loaded and is to one of the names
+    }
+    (void)base.GetHeaderTexts();
+    (void)base.GetOrig();
+    ++found;
+  }
 
   base.SetMailType(1);
   base.StartNewMessage();

@@ -26,6 +26,11 @@
 //   after the index record and before the base header, the message is whole
 //   and offered, but ActiveMsgs is one low (JAM keeps no other count to mend
 //   it from; a base maintenance tool recounts it).
+// - Squish: the new frame appended past the end of the data, maybe linked
+//   from the last frame and given its index record past the count, under the
+//   base lock, with the base header not yet written. Readers and the next
+//   writer go by the header: the next append writes over that frame, link
+//   and record.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -92,8 +97,11 @@ int TempFiles(const std::string& folder) {
 
 TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
   int cases = 0;
-  for (Board board : {Board::kFido, Board::kHudson, Board::kJam}) {
-    const char* name = board == Board::kFido ? "Fido" : board == Board::kHudson ? "Hudson" : "JAM";
+  for (Board board : {Board::kFido, Board::kHudson, Board::kJam, Board::kSquish}) {
+    const char* name = board == Board::kFido     ? "Fido"
+                       : board == Board::kHudson ? "Hudson"
+                       : board == Board::kJam    ? "JAM"
+                                                 : "Squish";
     SCOPED_TRACE(name);
     // The operations of a whole save.
     int total = 0;
@@ -143,6 +151,10 @@ TEST(KillWalkTest, ADoorKilledAtAnyFileOperationLeavesFilesTheNextDoorUses) {
         EXPECT_LE(TempFiles(w.Msgs()), 1) << what;
       } else if (board == Board::kHudson) {
         for (const std::string& p : saveworld::HudsonProblems(w.Hmb())) {
+          ADD_FAILURE() << what << ": " << p;
+        }
+      } else if (board == Board::kSquish) {
+        for (const std::string& p : saveworld::SquishProblems(w.Sq())) {
           ADD_FAILURE() << what << ": " << p;
         }
       } else {

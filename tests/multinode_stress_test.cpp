@@ -38,7 +38,7 @@ namespace {
 using saveworld::Board;
 using saveworld::World;
 
-constexpr Board kBoards[] = {Board::kFido, Board::kHudson, Board::kJam};
+constexpr Board kBoards[] = {Board::kFido, Board::kHudson, Board::kJam, Board::kSquish};
 
 constexpr int kNodes = 8;
 constexpr int kTossed = 20;
@@ -53,7 +53,8 @@ std::string Marker(int node, int reply, Board board) {
   return "Reply " + std::to_string(node) + "-" + std::to_string(reply) +
          (board == Board::kFido     ? " fido"
           : board == Board::kHudson ? " hudson"
-                                    : " jam") +
+          : board == Board::kJam    ? " jam"
+                                    : " squish") +
          " end";
 }
 
@@ -82,9 +83,7 @@ int RunNode(const World& w, int node, int replies, const std::string& lock) {
   int not_saved = 0, waited = 0;
   for (int r = 0; r < replies; ++r) {
     for (Board board : kBoards) {
-      n.v.current.area = board == Board::kFido     ? w.fido_area
-                         : board == Board::kHudson ? w.hudson_area
-                                                   : w.jam_area;
+      n.v.current.area = w.AreaOf(board);
       n.v.kept.base = World::BaseOf(n.v.current.area);
       const saveworld::Saved s = saveworld::SaveReplyWith(n.line, n.v, Marker(node, r, board));
       if (!s.told_saved || s.ended) ++not_saved;
@@ -119,7 +118,8 @@ int ScanPass(const World& w, const std::string& lock) {
   };
   for (const std::function<void(session::Veltor&)>& scan :
        std::vector<std::function<void(session::Veltor&)>>{
-           fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan, jam_detailed_scan}) {
+           fixtures::hudson_detailed_scan, fixtures::fido_detailed_scan, jam_detailed_scan,
+           fixtures::squish_detailed_scan}) {
     const size_t from = n.line.received().size();
     try {
       scan(n.v);
@@ -256,13 +256,15 @@ void RunStress(bool toss) {
   const std::vector<std::string> fido = saveworld::FidoTexts(w.Msgs());
   const std::vector<std::string> hudson = saveworld::HudsonTexts(w.Hmb());
   const std::vector<std::string> jam = saveworld::JamTexts(w.Jam());
+  const std::vector<std::string> squish = saveworld::SquishTexts(w.Sq());
   int saved = 0, lost = 0, twice = 0;
   for (int node = 0; node < kNodes; ++node) {
     for (int r = 0; r < replies; ++r) {
       for (Board board : kBoards) {
         const int n = saveworld::Holding(board == Board::kFido     ? fido
                                          : board == Board::kHudson ? hudson
-                                                                   : jam,
+                                         : board == Board::kJam    ? jam
+                                                                   : squish,
                                          Marker(node, r, board));
         saved += n >= 1;
         lost += n == 0;
@@ -285,7 +287,7 @@ void RunStress(bool toss) {
     EXPECT_EQ(n, 1) << "tossed message " << i;
   }
   for (const std::string& p : w.Problems()) ADD_FAILURE() << p;
-  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 3 * kNodes * replies);
+  EXPECT_EQ(w.PublicPosts(), saveworld::kPostsBefore + 4 * kNodes * replies);
   std::printf(
       "stress: %d nodes x %d replies into each area: %d saved, %d lost, %d stored twice; "
       "%d scan passes\n",

@@ -1,9 +1,9 @@
 // A small BBS for the tests that break, kill and crowd the door's writers: a
-// Fido area, a Hudson board and a JAM area holding one message to the caller
-// each, the
+// Fido area, a Hudson board, a JAM area and a Squish base holding one message
+// to the caller each, the
 // caller John Doe (user 0) in USER.LST, the files zark reads, and checks of
-// what the writers leave (every *.MSG whole, the Hudson and JAM bases sound,
-// replies counted once).
+// what the writers leave (every *.MSG whole, the Hudson, JAM and Squish
+// bases sound, replies counted once).
 //
 //   saveworld::World w(saveworld::Board::kFido);
 //   saveworld::Saved s = w.SaveReply("My answer");   // in process, compose_reply
@@ -28,13 +28,15 @@
 #include "fixtures/hudson_files.h"
 #include "fixtures/jam_check.h"
 #include "fixtures/jam_files.h"
+#include "fixtures/squish_check.h"
+#include "fixtures/squish_files.h"
 #include "hudson/hudson_files.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
 
 namespace saveworld {
 
-enum class Board { kFido, kHudson, kJam };
+enum class Board { kFido, kHudson, kJam, kSquish };
 
 // The JAM base of the World: jam/echo.*.
 constexpr const char* kJamName = "echo";
@@ -146,6 +148,29 @@ inline std::vector<std::string> JamTexts(const std::string& folder) {
   return texts;
 }
 
+inline std::vector<std::string> SquishProblems(const std::string& base) {
+  return fixtures::CheckSquishBase(base);
+}
+
+// The control information and text of each message of a Squish base (path
+// and name without extension), in index order.
+inline std::vector<std::string> SquishTexts(const std::string& base) {
+  namespace sq = fixtures::sq;
+  const std::string sqd = fixtures::ReadSquishFile(base, ".sqd").value_or("");
+  const std::string sqi = fixtures::ReadSquishFile(base, ".sqi").value_or("");
+  std::vector<std::string> texts;
+  if (sqd.size() < sq::kBaseHeader) return texts;
+  const size_t count = fixtures::GetLong(sqd, sq::kNumMsg);
+  for (size_t i = 0; i < count && (i + 1) * sq::kIndexRecord <= sqi.size(); ++i) {
+    const size_t frame = fixtures::GetLong(sqi, i * sq::kIndexRecord);
+    if (frame + sq::kFrameHeader > sqd.size()) continue;
+    const size_t length = fixtures::GetLong(sqd, frame + sq::kMsgLength);
+    if (length < sq::kXmsg || frame + sq::kFrameHeader + length > sqd.size()) continue;
+    texts.push_back(sqd.substr(frame + sq::kFrameHeader + sq::kXmsg, length - sq::kXmsg));
+  }
+  return texts;
+}
+
 inline size_t HudsonHeaders(const std::string& folder) {
   const fixtures::HudsonBaseContents base = fixtures::ReadHudsonBase(folder);
   return base.hdr ? base.hdr->size() / hudson::MsgHeader::kEncodedLength : 0;
@@ -225,8 +250,15 @@ struct World {
     jm.to = "John Doe";
     jm.text = "Hello John,\rHow are you?\r";
     fixtures::WriteJamBase(Jam(), kJamName, {jm});
+    h.dir.MakeDir("sq");
+    fixtures::SquishMsg sm;
+    sm.from = "John Writer";
+    sm.to = "John Doe";
+    sm.subject = "Hello";
+    sm.text = "Hello John,\rHow are you?\r";
+    fixtures::WriteSquishBase(Path("sq"), "echo", {sm});
 
-    for (Board b : {Board::kFido, Board::kHudson, Board::kJam}) {
+    for (Board b : {Board::kFido, Board::kHudson, Board::kJam, Board::kSquish}) {
       data::AreaRecord& area = AreaOf(b);
       area.Kind = 2;  // echomail: MSGID serials, tear and origin lines, export lists
       area.Address = "2:250/10";
@@ -241,10 +273,14 @@ struct World {
         area.BaseType = 2;
         area.Board = kHudsonBoard;
         area.Path = Hmb();
-      } else {
+      } else if (b == Board::kJam) {
         area.Name = "JAM echo";
         area.BaseType = 3;
         area.Path = Jam() + "/" + kJamName;
+      } else {
+        area.Name = "Squish echo";
+        area.BaseType = 4;
+        area.Path = Sq();
       }
     }
     const data::AreaRecord& area = AreaOf(board);
@@ -264,9 +300,9 @@ struct World {
     h.dir.Write("work/msgtmp.1", "Hello John,\r\nHow are you?\r\n");
   }
 
-  // VELTOR.DAT with every area: Fido, Hudson, JAM.
+  // VELTOR.DAT with every area: Fido, Hudson, JAM, Squish.
   void ListAllAreas() {
-    fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area, jam_area});
+    fixtures::WriteVeltorDat(Path("data"), {fido_area, hudson_area, jam_area, squish_area});
   }
   // Replies from now on go to the other area.
   void UseArea(Board which) {
@@ -284,9 +320,17 @@ struct World {
   std::string Path(const std::string& relative) const { return h.dir.Path(relative); }
   std::string Msgs() const { return Path("msgs"); }
   std::string Hmb() const { return Path("hmb"); }
+  // The Squish base: its path and name without extension.
+  std::string Sq() const { return Path("sq/echo"); }
   std::string Jam() const { return Path("jam"); }
-  data::AreaRecord& AreaOf(Board b) {
-    return b == Board::kFido ? fido_area : b == Board::kHudson ? hudson_area : jam_area;
+  data::AreaRecord& AreaOf(Board which) {
+    return which == Board::kFido     ? fido_area
+           : which == Board::kHudson ? hudson_area
+           : which == Board::kJam    ? jam_area
+                                     : squish_area;
+  }
+  const data::AreaRecord& AreaOf(Board which) const {
+    return const_cast<World*>(this)->AreaOf(which);
   }
 
   // The reply flow with a text of one line; no quote, subject kept.
@@ -296,13 +340,15 @@ struct World {
   int Stored(const std::string& marker) const {
     return Holding(board == Board::kFido     ? FidoTexts(Msgs())
                    : board == Board::kHudson ? HudsonTexts(Hmb())
-                                             : JamTexts(Jam()),
+                   : board == Board::kJam    ? JamTexts(Jam())
+                                             : SquishTexts(Sq()),
                    marker);
   }
   std::vector<std::string> Problems() const {
     std::vector<std::string> p = FidoProblems(Msgs());
     for (const std::string& q : HudsonProblems(Hmb())) p.push_back("hudson: " + q);
     for (const std::string& q : JamProblems(Jam())) p.push_back("jam: " + q);
+    for (const std::string& q : SquishProblems(Sq())) p.push_back("squish: " + q);
     return p;
   }
   int PublicPosts(int user = 0) const {
@@ -314,7 +360,7 @@ struct World {
 
   fixtures::DoorHarness h{platform::LocalTime{1993, 12, 21, 14, 5, 0, 0}};
   Board board;
-  data::AreaRecord fido_area, hudson_area, jam_area;
+  data::AreaRecord fido_area, hudson_area, jam_area, squish_area;
 };
 
 // zark in process over the World's files: STATUS.DAT and an MBOARDS.DAT of

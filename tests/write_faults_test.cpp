@@ -2,7 +2,7 @@
 // each writer is recorded first (the file system's log); then, for each kind
 // of file operation and each way it can fail, the k-th operation of that kind
 // fails, for every k the good run reached. After each run the files must be
-// sound: every *.MSG whole, the Hudson and JAM bases passing their checks, no region lock
+// sound: every *.MSG whole, the Hudson, JAM and Squish bases passing their checks, no region lock
 // left, the caller told "saved" exactly for a reply that is stored, and the
 // reply counted at most once.
 #include <gtest/gtest.h>
@@ -131,11 +131,12 @@ struct ReplySave {
 
 std::vector<Writer> Writers() {
   std::vector<Writer> writers;
-  for (Board board : {Board::kFido, Board::kHudson, Board::kJam}) {
+  for (Board board : {Board::kFido, Board::kHudson, Board::kJam, Board::kSquish}) {
     auto save = std::make_shared<ReplySave>();
     writers.push_back({board == Board::kFido     ? "Fido reply save"
                        : board == Board::kHudson ? "Hudson reply save"
-                                                 : "JAM reply save",
+                       : board == Board::kJam    ? "JAM reply save"
+                                                 : "Squish reply save",
                        board, [save](World& w) { save->Run(w); },
                        [save](World& w, const Case& c) { save->Check(w, c); }});
   }

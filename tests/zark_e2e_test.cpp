@@ -17,6 +17,7 @@
 #include "fixtures/host_files.h"
 #include "fixtures/hudson_files.h"
 #include "fixtures/jam_files.h"
+#include "fixtures/squish_files.h"
 
 namespace {
 
@@ -446,6 +447,10 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
   fixtures::WriteFile(root_ + "/half", "msghdr.bbs", {});
   std::filesystem::create_directories(root_ + "/empty");
   fixtures::WriteFile(root_, "plain", {});
+  std::filesystem::create_directories(root_ + "/dos/SQ");
+  fixtures::WriteSquishBase(root_ + "/dos/SQ", "GENERAL", {}, {});
+  std::filesystem::create_directories(root_ + "/sq");
+  fixtures::WriteFile(root_ + "/sq", "half.sqd", Bytes(256, 0));
   fixtures::WriteJamBase(root_ + "/jam", "general", {fixtures::JamMsg{}});
   fixtures::WriteJamBase(root_ + "/dos/jam", "echo", {});
   fixtures::WriteFile(root_ + "/jam", "half.jhr", Bytes(1024, 0));
@@ -469,6 +474,10 @@ TEST_F(ZarkTest, AreasWhoseDirectoryOrBaseIsMissingAreNamed) {
       {2, root_ + "/half",
        "Hudson base incomplete, without MSGIDX.BBS, MSGTOIDX.BBS and MSGTXT.BBS: " + root_ +
            "/half"},
+      {4, "c:\\sq\\general", ""},  // GENERAL.SQD and .SQI through dosdevices/
+      {4, root_ + "/sq/general", "Squish base not found: " + root_ + "/sq/general"},
+      {4, "D:\\SQ\\NET", "Squish base not found: D:\\SQ\\NET" + unmapped_d},
+      {4, root_ + "/sq/half", "Squish base incomplete, without HALF.SQI: " + root_ + "/sq/half"},
       {3, root_ + "/jam/GENERAL", ""},
       {3, "C:\\JAM\\ECHO", ""},
       {3, root_ + "/jam/none", "JAM base not found: " + root_ + "/jam/none"},

@@ -12,7 +12,10 @@
 #include "hudson/hudson_message_base.h"
 #include "jam/jam_message_base.h"
 #include "msgbase/text_routines.h"
+#include "platform/dos_path.h"
 #include "platform/text.h"
+#include "squish/squish_files.h"
+#include "squish/squish_message_base.h"
 
 namespace bases {
 
@@ -80,6 +83,23 @@ std::string HudsonMissing(platform::FileSystem& fs, const std::string& path,
   return "Hudson base incomplete, without " + names + ": " + path;
 }
 
+// A Squish base's NAME.SQD or NAME.SQI not there (NAME.SQL is made by the
+// first last-read update).
+std::string SquishMissing(platform::FileSystem& fs, const std::string& path,
+                          const std::string& drive) {
+  std::string folder, name;
+  platform::SplitDosPath(path, &folder, &name);
+  std::vector<std::string> lacking;
+  for (std::string_view extension : {squish::kDataExtension, squish::kIndexExtension}) {
+    if (!fs.FileExists(path + std::string(extension))) {
+      lacking.push_back(msgbase::UpperText(name + std::string(extension)));
+    }
+  }
+  if (lacking.empty()) return {};
+  if (lacking.size() == 2) return "Squish base not found: " + path + drive;
+  return "Squish base incomplete, without " + lacking.front() + ": " + path;
+}
+
 std::string FidoMessageName(std::string_view location, int32_t number) {
   return std::string(location) + std::to_string(number) + ".MSG";
 }
@@ -95,6 +115,8 @@ constexpr BaseKind kKinds[] = {
      BoardDigitsFirst, HudsonMissing, NumberedMessage, nullptr},
     {'J', 3, "JAM", "base", Construct<jam::JamMessageBase>, PathAlone, nullptr,
      jam::MissingBaseNote, NumberedMessage, jam::BaseFolder},
+    {'S', 4, "Squish", "base", Construct<squish::SquishMessageBase>, PathAlone, nullptr,
+     SquishMissing, NumberedMessage, jam::BaseFolder},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "hudson/hudson_message_base.h"
 #include "jam/jam_message_base.h"
 #include "platform/linux_file_system.h"
+#include "squish/squish_message_base.h"
 
 namespace bases {
 namespace {
@@ -17,6 +18,8 @@ TEST(KindsTest, OneObjectPerKindOfBase) {
   EXPECT_NE(dynamic_cast<fido::FidoMessageBase*>(fido.get()), nullptr);
   auto hudson = CreateMessageBase(context, HudsonId(1, "/tmp"));
   EXPECT_NE(dynamic_cast<hudson::HudsonMessageBase*>(hudson.get()), nullptr);
+  auto squish = CreateMessageBase(context, msgbase::BaseId{'S', "/tmp/general"});
+  EXPECT_NE(dynamic_cast<squish::SquishMessageBase*>(squish.get()), nullptr);
   auto jam = CreateMessageBase(context, msgbase::BaseId{'J', "/tmp/general"});
   EXPECT_NE(dynamic_cast<jam::JamMessageBase*>(jam.get()), nullptr);
   EXPECT_EQ(CreateMessageBase(context, msgbase::BaseId{'Q', "/tmp"}), nullptr);
@@ -47,6 +50,7 @@ TEST(KindsTest, EachKindOnceByLetterAndBaseType) {
   EXPECT_EQ(KindOfLetter('Q'), nullptr);
   EXPECT_EQ(KindOfBaseType(1)->name, "Fido");
   EXPECT_EQ(KindOfBaseType(2)->name, "Hudson");
+  EXPECT_EQ(KindOfBaseType(4)->name, "Squish");
   EXPECT_EQ(KindOfBaseType(3)->name, "JAM");
   EXPECT_EQ(KindOfBaseType(3)->letter, 'J');
 }
@@ -62,6 +66,8 @@ TEST(KindsTest, BaseIdentifiersParsedAndPrintedBack) {
       {"f/bbs/msgs", true, 'F', "/bbs/msgs"},
       {"H003C:\\HUDSON\\", true, 'H', "003C:\\HUDSON\\"},
       {"h200/hmb", true, 'H', "200/hmb"},
+      {"SC:\\ZUP\\SQ\\GENERAL", true, 'S', "C:\\ZUP\\SQ\\GENERAL"},
+      {"s/bbs/sq/general", true, 'S', "/bbs/sq/general"},
       {"JC:\\ZUP\\JAM\\GENERAL", true, 'J', "C:\\ZUP\\JAM\\GENERAL"},
       {"H12", false, 0, ""},
       {"H1x3C:\\", false, 0, ""},
@@ -96,6 +102,10 @@ TEST(KindsTest, TheBaseOfAnArea) {
   area.BaseType = 2;
   ASSERT_TRUE(AreaBaseId(area, &id));
   EXPECT_EQ(id.Text(), "H012C:\\ZUP\\MSGS");
+  area.BaseType = 4;  // a Squish base's path and name
+  area.Path = "c:\\zup\\sq\\general";
+  ASSERT_TRUE(AreaBaseId(area, &id));
+  EXPECT_EQ(id.Text(), "SC:\\ZUP\\SQ\\GENERAL");
   area.BaseType = 3;
   area.Path = "c:\\zup\\jam\\general";
   ASSERT_TRUE(AreaBaseId(area, &id));

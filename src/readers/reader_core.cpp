@@ -6,6 +6,7 @@
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
 #include "msgbase/text_routines.h"
+#include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/run_error.h"
 #include "reply/compose_reply.h"
@@ -85,7 +86,14 @@ void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row) 
 }
 
 int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir) {
-  return kit.fs().FreeSpace(dir);
+  const int64_t free = kit.fs().FreeSpace(dir);
+  if (free > 0) return free;
+  // An area named by its base's path and name without extension (a Squish
+  // base): the folder that holds the base's files.
+  std::string folder, name;
+  platform::SplitDosPath(dir, &folder, &name);
+  if (folder.empty() || name.empty()) return free;
+  return kit.fs().FreeSpace(folder);
 }
 
 void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {

@@ -85,7 +85,8 @@ void print_key(doorio::DoorKit& kit, char key, std::string_view rest);
 // column 1, and the rule line again.
 void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row);
 
-// Free bytes on the file system that holds a directory; 0 when it cannot be
+// Free bytes on the file system that holds a directory, or the files of a
+// base named by its path and name without extension; 0 when it cannot be
 // told.
 int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir);
 // "<sysop> does not have enough drive space free for you to" and the second

@@ -37,6 +37,7 @@ void hudson_walk(session::Veltor& v, ScanKind scan, KindList kinds) {
 const KindScans kScanTable[] = {
     {'H', hudson_bases_listed, hudson_walk},
     {'F', every_time, area_scan},
+    {'S', every_time, area_scan},
     {'J', every_time, area_scan},
 };
 

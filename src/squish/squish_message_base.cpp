@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "msgbase/coding.h"
 #include "msgbase/text_routines.h"
 #include "platform/dos_error.h"
 #include "platform/text.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
-
-bool NameIsOneOf(std::string_view to, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    if (!name.empty() && platform::SameAsciiFolded(to, name)) return true;
-  }
-  return false;
-}
 
 // A UMSGID as a message number of this program; 0 for one beyond its range.
 int32_t NumberOf(uint32_t umsgid) {
@@ -54,21 +48,20 @@ void SquishMessageBase::SetMsgPath(std::string_view location) {
 
 uint16_t SquishMessageBase::OpenBase() {
   if (isOpen_) return 0;
-  if (!msgbase::FileExists(fs_, data_.name) || !msgbase::FileExists(fs_, index_.name)) {
-    return kMissingBase;
-  }
   for (msgbase::FileVar* f : {&data_, &index_}) {
     f->access = platform::Access::kReadOnly;
     f->share = platform::Share::kDenyNone;
     if (!msgbase::ResetRetry(*f, 1)) {
       const uint16_t rc = msgbase::LastFileError(*f);
       CloseBase();
-      return rc;
+      const bool missing = rc == platform::kDosFileNotFound || rc == platform::kDosPathNotFound;
+      return missing ? kMissingBase : rc;
     }
   }
   isOpen_ = true;
   header_ = BaseHeader{};
   indexCount_ = 0;
+  indexSized_ = false;
   blockCount_ = 0;
   dataReader_.Forget();
   if (const uint16_t rc = RefreshHeader(); rc != 0) {
@@ -96,12 +89,18 @@ uint16_t SquishMessageBase::RefreshHeader() {
   if (!fresh.Acceptable()) return kInconsistentBase;
   uint8_t held[BaseHeader::kEncodedLength];
   header_.EncodeTo(held);
-  if (std::memcmp(held, bytes, sizeof bytes) != 0) {
+  const bool changed = std::memcmp(held, bytes, sizeof bytes) != 0;
+  if (changed) {
     // Another writer changed the base: what is held of its files may be old.
     blockCount_ = 0;
     dataReader_.Forget();
   }
   header_ = fresh;
+  // The index's size matters only while it holds fewer records than the
+  // header counts (another writer half way): otherwise the count is the
+  // header's, and an unchanged header leaves it as it was.
+  if (!changed && indexSized_ && indexCount_ == header_.NumMsg) return 0;
+  indexSized_ = true;
   const int64_t size = index_.file.Size();
   const uint64_t records = size < 0 ? 0 : static_cast<uint64_t>(size) / IndexRecord::kEncodedLength;
   indexCount_ = static_cast<size_t>(std::min<uint64_t>(header_.NumMsg, records));
@@ -218,7 +217,8 @@ void SquishMessageBase::ClearCurrent() {
 
 bool SquishMessageBase::FindForward(size_t position, uint32_t above,
                                     const std::vector<uint32_t>* hashes,
-                                    const std::vector<std::string>* names) {
+                                    const std::vector<std::string>* names,
+                                    msgbase::NameMatch match) {
   bool refreshed = false;
   for (size_t p = position;; ++p) {
     if (p >= indexCount_) {
@@ -229,19 +229,52 @@ bool SquishMessageBase::FindForward(size_t position, uint32_t above,
     }
     IndexRecord r;
     if (!RecordAt(p, &r)) break;
+    if (hashes != nullptr) {
+      // The records of the block held whose hash is none of them are passed
+      // over as they lie in the block, without a record made of each.
+      const size_t candidate = NextHashInBlock(p, *hashes);
+      if (candidate != p) {
+        p = candidate - 1;  // the loop's step goes on from the candidate
+        continue;
+      }
+    }
     if (r.IsBlank() || r.Umsgid <= above || NumberOf(r.Umsgid) == 0) continue;
     if (hashes != nullptr &&
         std::find(hashes->begin(), hashes->end(), r.NameHash()) == hashes->end()) {
       continue;
     }
     if (!LoadFrame(r)) continue;
-    if (names != nullptr && !NameIsOneOf(xmsg_.To, *names)) continue;
+    if (names != nullptr && !msgbase::NameMatches(xmsg_.To, *names, match)) continue;
     SetCurrent({p, r});
     loaded_ = true;
     return true;
   }
   ClearCurrent();
   return false;
+}
+
+size_t SquishMessageBase::NextHashInBlock(size_t position,
+                                          const std::vector<uint32_t>& hashes) const {
+  const size_t end = std::min(blockFirst_ + blockCount_, indexCount_);
+  if (blockCount_ == 0 || position < blockFirst_ || position >= end) return position;
+  constexpr size_t kHashAt = 8;  // of a record
+  const uint8_t* at =
+      &indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength + kHashAt];
+  if (hashes.empty() || hashes.size() > 4) {
+    for (size_t p = position; p < end; ++p, at += IndexRecord::kEncodedLength) {
+      const uint32_t hash = msgbase::DecodeFixed32(at) & ~IndexRecord::kReceivedBit;
+      if (std::find(hashes.begin(), hashes.end(), hash) != hashes.end()) return p;
+    }
+    return end;
+  }
+  // Up to four names (the caller's three, as a rule): compared all at once.
+  uint32_t w[4];
+  for (size_t i = 0; i < 4; ++i) w[i] = hashes[std::min(i, hashes.size() - 1)];
+  for (size_t p = position; p < end; ++p, at += IndexRecord::kEncodedLength) {
+    const uint32_t hash = msgbase::DecodeFixed32(at) & ~IndexRecord::kReceivedBit;
+    if ((hash == w[0]) | (hash == w[1]) | (hash == w[2]) | (hash == w[3])) return p;
+  }
+  return end;
 }
 
 void SquishMessageBase::SeekFirst(int32_t number) {
@@ -293,25 +326,56 @@ void SquishMessageBase::SeekPrior() {
 
 bool SquishMessageBase::SeekFound() { return found_; }
 
-int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names) {
+int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
+                                     msgbase::NameMatch match) {
   std::vector<uint32_t> hashes;
   for (const std::string& name : names) {
     if (!name.empty()) hashes.push_back(NameHash(name));
   }
-  if (!isOpen_ || hashes.empty()) {
+  if (hashes.empty()) return 0;  // no name to look for: nothing is read
+  if (!isOpen_) {
     ClearCurrent();
     return 0;
   }
   RefreshHeader();
   const uint32_t first = from < 1 ? 1u : static_cast<uint32_t>(from);
-  if (!FindForward(Locate(first), first - 1, &hashes, &names)) return 0;
+  if (!FindForward(Locate(first), first - 1, &hashes, &names, match)) return 0;
   return NumberOf(current_.record.Umsgid);
+}
+
+msgbase::AreaNumbers SquishMessageBase::ScanNumbers() {
+  msgbase::AreaNumbers numbers;
+  if (!isOpen_) {
+    numbers.code = platform::kDosPathNotFound;
+    return numbers;
+  }
+  if (const uint16_t rc = RefreshHeader(); rc != 0) {
+    numbers.code = rc;
+    return numbers;
+  }
+  numbers.count = static_cast<int32_t>(std::min<uint32_t>(header_.NumMsg, INT32_MAX));
+  SeekFirst(1);
+  numbers.low = GetMsgNum();
+  numbers.high = GetHighMsgNum();
+  return numbers;
+}
+
+bool SquishMessageBase::HeaderLoaded() { return found_ && loaded_; }
+
+void SquishMessageBase::SetDefaultZone(uint16_t zone) { defaultZone_ = zone; }
+
+msgbase::HeaderTexts SquishMessageBase::GetHeaderTexts() {
+  std::string date = xmsg_.FtsDateText();
+  if (date.empty() && xmsg_.DateWritten.Date != 0) date = FtsDateOf(xmsg_.DateWritten);
+  return msgbase::HeaderTexts{xmsg_.From, xmsg_.To, xmsg_.Subject, date};
 }
 
 void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
   searchNames_ = {std::string(name1), std::string(name2)};
   searchFound_ = false;
-  for (int32_t n = SeekToAny(1, searchNames_); n != 0; n = SeekToAny(n + 1, searchNames_)) {
+  constexpr msgbase::NameMatch kFolded = msgbase::NameMatch::kIgnoreCase;
+  for (int32_t n = SeekToAny(1, searchNames_, kFolded); n != 0;
+       n = SeekToAny(n + 1, searchNames_, kFolded)) {
     if (!IsRcvd()) {
       searchFound_ = true;
       return;
@@ -325,7 +389,7 @@ void SquishMessageBase::SeekNextTo() {
   if (!found_) return;
   int32_t n = NumberOf(current_.record.Umsgid);
   while (n != 0 && n != INT32_MAX) {
-    n = SeekToAny(n + 1, searchNames_);
+    n = SeekToAny(n + 1, searchNames_, msgbase::NameMatch::kIgnoreCase);
     if (n != 0 && !IsRcvd()) {
       searchFound_ = true;
       return;
@@ -477,8 +541,16 @@ std::string SquishMessageBase::GetTime() {
 }
 int32_t SquishMessageBase::GetReplyTo() { return NumberOf(xmsg_.ReplyTo); }
 int32_t SquishMessageBase::GetNextReply() { return NumberOf(xmsg_.Replies[0]); }
-msgbase::NetAddress SquishMessageBase::GetOrig() { return xmsg_.Orig; }
-msgbase::NetAddress SquishMessageBase::GetDest() { return xmsg_.Dest; }
+msgbase::NetAddress SquishMessageBase::GetOrig() {
+  msgbase::NetAddress a = xmsg_.Orig;
+  if (a.zone == 0 && !newMessage_) a.zone = defaultZone_;
+  return a;
+}
+msgbase::NetAddress SquishMessageBase::GetDest() {
+  msgbase::NetAddress a = xmsg_.Dest;
+  if (a.zone == 0 && !newMessage_) a.zone = defaultZone_;
+  return a;
+}
 
 bool SquishMessageBase::IsLocal() { return xmsg_.Has(kAttrLocal); }
 bool SquishMessageBase::IsCrash() { return xmsg_.Has(kAttrCrash); }
@@ -611,15 +683,19 @@ int32_t SquishMessageBase::GetLastRead(int32_t user_number) {
   if (user_number < 0) return 0;
   const int64_t offset = static_cast<int64_t>(user_number) * LastReadEntry::kEncodedLength;
   if (offset > INT32_MAX - static_cast<int64_t>(LastReadEntry::kEncodedLength)) return 0;
-  const std::string name = FileName(kLastReadExtension);
-  if (msgbase::FileSizeOf(fs_, name) <
-      offset + static_cast<int64_t>(LastReadEntry::kEncodedLength)) {
+  // One open of NAME.SQL: a missing file, or one too short, reads as 0.
+  msgbase::FileVar file(fs_);
+  file.access = platform::Access::kReadOnly;
+  file.share = platform::Share::kDenyNone;
+  if (!msgbase::AssignChecked(file, FileName(kLastReadExtension)) ||
+      !msgbase::ResetRetry(file, 1)) {
     return 0;
   }
   uint8_t bytes[LastReadEntry::kEncodedLength];
-  if (msgbase::ReadFileAt(fs_, name, bytes, sizeof bytes, static_cast<int32_t>(offset)) != 0) {
-    return 0;
-  }
+  const bool whole = file.file.Size() >= offset + static_cast<int64_t>(sizeof bytes) &&
+                     ReadAt(file, offset, bytes, sizeof bytes) == 0;
+  msgbase::CloseFile(file);
+  if (!whole) return 0;
   const uint32_t umsgid = LastReadEntry::DecodeFrom(bytes).Umsgid;
   // Beyond the numbers this program gives: every message is read.
   return umsgid > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(umsgid);

@@ -23,9 +23,11 @@
 // made under the base's lock, an open-file-description write lock on byte 0
 // of NAME.SQD (other tools' classic record locks on it conflict), held only
 // for the change itself: the base header is read again under it, the change
-// written and committed, the lock released. Tossers wait a few seconds for
-// the lock and then put incoming mail aside, so it is never held across
-// anything but the change. A change is whole or not at all: when a step
+// written, the lock released. Tossers wait a few seconds for the lock and
+// then put incoming mail aside, so it is never held across anything but the
+// change: a new message and a last-read entry are committed to the disk only
+// once the lock is given back (a commit can take seconds on a busy disk), a
+// rewritten header and a delete before. A change is whole or not at all: when a step
 // fails, what was written is taken back (old bytes written again, files cut
 // back to their sizes), the lock released, and the failing step's code
 // returned.
@@ -202,15 +204,30 @@ class SquishMessageBase : public msgbase::MessageBase {
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
 
-  // Its own operations.
+  // The operations added after the 85.
+  // The numbers of the base header as it is now: its count, the first
+  // message's UMSGID and the last one's; code 3 when the base is not open,
+  // or the code of a header that cannot be read or that tools would refuse.
+  msgbase::AreaNumbers ScanNumbers() override;
+  // Whether the current message's frame and header were read whole.
+  bool HeaderLoaded() override;
+  // The names and subject, and the date as a *.MSG of the message would show
+  // it: the FTS date text the header holds, or one made of the date written
+  // when that text is empty.
+  msgbase::HeaderTexts GetHeaderTexts() override;
+  // The area's zone, given to an address of a message whose zone is 0.
+  void SetDefaultZone(uint16_t zone) override;
   // The fast search: the first message with a UMSGID of at least `from`
-  // addressed to any of the names (compared without regard to case; empty
-  // names match nothing), received or not. The index is read in blocks and
-  // its hashes compared first (bit 31 left out); only the frames of matching
-  // hashes are read. The message found is current with its header loaded;
-  // returns its UMSGID, or 0 when there is none.
-  int32_t SeekToAny(int32_t from, const std::vector<std::string>& names);
-  using msgbase::MessageBase::SeekToAny;
+  // addressed to any of the names (empty names match nothing), received or
+  // not. The index is read in blocks and its hashes compared first (the hash
+  // of the lower-cased name, bit 31 left out); only the frames of matching
+  // hashes are read, and their addressee compared as `match` says. The
+  // message found is current with its header loaded; returns its UMSGID, or
+  // 0 when there is none (no name given: at once, nothing moved).
+  int32_t SeekToAny(int32_t from, const std::vector<std::string>& names,
+                    msgbase::NameMatch match) override;
+
+  // Its own operations.
 
   // The location as given, and the names the three files are opened by.
   const std::string& Location() const { return location_; }
@@ -249,7 +266,13 @@ class SquishMessageBase : public msgbase::MessageBase {
   // (and, with hashes, whose name hash is one of them and whose addressee is
   // one of the names). Sets the current message; false when there is none.
   bool FindForward(size_t position, uint32_t above, const std::vector<uint32_t>* hashes,
-                   const std::vector<std::string>* names);
+                   const std::vector<std::string>* names,
+                   msgbase::NameMatch match = msgbase::NameMatch::kIgnoreCase);
+  // The first position from `position` on, within the index block held,
+  // whose record's name hash is one of `hashes`; the end of the block (or of
+  // the index) when there is none; `position` itself when it lies outside the
+  // block held.
+  size_t NextHashInBlock(size_t position, const std::vector<uint32_t>& hashes) const;
   void SetCurrent(const Entry& entry);
   void ClearCurrent();
   // Text reading: the byte at a position of the control lines and text.
@@ -261,6 +284,9 @@ class SquishMessageBase : public msgbase::MessageBase {
   // Releases the lock and closes the file (the lock goes with it when the
   // release is refused).
   void UnlockAfterChange(msgbase::FileVar& data);
+  // After a change that went through: releases the lock, then commits and
+  // closes `other` (when open) and the data file.
+  void CommitAfterUnlock(msgbase::FileVar& data, msgbase::FileVar* other);
   // The base header read under the lock; kInconsistentBase when tools would
   // refuse it.
   uint16_t ReadHeaderLocked(msgbase::FileVar& data, BaseHeader* header);
@@ -281,7 +307,8 @@ class SquishMessageBase : public msgbase::MessageBase {
   msgbase::FileVar index_;  // NAME.SQI, read-only
   bool isOpen_ = false;
   BaseHeader header_;
-  size_t indexCount_ = 0;  // min(NumMsg, whole records of NAME.SQI)
+  size_t indexCount_ = 0;    // min(NumMsg, whole records of NAME.SQI)
+  bool indexSized_ = false;  // indexCount_ was taken from the index's size
 
   // The index block held: records [blockFirst_, blockFirst_ + blockCount_).
   std::vector<uint8_t> indexBlock_;
@@ -313,6 +340,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   uint16_t cost_ = 0;
   int mailType_ = 0;
   bool exportPending_ = false;
+  uint16_t defaultZone_ = 0;
 
   // SeekFirstTo's names.
   std::vector<std::string> searchNames_;
@@ -329,6 +357,11 @@ struct SplitMessage {
   std::string text;
 };
 SplitMessage SplitWritten(std::string_view written);
+
+// The address a MSGID line of control information (run together, as
+// SplitWritten gives it) begins with: zone:net/node, maybe .point, then a
+// blank or "@domain"; false when there is no such line or it names none.
+bool MsgidAddress(std::string_view control, msgbase::NetAddress* out);
 
 // The control information as read: one Ctrl-A line ended by CR per control
 // line (a NUL ends it; CR and LF between lines are dropped).

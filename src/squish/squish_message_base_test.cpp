@@ -332,8 +332,8 @@ TEST_F(SquishReadTest, WhatAnotherWriterHasNotFinishedIsNoMessage) {
     auto base = Open(name);
     EXPECT_EQ(Walk(*base), c.walk);
     EXPECT_EQ(base->GetHighMsgNum(), c.walk.back());
-    EXPECT_EQ(base->SeekToAny(1, {"All"}), 1);
-    EXPECT_EQ(base->SeekToAny(c.walk.back() + 1, {"All"}), 0);
+    EXPECT_EQ(base->SeekToAny(1, {"All"}, msgbase::NameMatch::kIgnoreCase), 1);
+    EXPECT_EQ(base->SeekToAny(c.walk.back() + 1, {"All"}, msgbase::NameMatch::kIgnoreCase), 0);
   }
 }
 
@@ -352,8 +352,8 @@ TEST_F(SquishReadTest, TheFastSearchComparesHashesAndReadsOnlyTheirFrames) {
   auto base = Open();
   fs.ClearLog();
   std::vector<int32_t> found;
-  for (int32_t n = base->SeekToAny(1, {"John Doe", ""}); n != 0;
-       n = base->SeekToAny(n + 1, {"John Doe", ""})) {
+  for (int32_t n = base->SeekToAny(1, {"John Doe", ""}, msgbase::NameMatch::kIgnoreCase); n != 0;
+       n = base->SeekToAny(n + 1, {"John Doe", ""}, msgbase::NameMatch::kIgnoreCase)) {
     found.push_back(n);
     base->ReadHeader();
     EXPECT_EQ(msgbase::UpperText(base->GetTo()), "JOHN DOE");
@@ -364,10 +364,18 @@ TEST_F(SquishReadTest, TheFastSearchComparesHashesAndReadsOnlyTheirFrames) {
   EXPECT_EQ(Ops("read", ".sqi"), (std::vector<std::string>{"read " + Base() + ".sqi 3600"}));
   EXPECT_LE(Ops("read", ".sqd").size(), 4u + 4u);  // and the base header, each search
 
-  EXPECT_EQ(base->SeekToAny(1, {"Sysop", "Nobody"}), 44);
-  EXPECT_EQ(base->SeekToAny(1, {"", ""}), 0);  // empty names match nothing
+  EXPECT_EQ(base->SeekToAny(1, {"Sysop", "Nobody"}, msgbase::NameMatch::kIgnoreCase), 44);
+  // Empty names match nothing: nothing is read and nothing moves.
+  fs.ClearLog();
+  EXPECT_EQ(base->SeekToAny(1, {"", ""}, msgbase::NameMatch::kIgnoreCase), 0);
+  EXPECT_EQ(base->SeekToAny(1, {}, msgbase::NameMatch::kExact), 0);
+  EXPECT_TRUE(fs.log().empty());
+  EXPECT_EQ(base->GetMsgNum(), 44);
+  // The scans compare the name exactly once the hash matches: another case
+  // of the name is passed over.
+  EXPECT_EQ(base->SeekToAny(1, {"john doe"}, msgbase::NameMatch::kExact), 42);
+  EXPECT_EQ(base->SeekToAny(43, {"John Doe"}, msgbase::NameMatch::kExact), 0);
   EXPECT_FALSE(base->SeekFound());
-  EXPECT_EQ(base->SeekToAny(1, {}), 0);
 
   // The interface's search passes over received messages.
   base->SeekFirstTo("john doe", "SYSOP");
@@ -376,6 +384,70 @@ TEST_F(SquishReadTest, TheFastSearchComparesHashesAndReadsOnlyTheirFrames) {
   EXPECT_EQ(to, (std::vector<int32_t>{41, 42, 44}));
   base->SeekFirstTo("", "");
   EXPECT_FALSE(base->SeekToFound());
+}
+
+// What a scan and a reader ask of an area beside the 85: the header's numbers
+// (the count the base header's, not the index's with its blank records), the
+// area's zone for addresses without one, and whether a header was read whole.
+TEST_F(SquishReadTest, WhatAScanAndAReaderAskOfABase) {
+  std::vector<SquishMsg> msgs = {To("All", 3), To("Test User", 7), To("Sysop", 12)};
+  msgs[1].orig = {0, 250, 10, 0};
+  msgs[2].orig = {1, 120, 5, 2};
+  msgs[0].fts_date = "";
+  msgs[0].written_date = (13 << 9) | (3 << 5) | 11;
+  msgs[0].written_time = (14 << 11) | (5 << 5) | 3;
+  SquishBaseOptions options;
+  options.blank_index_records = 2;
+  Write(msgs, options);
+  auto base = Open();
+  msgbase::AreaNumbers numbers = base->ScanNumbers();
+  EXPECT_EQ(numbers.low, 3);
+  EXPECT_EQ(numbers.high, 12);
+  EXPECT_EQ(numbers.count, 3);
+  EXPECT_EQ(numbers.code, 0);
+
+  base->SetDefaultZone(2);
+  base->SetMsgLoc(7);
+  ASSERT_TRUE(base->HeaderLoaded());
+  EXPECT_EQ(msgbase::AddrToText(base->GetOrig()), "2:250/10");
+  base->SetMsgLoc(12);
+  EXPECT_EQ(msgbase::AddrToText(base->GetOrig()), "1:120/5.2");  // its own zone stays
+  // The date as a *.MSG shows it: the FTS text, or one made of the date words.
+  msgbase::HeaderTexts texts = base->GetHeaderTexts();
+  EXPECT_EQ(texts.from, "Sysop");
+  EXPECT_EQ(texts.to, "Sysop");
+  EXPECT_EQ(texts.date_time, "26 Jul 89  19:36:04");
+  base->SetMsgLoc(3);
+  EXPECT_EQ(base->GetHeaderTexts().date_time, "11 Mar 93  14:05:06");
+  base->SetMsgLoc(8);  // no such UMSGID
+  EXPECT_FALSE(base->HeaderLoaded());
+
+  // The header a writer has not finished is not loaded.
+  Write({To("All"), To("Test User")}, {}, "half");
+  {
+    std::string sqd = dir.Read("half.sqd");
+    const size_t second = fixtures::GetLong(sqd, fixtures::sq::kLastFrame);
+    sqd.resize(second + fixtures::sq::kFrameHeader + 10);
+    dir.Write("half.sqd", sqd);
+  }
+  Damaged("half");
+  auto half = Open("half");
+  half->SetMsgLoc(2);
+  EXPECT_FALSE(half->HeaderLoaded());
+  half->SetMsgLoc(1);
+  EXPECT_TRUE(half->HeaderLoaded());
+
+  // An empty base, and one that is not open.
+  Write({}, {}, "empty");
+  auto empty = Open("empty");
+  numbers = empty->ScanNumbers();
+  EXPECT_EQ(numbers.low, 0);
+  EXPECT_EQ(numbers.high, 0);
+  EXPECT_EQ(numbers.count, 0);
+  EXPECT_EQ(numbers.code, 0);
+  SquishMessageBase closed(fs);
+  closed.SetMsgPath(Base("nothing"));
+  EXPECT_EQ(closed.ScanNumbers().code, platform::kDosPathNotFound);
 }
 
 TEST_F(SquishReadTest, ALargeBaseIsReadInBlocks) {
@@ -415,7 +487,7 @@ TEST_F(SquishReadTest, ALargeBaseIsReadInBlocks) {
   EXPECT_LE(header_reads, index_reads + 2);
 
   fs.ClearLog();
-  EXPECT_EQ(base->SeekToAny(1, {"Test User"}), 20000);
+  EXPECT_EQ(base->SeekToAny(1, {"Test User"}, msgbase::NameMatch::kIgnoreCase), 20000);
   size_t frame_reads = 0;
   for (const std::string& line : Ops("read", ".sqd")) {
     frame_reads += line.find(" 256") == std::string::npos ? 1 : 0;

@@ -90,8 +90,11 @@ uint16_t SquishMessageBase::LockForChange(msgbase::FileVar& data) {
   data.access = platform::Access::kReadWrite;
   data.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(data, FileName(kDataExtension));
-  if (!msgbase::FileExists(fs_, data.name)) return kMissingBase;
-  if (!msgbase::ResetRetry(data, 1)) return msgbase::LastFileError(data);
+  if (!msgbase::ResetRetry(data, 1)) {
+    const uint16_t rc = msgbase::LastFileError(data);
+    const bool missing = rc == platform::kDosFileNotFound || rc == platform::kDosPathNotFound;
+    return missing ? kMissingBase : rc;
+  }
   if (msgbase::LockRangeRetry(data, kLockOffset, kLockLength) != 0) {
     msgbase::CloseFile(data);
     return kLockFailed;
@@ -103,6 +106,21 @@ void SquishMessageBase::UnlockAfterChange(msgbase::FileVar& data) {
   // A refused release still frees the base: the lock belongs to this open
   // file and goes when it is closed.
   msgbase::UnlockRegion(data, kLockOffset, kLockLength);
+  msgbase::CloseFile(data);
+}
+
+void SquishMessageBase::CommitAfterUnlock(msgbase::FileVar& data, msgbase::FileVar* other) {
+  // The change is whole in the files, which every reader and writer sees: the
+  // lock goes first, and the files go to the disk after it, as a commit can
+  // take seconds on a busy disk while tossers wait only a few for the lock.
+  // A failing commit takes nothing back: the change is there for all.
+  const bool released = msgbase::UnlockRegion(data, kLockOffset, kLockLength) == 0;
+  if (!released) msgbase::CloseFile(data);  // the lock goes with the file
+  if (other != nullptr && other->file.is_open()) {
+    other->file.Commit();
+    msgbase::CloseFile(*other);
+  }
+  if (data.file.is_open()) data.file.Commit();
   msgbase::CloseFile(data);
 }
 
@@ -159,6 +177,41 @@ uint16_t SquishMessageBase::CreateBase(uint16_t, uint16_t) {
   return rc;
 }
 
+bool MsgidAddress(std::string_view control, msgbase::NetAddress* out) {
+  constexpr std::string_view kMsgid = "\x01MSGID: ";
+  const size_t at = control.find(kMsgid);
+  if (at == std::string_view::npos) return false;
+  const std::string_view text = control.substr(at + kMsgid.size());
+  size_t i = 0;
+  auto number = [&](uint16_t* value) {
+    const size_t start = i;
+    uint32_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v <= 0xFFFF) {
+      v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+      ++i;
+    }
+    if (i == start || v > 0xFFFF) return false;
+    *value = static_cast<uint16_t>(v);
+    return true;
+  };
+  auto separator = [&](char c) {
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  msgbase::NetAddress a;
+  if (!number(&a.zone) || !separator(':') || !number(&a.net) || !separator('/') ||
+      !number(&a.node)) {
+    return false;
+  }
+  if (separator('.') && !number(&a.point)) return false;
+  if (i < text.size() && text[i] != '@' && text[i] != ' ' && text[i] != '\x01' && text[i] != '\0') {
+    return false;
+  }
+  *out = a;
+  return true;
+}
+
 uint16_t SquishMessageBase::WriteMsg() {
   if (!isOpen_) return platform::kDosBadHandle;
   const SplitMessage parts = SplitWritten(written_);
@@ -166,6 +219,9 @@ uint16_t SquishMessageBase::WriteMsg() {
   xmsg_.DateWritten = StampOf(dateText_, timeText_);
   xmsg_.SetFtsDateText(FtsDateOf(xmsg_.DateWritten));
   xmsg_.Orig = orig_;
+  // An echomail message names no addresses: its origin is the address of its
+  // MSGID line, as Squish tools show an echomail message's origin.
+  if (orig_ == msgbase::NetAddress{}) MsgidAddress(parts.control, &xmsg_.Orig);
   xmsg_.Dest = dest_;
   xmsg_.Attr |= kAttrUidValid;
   // The frame as it goes to the file, its headers filled in under the lock.
@@ -189,8 +245,12 @@ uint16_t SquishMessageBase::WriteMsg() {
     if (data.file.is_open()) data.file.Commit();
     if (index.file.is_open()) index.file.Commit();
   }
-  msgbase::CloseFile(index);
-  UnlockAfterChange(data);
+  if (rc == 0) {
+    CommitAfterUnlock(data, &index);
+  } else {
+    msgbase::CloseFile(index);
+    UnlockAfterChange(data);
+  }
 
   // What is held of the files is older than this change.
   blockCount_ = 0;
@@ -328,9 +388,6 @@ uint16_t SquishMessageBase::AppendLocked(msgbase::FileVar& data, msgbase::FileVa
   uint8_t record[IndexRecord::kEncodedLength];
   IndexRecord{at, id, hash}.EncodeTo(record);
   if (const uint16_t rc = undo.Write(index, slot, record, sizeof record); rc != 0) return rc;
-  // On disk before the header that makes the message count.
-  if (const uint16_t rc = Commit(index); rc != 0) return rc;
-  if (const uint16_t rc = Commit(data); rc != 0) return rc;
 
   *position = h.NumMsg;
   h.NumMsg += 1;
@@ -339,7 +396,6 @@ uint16_t SquishMessageBase::AppendLocked(msgbase::FileVar& data, msgbase::FileVa
   h.LastFrame = at;
   if (!reused) h.EndFrame = at + FrameHeader::kEncodedLength + need;
   if (const uint16_t rc = WriteBaseHeader(undo, data, h); rc != 0) return rc;
-  if (const uint16_t rc = Commit(data); rc != 0) return rc;
   *umsgid = id;
   *offset = at;
   return 0;
@@ -547,13 +603,11 @@ void SquishMessageBase::SetLastRead(int32_t user_number, int32_t number) {
   file.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(file, FileName(kLastReadExtension));
   bool created = false;
-  bool open = false;
-  if (!msgbase::FileExists(fs_, file.name)) {
+  bool open = msgbase::ResetRetry(file, 1);
+  if (!open && msgbase::LastFileError(file) == platform::kDosFileNotFound) {
     created = msgbase::CreateNewChecked(file, 1);
     open = created || (msgbase::LastFileError(file) == platform::kDosFileExists &&
                        msgbase::ResetRetry(file, 1));
-  } else {
-    open = msgbase::ResetRetry(file, 1);
   }
   uint16_t rc = open ? 0 : msgbase::LastFileError(file);
   UndoLog undo;
@@ -572,11 +626,14 @@ void SquishMessageBase::SetLastRead(int32_t user_number, int32_t number) {
     }
     // Entries between the old end and this one read as 0 (a hole).
     if (rc == 0) rc = undo.Write(file, offset, entry, sizeof entry);
-    if (rc == 0) rc = file.file.Commit();
     if (rc != 0 && !undo.empty()) {
       undo.Undo();
       file.file.Commit();
     }
+  }
+  if (rc == 0) {
+    CommitAfterUnlock(data, &file);
+    return;
   }
   if (file.file.is_open()) {
     const uint16_t closed = file.file.Close();

@@ -125,7 +125,12 @@ TEST_F(SquishWriteTest, AnEchomailReplyByteForByte) {
   EXPECT_EQ(GetText(d, at + sq::kFrom, 36), "John Doe");
   EXPECT_EQ(GetText(d, at + sq::kTo, 36), "Remote Guy");
   EXPECT_EQ(GetText(d, at + sq::kSubject, 72), "Re: Squish");
-  EXPECT_EQ(d.substr(at + sq::kOrig, 16), std::string(16, '\0'));
+  // From the MSGID line: 2:250/10; no destination.
+  EXPECT_EQ(GetWord(d, at + sq::kOrig), 2);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 2), 250);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 4), 10);
+  EXPECT_EQ(GetWord(d, at + sq::kOrig + 6), 0);
+  EXPECT_EQ(d.substr(at + sq::kDest, 8), std::string(8, '\0'));
   // Written 3 Nov 1993 14:05:06; arrived now (the clock: 14:05:00).
   EXPECT_EQ(GetWord(d, at + sq::kWritten), (13 << 9) | (11 << 5) | 3);
   EXPECT_EQ(GetWord(d, at + sq::kWritten + 2), (14 << 11) | (5 << 5) | 3);
@@ -217,12 +222,32 @@ TEST_F(SquishWriteTest, WrittenCharactersBecomeControlInformationAndText) {
            '\0',
        "x\r"},
       {"empty lines stay", "\r\r", "", "\r\r"},
+      {"a REPLY line after the MSGID line, as the poster writes them",
+       "\x01MSGID: 2:250/10 2E5F1A00\r\n\r\x01REPLY: 1:2/3 12AB34CD\r\n\rHi\r",
+       std::string("\x01MSGID: 2:250/10 2E5F1A00\x01REPLY: 1:2/3 12AB34CD") + '\0', "\r\rHi\r"},
   };
   for (const Case& c : cases) {
     const SplitMessage m = SplitWritten(c.written);
     EXPECT_EQ(m.control, c.control) << c.what;
     EXPECT_EQ(m.text, c.text) << c.what;
   }
+  // Through the object: the REPLY line is stored with the control
+  // information and read back as a control line.
+  Write({To("All")}, {}, "threads");
+  auto threads = Open("threads");
+  Post answer;
+  answer.tear = false;
+  answer.lines = {"\x01REPLY: 1:2/3 12AB34CD\r\n", "Hi"};
+  ASSERT_EQ(Reply(*threads, answer), 0);
+  threads->SetMsgLoc(2);
+  EXPECT_EQ(Lines(*threads),
+            (std::vector<std::string>{"\x01MSGID: 2:250/10 2E5F1A00", "\x01REPLY: 1:2/3 12AB34CD",
+                                      "", "", "Hi", ""}));
+  const std::string t = Sqd("threads");
+  const uint32_t reply_at = GetLong(t, sq::kLastFrame);
+  EXPECT_EQ(t.substr(reply_at + 28 + 238, GetLong(t, reply_at + sq::kControlLength)),
+            std::string("\x01MSGID: 2:250/10 2E5F1A00\x01REPLY: 1:2/3 12AB34CD") + '\0');
+
   // More than the object takes is dropped; the last line still gets its CR.
   Write({To("All")});
   auto base = Open();
@@ -233,6 +258,32 @@ TEST_F(SquishWriteTest, WrittenCharactersBecomeControlInformationAndText) {
   const std::string d = Sqd();
   const uint32_t at = GetLong(d, sq::kLastFrame);
   EXPECT_EQ(d.substr(at + 28 + 238), std::string(kWriteLimit, 'w') + "\r");
+}
+
+// An echomail message's origin in its XMSG: the address of its MSGID line.
+TEST(SquishMsgidAddress, TheAddressAMsgidLineBeginsWith) {
+  struct Case {
+    std::string control;
+    bool found;
+    msgbase::NetAddress address;
+  } cases[] = {
+      {"\x01MSGID: 2:250/10 2E5F1A00", true, {2, 250, 10, 0}},
+      {"\x01MSGID: 2:250/10.5@fidonet 2E5F1A00", true, {2, 250, 10, 5}},
+      {"\x01PID: X\x01MSGID: 1:2/3", true, {1, 2, 3, 0}},
+      {"\x01MSGID: 1:2/3\x01REPLY: 4:5/6 1", true, {1, 2, 3, 0}},
+      {"\x01MSGID: 250/10 2E5F1A00", false, {}},  // no zone
+      {"\x01MSGID: <id@example.org> 1", false, {}},
+      {"\x01MSGID: 2:250/10x 1", false, {}},
+      {"\x01MSGID: 2:70000/10 1", false, {}},
+      {"\x01REPLY: 2:250/10 1", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    msgbase::NetAddress a{9, 9, 9, 9};
+    EXPECT_EQ(MsgidAddress(c.control, &a), c.found) << c.control;
+    const msgbase::NetAddress unchanged{9, 9, 9, 9};
+    EXPECT_EQ(a, c.found ? c.address : unchanged) << c.control;
+  }
 }
 
 TEST_F(SquishWriteTest, DatesOfAMessage) {
