@@ -242,6 +242,34 @@ TEST_F(SquishDoorTest, EachScanShowsASquishAreaAsAFidoAreaOfTheSameMail) {
   }
 }
 
+// Squish areas are walked with the Fido areas in VELTOR.DAT's order, under
+// the one title of the Fido scan; a Squish base that is not there is told to
+// the caller as any area that cannot be opened, and named in the log with
+// its fix.
+TEST_F(SquishDoorTest, SquishAndFidoAreasAreWalkedTogetherInTheirOrder) {
+  const data::AreaRecord first = FidoArea("one", {{1, "John Doe", "In the first"}}, 0);
+  const data::AreaRecord squish = SquishArea("two", {{7, "John Doe", "In the Squish base"}}, 0);
+  const data::AreaRecord gone = AreaOf("gone", 4, dir_.Path("sq/gone"));
+  const data::AreaRecord last = FidoArea("three", {{2, "John Doe", "In the last"}}, 0);
+  const fixtures::DoorResult r = Door({first, squish, gone, last}, "annn q");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Marks(r), "#1 #7 #2 ");
+  const std::string screen = fixtures::StripEscapes(r.out);
+  const std::string title = "Quick New Message Scanning Fido Style Message bases.";
+  ASSERT_NE(screen.find(title), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(title, screen.find(title) + 1), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Squish Style"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Error opening message base in " + dir_.Path("sq/gone")),
+            std::string::npos);
+  EXPECT_NE(dir_.Read("vltr1.log")
+                .find("Squish area Area gone: base " + dir_.Path("sq/gone") +
+                      " not found: correct its path in MBOARDS.DAT, then "
+                      "run ZARK"),
+            std::string::npos)
+      << dir_.Read("vltr1.log");
+  EXPECT_EQ(SquishLastRead("two"), 7u);
+}
+
 // A message of a base as stored: its XMSG fields, control information and
 // text, read from the files at the index record's frame.
 struct StoredSquish {

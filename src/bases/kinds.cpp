@@ -83,21 +83,13 @@ std::string HudsonMissing(platform::FileSystem& fs, const std::string& path,
   return "Hudson base incomplete, without " + names + ": " + path;
 }
 
-// A Squish base's NAME.SQD or NAME.SQI not there (NAME.SQL is made by the
-// first last-read update).
-std::string SquishMissing(platform::FileSystem& fs, const std::string& path,
-                          const std::string& drive) {
+// The folder holding a base named by its path and name without extension
+// (C:\ZUP\JAM\ of C:\ZUP\JAM\GENERAL, the drive of C:GENERAL, empty for a
+// bare name): where the reader checks the free space of an area's drive.
+std::string FolderOfBase(std::string_view path) {
   std::string folder, name;
   platform::SplitDosPath(path, &folder, &name);
-  std::vector<std::string> lacking;
-  for (std::string_view extension : {squish::kDataExtension, squish::kIndexExtension}) {
-    if (!fs.FileExists(path + std::string(extension))) {
-      lacking.push_back(msgbase::UpperText(name + std::string(extension)));
-    }
-  }
-  if (lacking.empty()) return {};
-  if (lacking.size() == 2) return "Squish base not found: " + path + drive;
-  return "Squish base incomplete, without " + lacking.front() + ": " + path;
+  return folder;
 }
 
 std::string FidoMessageName(std::string_view location, int32_t number) {
@@ -114,9 +106,9 @@ constexpr BaseKind kKinds[] = {
     {'H', 2, "Hudson", "base", Construct<hudson::HudsonMessageBase>, BoardThenPath,
      BoardDigitsFirst, HudsonMissing, NumberedMessage, nullptr},
     {'J', 3, "JAM", "base", Construct<jam::JamMessageBase>, PathAlone, nullptr,
-     jam::MissingBaseNote, NumberedMessage, jam::BaseFolder},
+     jam::MissingBaseNote, NumberedMessage, FolderOfBase},
     {'S', 4, "Squish", "base", Construct<squish::SquishMessageBase>, PathAlone, nullptr,
-     SquishMissing, NumberedMessage, jam::BaseFolder},
+     squish::MissingBaseNote, NumberedMessage, FolderOfBase},
 };
 
 }  // namespace

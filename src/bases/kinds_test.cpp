@@ -116,5 +116,27 @@ TEST(KindsTest, TheBaseOfAnArea) {
   }
 }
 
+// Where the reader checks an area's free space: a Fido area's path is its
+// folder; a JAM or Squish area's is the base's path and name, whose folder
+// holds its files.
+TEST(KindsTest, TheFolderWhoseDriveSpaceTheReaderChecks) {
+  const BaseKind* fido = KindOfLetter('F');
+  ASSERT_NE(fido, nullptr);
+  EXPECT_EQ(fido->space_path, nullptr);
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\ZUP\\JAM\\GENERAL", "C:\\ZUP\\JAM\\"},
+      {"/bbs/sq/general", "/bbs/sq/"},
+      {"C:GENERAL", "C:"},
+      {"general", ""},
+      {"/general", "/"},
+  };
+  for (char letter : {'J', 'S'}) {
+    const BaseKind* kind = KindOfLetter(letter);
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(kind->space_path, nullptr) << letter;
+    for (const auto& [path, folder] : cases) EXPECT_EQ(kind->space_path(path), folder) << path;
+  }
+}
+
 }  // namespace
 }  // namespace bases

@@ -740,11 +740,4 @@ std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
   return "JAM base incomplete, without its " + names + ": " + path;
 }
 
-std::string BaseFolder(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  if (slash != std::string_view::npos) return std::string(path.substr(0, slash + 1));
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
-  return {};
-}
-
 }  // namespace jam

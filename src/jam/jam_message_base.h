@@ -382,10 +382,4 @@ class JamMessageBase : public msgbase::MessageBase {
 std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
                             const std::string& drive);
 
-// The folder that holds the base at `path` (its path and name without
-// extension), for the free-space check of its drive: the text up to its last
-// backslash or slash (C:\ZUP\JAM\ of C:\ZUP\JAM\GENERAL), the drive of
-// "C:GENERAL", empty for a bare name (the current folder).
-std::string BaseFolder(std::string_view path);
-
 }  // namespace jam

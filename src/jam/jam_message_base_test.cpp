@@ -449,16 +449,5 @@ TEST_F(JamReadTest, MessagesAppendedDuringAWalkAreMet) {
   EXPECT_EQ(base->GetSubj(), "two");
 }
 
-TEST(BaseFolder, TheFolderHoldingABaseForItsDrivesFreeSpace) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"C:\\ZUP\\JAM\\GENERAL", "C:\\ZUP\\JAM\\"},
-      {"/bbs/jam/general", "/bbs/jam/"},
-      {"C:GENERAL", "C:"},
-      {"general", ""},
-      {"/general", "/"},
-  };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(BaseFolder(path), folder) << path;
-}
-
 }  // namespace
 }  // namespace jam

@@ -14,6 +14,7 @@
 #include "data/record_file.h"
 #include "doorio/colours.h"
 #include "doorio/prompts.h"
+#include "msgbase/file_routines.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "readers/area_reader.h"
@@ -205,8 +206,10 @@ void area_scan(session::Veltor& v, ScanKind scan, KindList kinds) {
       // The caller hears only that the area cannot be opened; the sysop reads
       // why in the log, with what to do about it.
       print_line(kit, doorio::kWarningColour, "Error opening message base in " + path);
-      const uint16_t missing = platform::kDosPathNotFound;
-      log_unlisted_area(v, *kind, path, code == platform::kDosFileNotFound ? missing : code);
+      // A base whose files are not there (DOS "file not found", or the
+      // library's own code for a missing file) is logged as a missing one.
+      const bool gone = code == platform::kDosFileNotFound || code == msgbase::kMissingFile;
+      log_unlisted_area(v, *kind, path, gone ? uint16_t{platform::kDosPathNotFound} : code);
       continue;
     }
     const AreaEnd end = scan_area(v, scan, *kind, *base, names);

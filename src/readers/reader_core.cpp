@@ -86,14 +86,7 @@ void show_text_page(doorio::DoorKit& kit, const PageBuffer& page, int rule_row) 
 }
 
 int64_t free_space_of(doorio::DoorKit& kit, std::string_view dir) {
-  const int64_t free = kit.fs().FreeSpace(dir);
-  if (free > 0) return free;
-  // An area named by its base's path and name without extension (a Squish
-  // base): the folder that holds the base's files.
-  std::string folder, name;
-  platform::SplitDosPath(dir, &folder, &name);
-  if (folder.empty() || name.empty()) return free;
-  return kit.fs().FreeSpace(folder);
+  return kit.fs().FreeSpace(dir);
 }
 
 void refuse_for_space(doorio::DoorKit& kit, std::string_view second_line) {

@@ -9,6 +9,7 @@
 #include "msgbase/coding.h"
 #include "msgbase/text_routines.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/text.h"
 
 namespace squish {
@@ -823,6 +824,23 @@ bool StampOfFtsDate(std::string_view text, Stamp* stamp) {
   stamp->Time = platform::DosTimeWord(static_cast<uint32_t>(hour), static_cast<uint32_t>(minute),
                                       static_cast<uint32_t>(second));
   return true;
+}
+
+// A Squish base's NAME.SQD or NAME.SQI not there (NAME.SQL is made by the
+// first last-read update).
+std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
+                            const std::string& drive) {
+  std::string folder, name;
+  platform::SplitDosPath(path, &folder, &name);
+  std::vector<std::string> lacking;
+  for (std::string_view extension : {kDataExtension, kIndexExtension}) {
+    if (!fs.FileExists(path + std::string(extension))) {
+      lacking.push_back(msgbase::UpperText(name + std::string(extension)));
+    }
+  }
+  if (lacking.empty()) return {};
+  if (lacking.size() == 2) return "Squish base not found: " + path + drive;
+  return "Squish base incomplete, without " + lacking.front() + ": " + path;
 }
 
 }  // namespace squish

@@ -376,4 +376,11 @@ std::string FtsDateOf(const Stamp& stamp);
 // not one.
 bool StampOfFtsDate(std::string_view text, Stamp* stamp);
 
+// What zark and the door's log say of a Squish area whose NAME.SQD or
+// NAME.SQI is not there (NAME.SQL is made by the first last-read update):
+// "Squish base not found: PATH" and `drive` (an unmapped drive's text) when
+// neither is, else the file it lacks; empty when both are there.
+std::string MissingBaseNote(platform::FileSystem& fs, const std::string& path,
+                            const std::string& drive);
+
 }  // namespace squish
