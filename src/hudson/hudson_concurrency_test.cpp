@@ -16,6 +16,7 @@
 
 #include "fixtures/bbs_dir.h"
 #include "fixtures/hudson_check.h"
+#include "fixtures/test_support.h"
 #include "hudson/hudson_files.h"
 #include "hudson/hudson_message_base.h"
 #include "platform/fault_file_system.h"
@@ -91,17 +92,10 @@ int ReaderBody(const std::string& dir, const int start[2]) {
   return 94;
 }
 
-pid_t Spawn(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using platform_test::ClassicLockFree;
+using platform_test::ClassicLockHolder;
+using platform_test::ExitCode;
+using platform_test::Spawn;
 
 uint16_t WordAt(const std::string& bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
@@ -138,56 +132,6 @@ TEST(HudsonConcurrencyTest, EightWritersAtOnceLeaveEveryMessageAndASoundBase) {
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(WordAt(info, 6 + 2 * w), kMessagesEach) << w;
   // Half the writers listed theirs for export, one entry each.
   EXPECT_EQ(dir.Read("echomail.bbs").size(), 2u * (kWriters / 2) * kMessagesEach);
-}
-
-// A process holding a classic (not open-file-description) record lock.
-class ClassicLockHolder {
- public:
-  // Locks one byte and keeps it for hold_ms; false if the lock was not had.
-  bool Start(const std::string& path, off_t byte, int hold_ms) {
-    int up[2];
-    if (pipe(up) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      int fd = ::open(path.c_str(), O_RDWR);
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = byte;
-      fl.l_len = 1;
-      char result = fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 'L' : 'F';
-      (void)!write(up[1], &result, 1);
-      usleep(static_cast<useconds_t>(hold_ms) * 1000);
-      close(fd);  // releases the lock
-      _exit(0);
-    }
-    close(up[1]);
-    char result = 0;
-    const bool ok = read(up[0], &result, 1) == 1 && result == 'L';
-    close(up[0]);
-    return ok;
-  }
-  ~ClassicLockHolder() {
-    if (pid_ > 0) ExitCode(pid_);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Tries a classic record lock on one byte in another process: true if had.
-bool ClassicLockFree(const std::string& path, off_t byte) {
-  pid_t pid = Spawn([&] {
-    int fd = ::open(path.c_str(), O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1;
-  });
-  return ExitCode(pid) == 0;
 }
 
 TEST(HudsonConcurrencyTest, AClassicLockOnEitherByteMakesWriteMsgWaitThenSucceed) {

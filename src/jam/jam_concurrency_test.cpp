@@ -107,17 +107,8 @@ int ReaderBody(const std::string& location, const int start[2]) {
   return 95;
 }
 
-pid_t Spawn(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using platform_test::ExitCode;
+using platform_test::Spawn;
 
 class JamConcurrencyTest : public fixtures::JamTest {};
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/squish_folder.h"
+#include "fixtures/test_support.h"
 #include "squish/squish_message_base.h"
 
 namespace squish {
@@ -24,68 +25,13 @@ using fixtures::GetLong;
 using fixtures::SquishMsg;
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using platform_test::ClassicLockFree;
+using platform_test::ClassicLockHolder;
+using platform_test::ExitCode;
+using platform_test::Spawn;
 
 int64_t MsSince(Clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
-
-// Another process holding a classic (not open-file-description) write lock
-// on one byte for a while, as other Squish tools lock a base.
-class ClassicLockHolder {
- public:
-  bool Start(const std::string& path, off_t byte, int hold_ms) {
-    int up[2];
-    if (pipe(up) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      int fd = ::open(path.c_str(), O_RDWR);
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = byte;
-      fl.l_len = 1;
-      char result = fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 'L' : 'F';
-      (void)!write(up[1], &result, 1);
-      usleep(static_cast<useconds_t>(hold_ms) * 1000);
-      _exit(0);  // the lock goes with the process
-    }
-    close(up[1]);
-    char result = 0;
-    const bool ok = read(up[0], &result, 1) == 1 && result == 'L';
-    close(up[0]);
-    return ok;
-  }
-  ~ClassicLockHolder() {
-    if (pid_ > 0) ExitCode(pid_);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// True when another process can have a classic write lock on the byte now.
-bool ClassicLockFree(const std::string& path, off_t byte) {
-  return ExitCode(Spawn([&] {
-           int fd = ::open(path.c_str(), O_RDWR);
-           struct flock fl {};
-           fl.l_type = F_WRLCK;
-           fl.l_whence = SEEK_SET;
-           fl.l_start = byte;
-           fl.l_len = 1;
-           return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1;
-         })) == 0;
 }
 
 void WriteOne(SquishMessageBase& base, const std::string& subject, const std::string& text) {
