@@ -199,8 +199,9 @@ TEST_P(ReplyE2eTest, ReplyStoredByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(EachKind, ReplyE2eTest, ::testing::Values(1, 2, 3, 4));
 
-TEST(ReplyE2eAbortTest, AbortStoresNothing) {
-  fixtures::BbsDir dir;
+// A BBS whose one Fido area, msgs/, holds message 2 to the caller (John Doe,
+// 5 public posts so far).
+void LayOutOneMessageToJohn(fixtures::BbsDir& dir) {
   fixtures::WriteVeltorCfg(dir.path(), {"work", "users", "data", "0"});
   for (const char* d : {"work", "users", "data", "msgs"}) dir.MakeDir(d);
   dir.WriteDropFile(1);
@@ -221,6 +222,11 @@ TEST(ReplyE2eAbortTest, AbortStoresNothing) {
   h.to = "John Doe";
   h.subject = "Hello";
   fixtures::WriteMsgFile(dir.Path("msgs"), 2, h, fixtures::MsgText({"Hello John,"}));
+}
+
+TEST(ReplyE2eAbortTest, AbortStoresNothing) {
+  fixtures::BbsDir dir;
+  LayOutOneMessageToJohn(dir);
   fixtures::DoorRun run;
   run.cwd = dir.path();
   run.args = {"1"};
@@ -241,26 +247,7 @@ TEST(ReplyE2eAbortTest, AbortStoresNothing) {
 // stored once the tosser is done.
 TEST(ReplyE2eTossLockTest, ASaveWaitsForTheTosserThenStores) {
   fixtures::BbsDir dir;
-  fixtures::WriteVeltorCfg(dir.path(), {"work", "users", "data", "0"});
-  for (const char* d : {"work", "users", "data", "msgs"}) dir.MakeDir(d);
-  dir.WriteDropFile(1);
-  data::UserRecord user;
-  user.Handle = "Johnny";
-  user.FullName = "John Doe";
-  user.PublicPosts = 5;
-  fixtures::WriteUserLst(dir.Path("users"), std::vector<data::UserRecord>{user});
-  data::AreaRecord area;
-  area.Name = "Test area";
-  area.Kind = 1;
-  area.BaseType = 1;
-  area.Path = "msgs";
-  area.Address = "2:250/10";
-  fixtures::WriteVeltorDat(dir.Path("data"), {area});
-  fixtures::MsgHeader h;
-  h.from = "John Writer";
-  h.to = "John Doe";
-  h.subject = "Hello";
-  fixtures::WriteMsgFile(dir.Path("msgs"), 2, h, fixtures::MsgText({"Hello John,"}));
+  LayOutOneMessageToJohn(dir);
 
   const std::string lock = dir.Path("toss.lock");
   platform_test::TosserLock tosser;
