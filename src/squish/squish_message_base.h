@@ -25,9 +25,10 @@
 // for the change itself: the base header is read again under it, the change
 // written, the lock released. Tossers wait a few seconds for the lock and
 // then put incoming mail aside, so it is never held across anything but the
-// change: a new message and a last-read entry are committed to the disk only
-// once the lock is given back (a commit can take seconds on a busy disk), a
-// rewritten header and a delete before. A change is whole or not at all: when a step
+// change: a new message is committed to the disk only once the lock is given
+// back (a commit can take seconds on a busy disk), a rewritten header and a
+// delete before; a last-read entry is not forced to the disk at all (as other
+// Squish tools write theirs). A change is whole or not at all: when a step
 // fails, what was written is taken back (old bytes written again, files cut
 // back to their sizes), the lock released, and the failing step's code
 // returned.
@@ -200,6 +201,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   // missing NAME.SQL is created, a short one extended: bytes of a last entry
   // cut short become 0 (as they read), the entries of other users are never
   // written. Nothing is reported; a failed step leaves the file as it was.
+  // The entry is not forced to the disk.
   void SetLastRead(int32_t user_number, int32_t number) override;
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
