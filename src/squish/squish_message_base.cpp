@@ -19,6 +19,8 @@ namespace {
 constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
+// Records at the end of the index read on their own for the last message.
+constexpr size_t kTailRecords = 16;
 
 // A UMSGID as a message number of this program; 0 for one beyond its range.
 int32_t NumberOf(uint32_t umsgid) {
@@ -28,11 +30,7 @@ int32_t NumberOf(uint32_t umsgid) {
 }  // namespace
 
 SquishMessageBase::SquishMessageBase(platform::FileSystem& fs)
-    : fs_(fs),
-      data_(fs),
-      index_(fs),
-      indexBlock_(kIndexBlockRecords * IndexRecord::kEncodedLength),
-      dataReader_(kDataBlock) {}
+    : fs_(fs), data_(fs), index_(fs), dataReader_(kDataBlock) {}
 
 SquishMessageBase::~SquishMessageBase() { CloseBase(); }
 
@@ -126,8 +124,8 @@ bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahea
     blockCount_ = 0;
     size_t got = 0;
     if (!msgbase::SeekRecord(index_, static_cast<int64_t>(first * IndexRecord::kEncodedLength)) ||
-        !msgbase::ReadBlockRetry(index_, indexBlock_.data(), count * IndexRecord::kEncodedLength,
-                                 &got)) {
+        !msgbase::ReadBlockRetry(index_, indexBlock_.Reserve(count * IndexRecord::kEncodedLength),
+                                 count * IndexRecord::kEncodedLength, &got)) {
       return false;
     }
     blockFirst_ = first;
@@ -159,6 +157,19 @@ size_t SquishMessageBase::Locate(uint32_t umsgid) {
   size_t lo = 0;
   size_t hi = indexCount_;
   if (umsgid <= 1) return 0;
+  // The block held bounds the search first: a search that goes on after the
+  // message it found (the next one to the caller, say) finds its place
+  // there without a read.
+  const size_t held_end = std::min(blockFirst_ + blockCount_, indexCount_);
+  if (blockCount_ != 0 && blockFirst_ < held_end) {
+    auto umsgid_at = [&](size_t position) {
+      return IndexRecord::DecodeFrom(
+                 &indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength])
+          .Umsgid;
+    };
+    if (umsgid_at(blockFirst_) < umsgid) lo = blockFirst_ + 1;
+    if (umsgid_at(held_end - 1) >= umsgid) hi = held_end - 1;
+  }
   while (hi - lo > kIndexBlockRecords) {
     const size_t mid = lo + (hi - lo) / 2;
     IndexRecord r;
@@ -404,8 +415,36 @@ int32_t SquishMessageBase::GetHighMsgNum() {
   if (!isOpen_) return 0;
   RefreshHeader();
   // The last record that names a whole message: one another writer has not
-  // finished is no message yet.
-  for (size_t p = indexCount_; p-- > 0;) {
+  // finished is no message yet. As a rule it is the last record: the last
+  // few are taken from the block held or read on their own, so the block
+  // held (where a scan's search begins) stays; only when none of them names
+  // a message does the walk go back through the index in blocks.
+  const size_t tail = std::min(kTailRecords, indexCount_);
+  const size_t tail_first = indexCount_ - tail;
+  uint8_t bytes[kTailRecords * IndexRecord::kEncodedLength];
+  const uint8_t* records = bytes;
+  size_t p = indexCount_;
+  bool have_tail = tail > 0;
+  if (have_tail && blockCount_ != 0 && tail_first >= blockFirst_ &&
+      indexCount_ <= blockFirst_ + blockCount_) {
+    records = &indexBlock_[(tail_first - blockFirst_) * IndexRecord::kEncodedLength];
+  } else if (have_tail) {
+    have_tail = ReadAt(index_, static_cast<int64_t>(tail_first * IndexRecord::kEncodedLength),
+                       bytes, tail * IndexRecord::kEncodedLength) == 0;
+  }
+  if (have_tail) {
+    for (; p > tail_first; --p) {
+      const IndexRecord r =
+          IndexRecord::DecodeFrom(&records[(p - 1 - tail_first) * IndexRecord::kEncodedLength]);
+      FrameHeader frame;
+      Xmsg xmsg;
+      if (r.IsBlank() || NumberOf(r.Umsgid) == 0) continue;
+      if (ReadMessageFrame(dataReader_, data_, header_, r, &frame, &xmsg)) {
+        return NumberOf(r.Umsgid);
+      }
+    }
+  }
+  while (p-- > 0) {
     IndexRecord r;
     if (!RecordAt(p, &r, false)) break;
     FrameHeader frame;

@@ -313,7 +313,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   bool indexSized_ = false;  // indexCount_ was taken from the index's size
 
   // The index block held: records [blockFirst_, blockFirst_ + blockCount_).
-  std::vector<uint8_t> indexBlock_;
+  ReadBuffer indexBlock_;
   size_t blockFirst_ = 0;
   size_t blockCount_ = 0;
   BlockReader dataReader_;
