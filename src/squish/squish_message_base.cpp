@@ -153,7 +153,7 @@ bool SquishMessageBase::ProbeRecord(size_t position, IndexRecord* record) {
 
 size_t SquishMessageBase::Locate(uint32_t umsgid) {
   // UMSGIDs grow down the index: a binary search by single records until
-  // the rest fits one block, then that block.
+  // the rest fits one block, then within that block.
   size_t lo = 0;
   size_t hi = indexCount_;
   if (umsgid <= 1) return 0;
@@ -179,9 +179,21 @@ size_t SquishMessageBase::Locate(uint32_t umsgid) {
       lo = mid + 1;
     }
   }
-  for (size_t p = lo; p < hi; ++p) {
-    IndexRecord r;
-    if (!RecordAt(p, &r) || r.Umsgid >= umsgid) return p;
+  // The rest fits one block: unless the block held holds all of it, the
+  // record at its start is read with the block that does (a block starts
+  // one record before), and the search goes on within that block.
+  const bool held_whole = blockCount_ != 0 && lo >= blockFirst_ && hi <= blockFirst_ + blockCount_;
+  if (lo < hi && !held_whole) blockCount_ = 0;
+  IndexRecord r;
+  if (lo < hi && (!RecordAt(lo, &r) || r.Umsgid >= umsgid)) return lo;
+  ++lo;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (!RecordAt(mid, &r) || r.Umsgid >= umsgid) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
   return hi;
 }
