@@ -80,7 +80,13 @@ uint16_t SquishMessageBase::CloseBase() {
   return 0;
 }
 
+uint16_t SquishMessageBase::RefreshHeaderOnce() {
+  if (headerFresh_ && callDepth_ > 0) return 0;
+  return RefreshHeader();
+}
+
 uint16_t SquishMessageBase::RefreshHeader() {
+  headerFresh_ = false;
   if (!isOpen_) return platform::kDosBadHandle;
   uint8_t bytes[BaseHeader::kEncodedLength];
   if (const uint16_t rc = ReadAt(data_, 0, bytes, sizeof bytes); rc != 0) return rc;
@@ -98,6 +104,7 @@ uint16_t SquishMessageBase::RefreshHeader() {
   // The index's size matters only while it holds fewer records than the
   // header counts (another writer half way): otherwise the count is the
   // header's, and an unchanged header leaves it as it was.
+  headerFresh_ = callDepth_ > 0;
   if (!changed && indexSized_ && indexCount_ == header_.NumMsg) return 0;
   indexSized_ = true;
   const int64_t size = index_.file.Size();
@@ -112,7 +119,7 @@ bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahea
     // Before each block, the base header again: another writer's change
     // since the last block (a message deleted before the walk's place, say)
     // is seen at the latest here.
-    RefreshHeader();
+    RefreshHeaderOnce();
     if (position >= indexCount_) return false;
     size_t first = 0;
     if (ahead) {
@@ -122,6 +129,7 @@ bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahea
     }
     const size_t count = std::min(kIndexBlockRecords, indexCount_ - first);
     blockCount_ = 0;
+    headerFresh_ = false;  // the next block reads the header again
     size_t got = 0;
     if (!msgbase::SeekRecord(index_, static_cast<int64_t>(first * IndexRecord::kEncodedLength)) ||
         !msgbase::ReadBlockRetry(index_, indexBlock_.Reserve(count * IndexRecord::kEncodedLength),
@@ -302,16 +310,18 @@ size_t SquishMessageBase::NextHashInBlock(size_t position,
 }
 
 void SquishMessageBase::SeekFirst(int32_t number) {
+  Call call(*this);
   if (!isOpen_) {
     ClearCurrent();
     return;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t from = number < 1 ? 1u : static_cast<uint32_t>(number);
   FindForward(Locate(from), from - 1, nullptr, nullptr);
 }
 
 void SquishMessageBase::SeekNext() {
+  Call call(*this);
   if (!isOpen_) return;
   if (!found_) {
     SeekFirst(1);
@@ -329,6 +339,7 @@ void SquishMessageBase::SeekNext() {
 }
 
 void SquishMessageBase::SeekPrior() {
+  Call call(*this);
   if (!isOpen_ || !found_) {
     ClearCurrent();
     return;
@@ -352,6 +363,7 @@ bool SquishMessageBase::SeekFound() { return found_; }
 
 int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
                                      msgbase::NameMatch match) {
+  Call call(*this);
   std::vector<uint32_t> hashes;
   for (const std::string& name : names) {
     if (!name.empty()) hashes.push_back(NameHash(name));
@@ -361,19 +373,20 @@ int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string
     ClearCurrent();
     return 0;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t first = from < 1 ? 1u : static_cast<uint32_t>(from);
   if (!FindForward(Locate(first), first - 1, &hashes, &names, match)) return 0;
   return NumberOf(current_.record.Umsgid);
 }
 
 msgbase::AreaNumbers SquishMessageBase::ScanNumbers() {
+  Call call(*this);
   msgbase::AreaNumbers numbers;
   if (!isOpen_) {
     numbers.code = platform::kDosPathNotFound;
     return numbers;
   }
-  if (const uint16_t rc = RefreshHeader(); rc != 0) {
+  if (const uint16_t rc = RefreshHeaderOnce(); rc != 0) {
     numbers.code = rc;
     return numbers;
   }
@@ -395,6 +408,7 @@ msgbase::HeaderTexts SquishMessageBase::GetHeaderTexts() {
 }
 
 void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
+  Call call(*this);
   searchNames_ = {std::string(name1), std::string(name2)};
   searchFound_ = false;
   constexpr msgbase::NameMatch kFolded = msgbase::NameMatch::kIgnoreCase;
@@ -409,6 +423,7 @@ void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view nam
 }
 
 void SquishMessageBase::SeekNextTo() {
+  Call call(*this);
   searchFound_ = false;
   if (!found_) return;
   int32_t n = NumberOf(current_.record.Umsgid);
@@ -424,8 +439,9 @@ void SquishMessageBase::SeekNextTo() {
 bool SquishMessageBase::SeekToFound() { return searchFound_; }
 
 int32_t SquishMessageBase::GetHighMsgNum() {
+  Call call(*this);
   if (!isOpen_) return 0;
-  RefreshHeader();
+  RefreshHeaderOnce();
   // The last record that names a whole message: one another writer has not
   // finished is no message yet. As a rule it is the last record: the last
   // few are taken from the block held or read on their own, so the block
@@ -481,11 +497,12 @@ int32_t SquishMessageBase::GetMsgNum() { return found_ ? NumberOf(current_.recor
 int32_t SquishMessageBase::GetMsgLoc() { return GetMsgNum(); }
 
 void SquishMessageBase::SetMsgLoc(int32_t location) {
+  Call call(*this);
   if (!isOpen_ || location < 1) {
     ClearCurrent();
     return;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t umsgid = static_cast<uint32_t>(location);
   const size_t p = Locate(umsgid);
   IndexRecord r;
@@ -498,8 +515,9 @@ void SquishMessageBase::SetMsgLoc(int32_t location) {
 }
 
 bool SquishMessageBase::IsDeleted() {
+  Call call(*this);
   if (!isOpen_ || !found_) return true;
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t umsgid = current_.record.Umsgid;
   IndexRecord r;
   FrameHeader frame;

@@ -251,6 +251,24 @@ class SquishMessageBase : public msgbase::MessageBase {
   // tools would refuse it (the header held stays then). The index and data
   // blocks held are dropped when it changed.
   uint16_t RefreshHeader();
+  // The same, unless the public call under way read the header itself a
+  // moment ago and has read no index block since (a scan's numbers, say,
+  // seek the first message and then its index block right after reading
+  // the header): that header is as new as one read again.
+  uint16_t RefreshHeaderOnce();
+  // Marks a public call that reads the index; nested calls count as one.
+  class Call {
+   public:
+    explicit Call(SquishMessageBase& base) : base_(base) { ++base_.callDepth_; }
+    ~Call() {
+      if (--base_.callDepth_ == 0) base_.headerFresh_ = false;
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    SquishMessageBase& base_;
+  };
   // The record at a position (a block read when it is not held); false
   // beyond the count or when it cannot be read. `ahead`: the walk goes down
   // the index, so a block read starts one record before (to check where the
@@ -309,8 +327,10 @@ class SquishMessageBase : public msgbase::MessageBase {
   msgbase::FileVar index_;  // NAME.SQI, read-only
   bool isOpen_ = false;
   BaseHeader header_;
-  size_t indexCount_ = 0;    // min(NumMsg, whole records of NAME.SQI)
-  bool indexSized_ = false;  // indexCount_ was taken from the index's size
+  size_t indexCount_ = 0;     // min(NumMsg, whole records of NAME.SQI)
+  bool indexSized_ = false;   // indexCount_ was taken from the index's size
+  int callDepth_ = 0;         // public calls under way (see Call)
+  bool headerFresh_ = false;  // the call under way read the header, no block since
 
   // The index block held: records [blockFirst_, blockFirst_ + blockCount_).
   ReadBuffer indexBlock_;
