@@ -28,11 +28,12 @@ uint16_t ReadAt(msgbase::FileVar& file, int64_t offset, void* out, size_t n) {
 }
 
 size_t BlockReader::LoadSize(uint64_t offset, size_t n) const {
-  // Going on from the block held (or, with none held, near the start of the
-  // file): the next block. Anywhere else: what is asked, and a little more
-  // for the control information and text that follow a header.
-  const bool in_order =
-      held_ != 0 ? offset >= start_ && offset - start_ <= held_ + block_ : offset < block_;
+  // Going on from the block held: the next block. Anywhere else, and for the
+  // first read (a scan that looks at a frame or two must not pay for a
+  // block): what is asked, and a little more for the control information and
+  // text that follow a header. A walk through the file in its order goes on
+  // from that little, so from its second read on it reads blocks.
+  const bool in_order = held_ != 0 && offset >= start_ && offset - start_ <= held_ + block_;
   if (in_order) return block_;
   return std::min(block_, std::max(n, kSmallRead));
 }
@@ -40,9 +41,9 @@ size_t BlockReader::LoadSize(uint64_t offset, size_t n) const {
 bool BlockReader::Load(msgbase::FileVar& file, uint64_t offset, size_t want) {
   held_ = 0;
   start_ = offset;
-  if (buffer_.size() < want) buffer_.resize(want);
+  uint8_t* into = buffer_.Reserve(want);
   size_t got = 0;
-  if (!SeekTo(file, offset) || !msgbase::ReadBlockRetry(file, buffer_.data(), want, &got)) {
+  if (!SeekTo(file, offset) || !msgbase::ReadBlockRetry(file, into, want, &got)) {
     return false;
   }
   held_ = got;

@@ -5,16 +5,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "msgbase/file_routines.h"
 
 namespace squish {
 
+// Memory for what is read of a file: grown on need and never cleared (each
+// byte used was read from the file first), so an object that reads a few
+// records or frames pays neither for a whole block nor for clearing one.
+// Growing drops what was held.
+class ReadBuffer {
+ public:
+  uint8_t* Reserve(size_t n) {
+    if (n > size_) {
+      data_ = std::make_unique_for_overwrite<uint8_t[]>(n);
+      size_ = n;
+    }
+    return data_.get();
+  }
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  uint8_t& operator[](size_t i) { return data_[i]; }
+  const uint8_t& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+};
+
 // Reads an open file through one block of memory. A read that continues
-// where the last block ended (a walk through the file in its order) loads a
-// whole block; one far from it loads only a little, so reading a few
-// scattered frames never costs a block each.
+// where the last one ended (a walk through the file in its order) loads a
+// whole block; the first read, and one far from the last, load only a
+// little, so reading a few scattered frames never costs a block each.
 class BlockReader {
  public:
   static constexpr size_t kSmallRead = 1024;
@@ -42,7 +66,7 @@ class BlockReader {
   size_t LoadSize(uint64_t offset, size_t n) const;
 
   size_t block_;
-  std::vector<uint8_t> buffer_;
+  ReadBuffer buffer_;
   uint64_t start_ = 0;
   size_t held_ = 0;
 };

@@ -19,6 +19,8 @@ namespace {
 constexpr char kCtrlA = 1;
 constexpr char kCR = 13;
 constexpr size_t kFrameAndXmsg = FrameHeader::kEncodedLength + Xmsg::kEncodedLength;
+// Records at the end of the index read on their own for the last message.
+constexpr size_t kTailRecords = 16;
 
 // A UMSGID as a message number of this program; 0 for one beyond its range.
 int32_t NumberOf(uint32_t umsgid) {
@@ -28,11 +30,7 @@ int32_t NumberOf(uint32_t umsgid) {
 }  // namespace
 
 SquishMessageBase::SquishMessageBase(platform::FileSystem& fs)
-    : fs_(fs),
-      data_(fs),
-      index_(fs),
-      indexBlock_(kIndexBlockRecords * IndexRecord::kEncodedLength),
-      dataReader_(kDataBlock) {}
+    : fs_(fs), data_(fs), index_(fs), dataReader_(kDataBlock) {}
 
 SquishMessageBase::~SquishMessageBase() { CloseBase(); }
 
@@ -82,7 +80,13 @@ uint16_t SquishMessageBase::CloseBase() {
   return 0;
 }
 
+uint16_t SquishMessageBase::RefreshHeaderOnce() {
+  if (headerFresh_ && callDepth_ > 0) return 0;
+  return RefreshHeader();
+}
+
 uint16_t SquishMessageBase::RefreshHeader() {
+  headerFresh_ = false;
   if (!isOpen_) return platform::kDosBadHandle;
   uint8_t bytes[BaseHeader::kEncodedLength];
   if (const uint16_t rc = ReadAt(data_, 0, bytes, sizeof bytes); rc != 0) return rc;
@@ -100,6 +104,7 @@ uint16_t SquishMessageBase::RefreshHeader() {
   // The index's size matters only while it holds fewer records than the
   // header counts (another writer half way): otherwise the count is the
   // header's, and an unchanged header leaves it as it was.
+  headerFresh_ = callDepth_ > 0;
   if (!changed && indexSized_ && indexCount_ == header_.NumMsg) return 0;
   indexSized_ = true;
   const int64_t size = index_.file.Size();
@@ -114,7 +119,7 @@ bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahea
     // Before each block, the base header again: another writer's change
     // since the last block (a message deleted before the walk's place, say)
     // is seen at the latest here.
-    RefreshHeader();
+    RefreshHeaderOnce();
     if (position >= indexCount_) return false;
     size_t first = 0;
     if (ahead) {
@@ -124,10 +129,11 @@ bool SquishMessageBase::RecordAt(size_t position, IndexRecord* record, bool ahea
     }
     const size_t count = std::min(kIndexBlockRecords, indexCount_ - first);
     blockCount_ = 0;
+    headerFresh_ = false;  // the next block reads the header again
     size_t got = 0;
     if (!msgbase::SeekRecord(index_, static_cast<int64_t>(first * IndexRecord::kEncodedLength)) ||
-        !msgbase::ReadBlockRetry(index_, indexBlock_.data(), count * IndexRecord::kEncodedLength,
-                                 &got)) {
+        !msgbase::ReadBlockRetry(index_, indexBlock_.Reserve(count * IndexRecord::kEncodedLength),
+                                 count * IndexRecord::kEncodedLength, &got)) {
       return false;
     }
     blockFirst_ = first;
@@ -155,10 +161,23 @@ bool SquishMessageBase::ProbeRecord(size_t position, IndexRecord* record) {
 
 size_t SquishMessageBase::Locate(uint32_t umsgid) {
   // UMSGIDs grow down the index: a binary search by single records until
-  // the rest fits one block, then that block.
+  // the rest fits one block, then within that block.
   size_t lo = 0;
   size_t hi = indexCount_;
   if (umsgid <= 1) return 0;
+  // The block held bounds the search first: a search that goes on after the
+  // message it found (the next one to the caller, say) finds its place
+  // there without a read.
+  const size_t held_end = std::min(blockFirst_ + blockCount_, indexCount_);
+  if (blockCount_ != 0 && blockFirst_ < held_end) {
+    auto umsgid_at = [&](size_t position) {
+      return IndexRecord::DecodeFrom(
+                 &indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength])
+          .Umsgid;
+    };
+    if (umsgid_at(blockFirst_) < umsgid) lo = blockFirst_ + 1;
+    if (umsgid_at(held_end - 1) >= umsgid) hi = held_end - 1;
+  }
   while (hi - lo > kIndexBlockRecords) {
     const size_t mid = lo + (hi - lo) / 2;
     IndexRecord r;
@@ -168,9 +187,21 @@ size_t SquishMessageBase::Locate(uint32_t umsgid) {
       lo = mid + 1;
     }
   }
-  for (size_t p = lo; p < hi; ++p) {
-    IndexRecord r;
-    if (!RecordAt(p, &r) || r.Umsgid >= umsgid) return p;
+  // The rest fits one block: unless the block held holds all of it, the
+  // record at its start is read with the block that does (a block starts
+  // one record before), and the search goes on within that block.
+  const bool held_whole = blockCount_ != 0 && lo >= blockFirst_ && hi <= blockFirst_ + blockCount_;
+  if (lo < hi && !held_whole) blockCount_ = 0;
+  IndexRecord r;
+  if (lo < hi && (!RecordAt(lo, &r) || r.Umsgid >= umsgid)) return lo;
+  ++lo;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (!RecordAt(mid, &r) || r.Umsgid >= umsgid) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
   return hi;
 }
@@ -279,16 +310,18 @@ size_t SquishMessageBase::NextHashInBlock(size_t position,
 }
 
 void SquishMessageBase::SeekFirst(int32_t number) {
+  Call call(*this);
   if (!isOpen_) {
     ClearCurrent();
     return;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t from = number < 1 ? 1u : static_cast<uint32_t>(number);
   FindForward(Locate(from), from - 1, nullptr, nullptr);
 }
 
 void SquishMessageBase::SeekNext() {
+  Call call(*this);
   if (!isOpen_) return;
   if (!found_) {
     SeekFirst(1);
@@ -306,6 +339,7 @@ void SquishMessageBase::SeekNext() {
 }
 
 void SquishMessageBase::SeekPrior() {
+  Call call(*this);
   if (!isOpen_ || !found_) {
     ClearCurrent();
     return;
@@ -329,6 +363,7 @@ bool SquishMessageBase::SeekFound() { return found_; }
 
 int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
                                      msgbase::NameMatch match) {
+  Call call(*this);
   std::vector<uint32_t> hashes;
   for (const std::string& name : names) {
     if (!name.empty()) hashes.push_back(NameHash(name));
@@ -338,19 +373,20 @@ int32_t SquishMessageBase::SeekToAny(int32_t from, const std::vector<std::string
     ClearCurrent();
     return 0;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t first = from < 1 ? 1u : static_cast<uint32_t>(from);
   if (!FindForward(Locate(first), first - 1, &hashes, &names, match)) return 0;
   return NumberOf(current_.record.Umsgid);
 }
 
 msgbase::AreaNumbers SquishMessageBase::ScanNumbers() {
+  Call call(*this);
   msgbase::AreaNumbers numbers;
   if (!isOpen_) {
     numbers.code = platform::kDosPathNotFound;
     return numbers;
   }
-  if (const uint16_t rc = RefreshHeader(); rc != 0) {
+  if (const uint16_t rc = RefreshHeaderOnce(); rc != 0) {
     numbers.code = rc;
     return numbers;
   }
@@ -372,6 +408,7 @@ msgbase::HeaderTexts SquishMessageBase::GetHeaderTexts() {
 }
 
 void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view name2) {
+  Call call(*this);
   searchNames_ = {std::string(name1), std::string(name2)};
   searchFound_ = false;
   constexpr msgbase::NameMatch kFolded = msgbase::NameMatch::kIgnoreCase;
@@ -386,6 +423,7 @@ void SquishMessageBase::SeekFirstTo(std::string_view name1, std::string_view nam
 }
 
 void SquishMessageBase::SeekNextTo() {
+  Call call(*this);
   searchFound_ = false;
   if (!found_) return;
   int32_t n = NumberOf(current_.record.Umsgid);
@@ -401,11 +439,40 @@ void SquishMessageBase::SeekNextTo() {
 bool SquishMessageBase::SeekToFound() { return searchFound_; }
 
 int32_t SquishMessageBase::GetHighMsgNum() {
+  Call call(*this);
   if (!isOpen_) return 0;
-  RefreshHeader();
+  RefreshHeaderOnce();
   // The last record that names a whole message: one another writer has not
-  // finished is no message yet.
-  for (size_t p = indexCount_; p-- > 0;) {
+  // finished is no message yet. As a rule it is the last record: the last
+  // few are taken from the block held or read on their own, so the block
+  // held (where a scan's search begins) stays; only when none of them names
+  // a message does the walk go back through the index in blocks.
+  const size_t tail = std::min(kTailRecords, indexCount_);
+  const size_t tail_first = indexCount_ - tail;
+  uint8_t bytes[kTailRecords * IndexRecord::kEncodedLength];
+  const uint8_t* records = bytes;
+  size_t p = indexCount_;
+  bool have_tail = tail > 0;
+  if (have_tail && blockCount_ != 0 && tail_first >= blockFirst_ &&
+      indexCount_ <= blockFirst_ + blockCount_) {
+    records = &indexBlock_[(tail_first - blockFirst_) * IndexRecord::kEncodedLength];
+  } else if (have_tail) {
+    have_tail = ReadAt(index_, static_cast<int64_t>(tail_first * IndexRecord::kEncodedLength),
+                       bytes, tail * IndexRecord::kEncodedLength) == 0;
+  }
+  if (have_tail) {
+    for (; p > tail_first; --p) {
+      const IndexRecord r =
+          IndexRecord::DecodeFrom(&records[(p - 1 - tail_first) * IndexRecord::kEncodedLength]);
+      FrameHeader frame;
+      Xmsg xmsg;
+      if (r.IsBlank() || NumberOf(r.Umsgid) == 0) continue;
+      if (ReadMessageFrame(dataReader_, data_, header_, r, &frame, &xmsg)) {
+        return NumberOf(r.Umsgid);
+      }
+    }
+  }
+  while (p-- > 0) {
     IndexRecord r;
     if (!RecordAt(p, &r, false)) break;
     FrameHeader frame;
@@ -430,11 +497,12 @@ int32_t SquishMessageBase::GetMsgNum() { return found_ ? NumberOf(current_.recor
 int32_t SquishMessageBase::GetMsgLoc() { return GetMsgNum(); }
 
 void SquishMessageBase::SetMsgLoc(int32_t location) {
+  Call call(*this);
   if (!isOpen_ || location < 1) {
     ClearCurrent();
     return;
   }
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t umsgid = static_cast<uint32_t>(location);
   const size_t p = Locate(umsgid);
   IndexRecord r;
@@ -447,8 +515,9 @@ void SquishMessageBase::SetMsgLoc(int32_t location) {
 }
 
 bool SquishMessageBase::IsDeleted() {
+  Call call(*this);
   if (!isOpen_ || !found_) return true;
-  RefreshHeader();
+  RefreshHeaderOnce();
   const uint32_t umsgid = current_.record.Umsgid;
   IndexRecord r;
   FrameHeader frame;

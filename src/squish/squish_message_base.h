@@ -25,9 +25,10 @@
 // for the change itself: the base header is read again under it, the change
 // written, the lock released. Tossers wait a few seconds for the lock and
 // then put incoming mail aside, so it is never held across anything but the
-// change: a new message and a last-read entry are committed to the disk only
-// once the lock is given back (a commit can take seconds on a busy disk), a
-// rewritten header and a delete before. A change is whole or not at all: when a step
+// change: a new message is committed to the disk only once the lock is given
+// back (a commit can take seconds on a busy disk), a rewritten header and a
+// delete before; a last-read entry is not forced to the disk at all (as other
+// Squish tools write theirs). A change is whole or not at all: when a step
 // fails, what was written is taken back (old bytes written again, files cut
 // back to their sizes), the lock released, and the failing step's code
 // returned.
@@ -200,6 +201,7 @@ class SquishMessageBase : public msgbase::MessageBase {
   // missing NAME.SQL is created, a short one extended: bytes of a last entry
   // cut short become 0 (as they read), the entries of other users are never
   // written. Nothing is reported; a failed step leaves the file as it was.
+  // The entry is not forced to the disk.
   void SetLastRead(int32_t user_number, int32_t number) override;
   int32_t GetTextPos() override;
   void SetTextPos(int32_t position) override;
@@ -249,6 +251,24 @@ class SquishMessageBase : public msgbase::MessageBase {
   // tools would refuse it (the header held stays then). The index and data
   // blocks held are dropped when it changed.
   uint16_t RefreshHeader();
+  // The same, unless the public call under way read the header itself a
+  // moment ago and has read no index block since (a scan's numbers, say,
+  // seek the first message and then its index block right after reading
+  // the header): that header is as new as one read again.
+  uint16_t RefreshHeaderOnce();
+  // Marks a public call that reads the index; nested calls count as one.
+  class Call {
+   public:
+    explicit Call(SquishMessageBase& base) : base_(base) { ++base_.callDepth_; }
+    ~Call() {
+      if (--base_.callDepth_ == 0) base_.headerFresh_ = false;
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    SquishMessageBase& base_;
+  };
   // The record at a position (a block read when it is not held); false
   // beyond the count or when it cannot be read. `ahead`: the walk goes down
   // the index, so a block read starts one record before (to check where the
@@ -307,11 +327,13 @@ class SquishMessageBase : public msgbase::MessageBase {
   msgbase::FileVar index_;  // NAME.SQI, read-only
   bool isOpen_ = false;
   BaseHeader header_;
-  size_t indexCount_ = 0;    // min(NumMsg, whole records of NAME.SQI)
-  bool indexSized_ = false;  // indexCount_ was taken from the index's size
+  size_t indexCount_ = 0;     // min(NumMsg, whole records of NAME.SQI)
+  bool indexSized_ = false;   // indexCount_ was taken from the index's size
+  int callDepth_ = 0;         // public calls under way (see Call)
+  bool headerFresh_ = false;  // the call under way read the header, no block since
 
   // The index block held: records [blockFirst_, blockFirst_ + blockCount_).
-  std::vector<uint8_t> indexBlock_;
+  ReadBuffer indexBlock_;
   size_t blockFirst_ = 0;
   size_t blockCount_ = 0;
   BlockReader dataReader_;

@@ -495,6 +495,92 @@ TEST_F(SquishReadTest, ALargeBaseIsReadInBlocks) {
   EXPECT_LE(frame_reads, 1u);  // the one frame
 }
 
+TEST_F(SquishReadTest, SeeksFindTheirPlaceWhicheverIndexBlockIsHeld) {
+  // UMSGIDs 2, 5, 8, ... over four index blocks; each lookup from each place
+  // the walk may stand (no block held, the first, one in the middle, the
+  // last) finds the first message at or above the number asked.
+  constexpr int kCount = 3 * static_cast<int>(kIndexBlockRecords) + 100;
+  std::vector<SquishMsg> msgs;
+  for (int i = 0; i < kCount; ++i) msgs.push_back(To("All", static_cast<uint32_t>(3 * i + 2)));
+  Write(msgs);
+  const int32_t block = static_cast<int32_t>(kIndexBlockRecords);
+  const int32_t last = 3 * (kCount - 1) + 2;
+  auto first_at_or_above = [&](int32_t n) {
+    return n <= 2 ? 2 : n > last ? 0 : n + (2 - n % 3 + 3) % 3;
+  };
+  const int32_t places[] = {0, 2, 3 * (block + block / 2) + 2, last};
+  const int32_t asked[] = {1,
+                           2,
+                           3,
+                           3 * block - 1,
+                           3 * block,
+                           3 * block + 1,
+                           3 * block + 2,
+                           3 * block + 5,
+                           6 * block + 4,
+                           3 * (2 * block + 7),
+                           last - 1,
+                           last,
+                           last + 1};
+  for (int32_t place : places) {
+    for (int32_t n : asked) {
+      SCOPED_TRACE("standing on " + std::to_string(place) + ", asked " + std::to_string(n));
+      auto base = Open();
+      if (place != 0) {
+        base->SetMsgLoc(place);
+        ASSERT_EQ(base->GetMsgNum(), place);
+      }
+      base->SeekFirst(n);
+      EXPECT_EQ(base->GetMsgNum(), first_at_or_above(n));
+      if (place != 0) base->SetMsgLoc(place);
+      base->SetMsgLoc(n);
+      EXPECT_EQ(base->GetMsgNum(), first_at_or_above(n) == n ? n : 0);
+      if (place != 0) base->SetMsgLoc(place);
+      EXPECT_EQ(base->SeekToAny(n, {"All"}, msgbase::NameMatch::kIgnoreCase), first_at_or_above(n));
+    }
+  }
+}
+
+TEST_F(SquishReadTest, AScanReadsTheIndexOnceAndOnlyTheFramesItNeeds) {
+  // A scan's numbers, then the search for the caller's mail through the
+  // whole base: the index once (and the last few records on their own),
+  // never a record again for the next search; of the data, the base header
+  // and a little around each frame looked at, never a block.
+  std::vector<SquishMsg> msgs(20000, To("Somebody"));
+  for (int at : {3, 7000, 7001, 12345, 19990}) msgs[static_cast<size_t>(at)] = To("Test User");
+  Write(msgs);
+  auto base = Open();
+  fs.ClearLog();
+  const msgbase::AreaNumbers numbers = base->ScanNumbers();
+  EXPECT_EQ(numbers.low, 1);
+  EXPECT_EQ(numbers.high, 20000);
+  std::vector<int32_t> found;
+  for (int32_t n = base->SeekToAny(1, {"Test User"}, msgbase::NameMatch::kIgnoreCase); n != 0;
+       n = base->SeekToAny(n + 1, {"Test User"}, msgbase::NameMatch::kIgnoreCase)) {
+    found.push_back(n);
+  }
+  EXPECT_EQ(found, (std::vector<int32_t>{4, 7001, 7002, 12346, 19991}));
+  size_t index_bytes = 0;
+  for (const std::string& line : Ops("read", ".sqi")) {
+    index_bytes += std::stoul(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_LE(index_bytes, 20000u * 12 + 4 * 12 + 16 * 12);
+  for (const std::string& line : Ops("read", ".sqd")) {
+    EXPECT_LE(std::stoul(line.substr(line.rfind(' ') + 1)), BlockReader::kSmallRead) << line;
+  }
+
+  // The last records naming no message that can be read (the data cut
+  // short after message 19,970): the walk back goes on past the few read
+  // on their own.
+  std::string sqd = dir.Read("general.sqd");
+  std::string sqi = dir.Read("general.sqi");
+  sqd.resize(fixtures::GetLong(sqi, 19970 * 12));
+  dir.Write("general.sqd", sqd);
+  Damaged();
+  auto cut = Open();
+  EXPECT_EQ(cut->ScanNumbers().high, 19970);
+}
+
 TEST_F(SquishReadTest, LastReadEntriesOfAShortOrMissingFileReadZero) {
   Write({To("All")});
   auto base = Open();

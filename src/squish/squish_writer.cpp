@@ -626,13 +626,15 @@ void SquishMessageBase::SetLastRead(int32_t user_number, int32_t number) {
     }
     // Entries between the old end and this one read as 0 (a hole).
     if (rc == 0) rc = undo.Write(file, offset, entry, sizeof entry);
-    if (rc != 0 && !undo.empty()) {
-      undo.Undo();
-      file.file.Commit();
-    }
+    if (rc != 0 && !undo.empty()) undo.Undo();
   }
   if (rc == 0) {
-    CommitAfterUnlock(data, &file);
+    // A last-read entry is not forced to the disk, as other Squish tools and
+    // the door's other last-read files write theirs: a commit here would cost
+    // every scan of the area a wait on the disk for a pointer that the next
+    // scan writes again.
+    UnlockAfterChange(data);
+    msgbase::CloseFile(file);
     return;
   }
   if (file.file.is_open()) {

@@ -522,6 +522,8 @@ TEST_F(SquishWriteTest, LastReadEntriesAreWrittenAloneUnderTheLock) {
   }
   EXPECT_LT(lock, write);
   EXPECT_LT(write, unlock);
+  // Not forced to the disk: every scan of the area writes its entry.
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("commit ", 0), 0u) << entry;
 
   base.SetLastRead(1, 0x01020304);
   EXPECT_EQ(dir.Read("general.sql"), std::string(4, '\0') + "\x04\x03\x02\x01" +
