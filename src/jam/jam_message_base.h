@@ -325,6 +325,7 @@ class JamMessageBase : public msgbase::MessageBase {
   bool isOpen_ = false;
   bool isLocked_ = false;
   BaseHeader base_;
+  bool baseJustRead_ = false;  // by OpenBase, and no walk since
 
   // The buffers are not cleared: only what a read filled is ever looked at.
   std::unique_ptr<uint8_t[]> indexBlock_;  // up to kBlockBytes of the .jdx

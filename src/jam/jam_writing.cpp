@@ -414,7 +414,8 @@ int32_t JamMessageBase::GetLastRead(int32_t) {
   f.access = platform::Access::kReadOnly;
   f.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(f, FileName(kLastReadExtension));
-  if (!msgbase::FileExists(fs_, f.name) || !msgbase::ResetRetry(f, 1)) return 0;
+  // No .jlr (tossers make bases without one), or none to be read: no pointer.
+  if (!msgbase::ResetRetry(f, 1)) return 0;
   LastReadRecord record;
   int64_t index = 0;
   uint16_t error = 0;
@@ -440,18 +441,16 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   f.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(f, FileName(kLastReadExtension));
   bool created = false;
-  bool opened = false;
-  // Tossers make bases without a .jlr: it is made at the first pointer.
-  if (!msgbase::FileExists(fs_, f.name)) {
+  bool opened = msgbase::ResetRetry(f, 1);
+  // Tossers make bases without a .jlr: it is made at the first pointer (and
+  // opened as it is when another program made it meanwhile).
+  if (!opened && msgbase::LastFileError(f) == platform::kDosFileNotFound) {
     created = opened = msgbase::CreateNewChecked(f, 1);
-    if (!opened && msgbase::LastFileError(f) != platform::kDosFileExists) {
-      result = msgbase::LastFileError(f);
+    if (!opened && msgbase::LastFileError(f) == platform::kDosFileExists) {
+      opened = msgbase::ResetRetry(f, 1);
     }
   }
-  if (result == 0 && !opened) {
-    opened = msgbase::ResetRetry(f, 1);
-    if (!opened) result = msgbase::LastFileError(f);
-  }
+  if (!opened) result = msgbase::LastFileError(f);
 
   const uint32_t crc = JamCrc(userName_);
   int64_t size = 0;
@@ -478,8 +477,10 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
     result = WriteAt(f, index * static_cast<int64_t>(LastReadRecord::kEncodedLength), bytes,
                      sizeof bytes);
   }
-  if (result == 0 && !wasLocked && msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
-    result = kLockFailed;
+  bool unlocked = false;
+  if (result == 0 && !wasLocked) {
+    unlocked = msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) == 0;
+    if (!unlocked) result = kLockFailed;  // still held: the record is put back first
   }
   if (result != 0 && written) {
     // The record as it was, or none.
@@ -493,7 +494,12 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   }
   msgbase::CloseFile(f);
   if (result != 0 && created) fs_.DeleteFile(f.name);
-  if (!wasLocked) ReleaseLock();
+  if (unlocked) {
+    isLocked_ = false;
+    msgbase::CloseFile(lockFile_);
+  } else if (!wasLocked) {
+    ReleaseLock();
+  }
   return result;
 }
 

@@ -21,9 +21,16 @@ namespace {
 
 // An open descriptor. Regular files read short only at their end, so a short
 // read of one needs no second call to find that out.
+//
+// A regular file not opened for appending keeps its position here: a seek
+// asks the kernel nothing, and each read or write goes to that position in
+// one call (pread, pwrite), so that a block read at an offset is one system
+// call, not three. Other files (devices, a file opened for appending, whose
+// writes go to its end wherever the position is) use the descriptor's own.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  LinuxFile(int fd, bool regular, bool append = false)
+      : fd_(fd), regular_(regular), positioned_(regular && !append) {}
   ~LinuxFile() override { Close(); }
 
   uint16_t Read(void* buffer, size_t count, size_t* got) override {
@@ -31,13 +38,15 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     char* p = static_cast<char*>(buffer);
     while (*got < count) {
-      ssize_t n = ::read(fd_, p + *got, count - *got);
+      ssize_t n = positioned_ ? ::pread(fd_, p + *got, count - *got, static_cast<off_t>(position_))
+                              : ::read(fd_, p + *got, count - *got);
       if (n < 0) {
         if (errno == EINTR) continue;
         return DosErrorFromErrno(errno);
       }
       if (n == 0) break;
       *got += static_cast<size_t>(n);
+      position_ += n;
       if (regular_ && *got < count) break;
     }
     return kDosOk;
@@ -48,13 +57,15 @@ class LinuxFile : public File {
     const char* p = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < count) {
-      ssize_t n = ::write(fd_, p + done, count - done);
+      ssize_t n = positioned_ ? ::pwrite(fd_, p + done, count - done, static_cast<off_t>(position_))
+                              : ::write(fd_, p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         return DosErrorFromErrno(errno);
       }
       if (n == 0) return kDosDiskFull;
       done += static_cast<size_t>(n);
+      position_ += n;
     }
     return kDosOk;
   }
@@ -62,6 +73,12 @@ class LinuxFile : public File {
   uint16_t Seek(int64_t offset) override {
     if (fd_ < 0) return kDosBadHandle;
     if (offset < 0) return kDosInvalidFunction;
+    if (positioned_) {
+      // An offset beyond what the file system can hold is met by the read
+      // (the end) or the write (refused) made there.
+      position_ = offset;
+      return kDosOk;
+    }
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
     return kDosOk;
   }
@@ -70,12 +87,14 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) return DosErrorFromErrno(errno);
+    position_ = static_cast<int64_t>(end);
     if (size != nullptr) *size = static_cast<int64_t>(end);
     return kDosOk;
   }
 
   int64_t Position() override {
     if (fd_ < 0) return -1;
+    if (positioned_) return position_;
     off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     return pos < 0 ? -1 : static_cast<int64_t>(pos);
   }
@@ -151,6 +170,8 @@ class LinuxFile : public File {
 
   int fd_;
   bool regular_;
+  bool positioned_;       // the position is kept here (pread, pwrite)
+  int64_t position_ = 0;  // while positioned_
 };
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -166,7 +187,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
 // Non-blocking mode means nothing for a regular file, so only other kinds
 // (character devices) are switched back.
-uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
+uint16_t FinishOpen(int fd, std::unique_ptr<File>* out, bool append = false) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
@@ -177,7 +198,7 @@ uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
-  *out = std::make_unique<LinuxFile>(fd, regular);
+  *out = std::make_unique<LinuxFile>(fd, regular, append);
   return kDosOk;
 }
 
@@ -278,7 +299,7 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
   bool made = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, flags);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd, out);
+  rc = FinishOpen(fd, out, /*append=*/true);
   if (rc == kDosOk && created != nullptr) *created = made;
   return rc;
 }
