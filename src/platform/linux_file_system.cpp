@@ -14,6 +14,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/name_parts.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -559,13 +560,26 @@ uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to
 
 int64_t LinuxFileSystem::FreeSpace(std::string_view dos_path) {
   std::string dir;
-  if (dos_path.empty()) {
-    dir = ".";
-  } else if (resolver_.ResolveExisting(dos_path, &dir) != kDosOk) {
-    return 0;
-  }
   struct statvfs vfs {};
-  if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+  // A path spelled as it is on disk is measured at once: what resolution
+  // would find there (a text ending in a separator must be a directory, as
+  // the "/" after it asks). Otherwise, or when that fails, it is resolved.
+  std::string exact;
+  bool exact_known = false;
+  if (EndsWithSeparator(dos_path)) {
+    exact_known = resolver_.ExactDirectoryOf(dos_path, &exact);
+    exact += '/';
+  } else {
+    exact_known = resolver_.ExactPathOf(dos_path, &exact);
+  }
+  if (!exact_known || statvfs(exact.c_str(), &vfs) != 0) {
+    if (dos_path.empty()) {
+      dir = ".";
+    } else if (resolver_.ResolveExisting(dos_path, &dir) != kDosOk) {
+      return 0;
+    }
+    if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+  }
   unsigned long long avail = static_cast<unsigned long long>(vfs.f_bavail);
   unsigned long long frsize = static_cast<unsigned long long>(vfs.f_frsize);
   const unsigned long long kMax = 0x7FFFFFFFFFFFFFFFull;

@@ -614,6 +614,18 @@ TEST_F(DosDirTest, FreeSpacePerDrive) {
   // one: /proc has no free space at all.
   EXPECT_GT(fs_.FreeSpace(area_), 0);
   EXPECT_EQ(fs_.FreeSpace("/proc/self"), 0);
+  // Spelled as on disk or not: a folder, or a file (the one of a base),
+  // named as a folder only when it is one; a link that leads nowhere has no
+  // drive.
+  const std::string exact = dir_.path() + "/Area/";
+  EXPECT_GT(fs_.FreeSpace(exact), 0);
+  EXPECT_GT(fs_.FreeSpace(exact + "sub.msg\\"), 0);
+  EXPECT_GT(fs_.FreeSpace(exact + "1.MSG"), 0);
+  EXPECT_GT(fs_.FreeSpace(area_ + "1.msg"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "1.MSG/"), 0);
+  EXPECT_EQ(fs_.FreeSpace(area_ + "1.msg\\"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "broken.msg"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "none"), 0);
 }
 
 TEST_F(DosDirTest, AWatchSeesEntriesAddedAndRemoved) {
