@@ -56,10 +56,12 @@ uint32_t TypeBits(int mail_type) {
 }
 
 // The first last-read record keyed by `crc` (deleted records aside), read in
-// blocks; false when there is none or the file cannot be read (*error).
+// blocks; false when there is none or the file cannot be read (*error). When
+// there is none, *size is the file's size (it was read to its end).
 bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, int64_t* index,
-                    uint16_t* error) {
+                    uint16_t* error, int64_t* size = nullptr) {
   *error = 0;
+  if (size != nullptr) *size = 0;
   const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
   if (!msgbase::SeekRecord(f, 0)) {
     *error = msgbase::LastFileError(f);
@@ -83,6 +85,7 @@ bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, in
       }
     }
     record += static_cast<int64_t>(records);
+    if (size != nullptr) *size += static_cast<int64_t>(got);
     if (got < kBlockBytes) return false;
   }
 }
@@ -458,11 +461,9 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   int64_t index = 0;
   bool found = false;
   bool written = false;
-  if (result == 0) {
-    size = f.file.Size();
-    if (size < 0) result = kGeneralFailure;
-  }
-  if (result == 0) found = SearchLastRead(f, crc, &old, &index, &result);
+  // Where a new record goes (and what a failed append is cut back to): the
+  // end of the file, as the search read it.
+  if (result == 0) found = SearchLastRead(f, crc, &old, &index, &result, &size);
   if (result == 0) {
     LastReadRecord record = found ? old : LastReadRecord{crc, user_id, 0, 0};
     record.UserID = user_id;

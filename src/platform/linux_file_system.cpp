@@ -30,8 +30,12 @@ namespace {
 // writes go to its end wherever the position is) use the descriptor's own.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, bool regular, bool append = false)
-      : fd_(fd), regular_(regular), positioned_(regular && !append) {}
+  // `flags`: those the file was opened with.
+  LinuxFile(int fd, bool regular, int flags)
+      : fd_(fd),
+        regular_(regular),
+        positioned_(regular && (flags & O_APPEND) == 0),
+        writable_((flags & O_ACCMODE) != O_RDONLY) {}
   ~LinuxFile() override { Close(); }
 
   uint16_t Read(void* buffer, size_t count, size_t* got) override {
@@ -111,9 +115,7 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     // An exclusive lock needs a descriptor open for writing; a file opened
     // read-only takes a shared lock, which still keeps every writer out.
-    int mode = fcntl(fd_, F_GETFL);
-    short type = (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
-    return SetRegion(type, start, length);
+    return SetRegion(writable_ ? F_WRLCK : F_RDLCK, start, length);
   }
 
   uint16_t UnlockRegion(uint32_t start, uint32_t length) override {
@@ -171,7 +173,8 @@ class LinuxFile : public File {
 
   int fd_;
   bool regular_;
-  bool positioned_;       // the position is kept here (pread, pwrite)
+  bool positioned_;  // the position is kept here (pread, pwrite)
+  bool writable_;
   int64_t position_ = 0;  // while positioned_
 };
 
@@ -188,7 +191,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
 // Non-blocking mode means nothing for a regular file, so only other kinds
 // (character devices) are switched back.
-uint16_t FinishOpen(int fd, std::unique_ptr<File>* out, bool append = false) {
+uint16_t FinishOpen(int fd, int flags, std::unique_ptr<File>* out) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
@@ -196,10 +199,10 @@ uint16_t FinishOpen(int fd, std::unique_ptr<File>* out, bool append = false) {
   }
   const bool regular = S_ISREG(st.st_mode);
   if (!regular) {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int now = fcntl(fd, F_GETFL);
+    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   }
-  *out = std::make_unique<LinuxFile>(fd, regular, append);
+  *out = std::make_unique<LinuxFile>(fd, regular, flags);
   return kDosOk;
 }
 
@@ -244,7 +247,7 @@ uint16_t LinuxFileSystem::Open(std::string_view dos_name, Access access, Share /
     fd = OpenRetrying(path, flags);
   }
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) {
@@ -262,7 +265,7 @@ uint16_t LinuxFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<
     }
     return DosErrorFromErrno(errno);
   }
-  *out = std::make_unique<LinuxFile>(fd, /*regular=*/true);
+  *out = std::make_unique<LinuxFile>(fd, /*regular=*/true, O_RDONLY);
   return kDosOk;
 }
 
@@ -271,9 +274,10 @@ uint16_t LinuxFileSystem::Create(std::string_view dos_name, std::unique_ptr<File
   std::string path;
   uint16_t rc = resolver_.ResolveForCreate(dos_name, &path);
   if (rc != kDosOk) return rc;
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK;
+  int fd = OpenRetrying(path, flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) {
@@ -283,9 +287,10 @@ uint16_t LinuxFileSystem::CreateNew(std::string_view dos_name, std::unique_ptr<F
   if (rc != kDosOk) return rc;
   // O_EXCL refuses an existing name, a symbolic link (even a dangling one)
   // included.
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
+  int fd = OpenRetrying(path, flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
@@ -300,7 +305,7 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
   bool made = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, flags);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd, out, /*append=*/true);
+  rc = FinishOpen(fd, flags, out);
   if (rc == kDosOk && created != nullptr) *created = made;
   return rc;
 }
