@@ -381,12 +381,36 @@ int32_t JamMessageBase::NumberAt(int64_t position) const {
                                                                       : 0;
 }
 
+namespace {
+
+// The data of the first subfield of an id among those DecodeSubfields takes
+// (in place, nothing copied); empty when there is none.
+std::string_view FirstDataOf(const uint8_t* bytes, size_t size, uint16_t id) {
+  size_t at = 0;
+  while (size - at >= Subfield::kHeaderLength) {
+    const uint32_t length = msgbase::DecodeFixed32(bytes + at + 4);
+    if (length > size - at - Subfield::kHeaderLength) break;
+    if (msgbase::DecodeFixed16(bytes + at) == id) {
+      return {reinterpret_cast<const char*>(bytes + at + Subfield::kHeaderLength), length};
+    }
+    at += Subfield::kHeaderLength + length;
+  }
+  return {};
+}
+
+// NameOfData without the copy.
+std::string_view NameViewOf(std::string_view data) {
+  const size_t nul = data.find('\0');
+  if (nul != std::string_view::npos) data = data.substr(0, nul);
+  return data.substr(0, kMaxNameLength);
+}
+
+}  // namespace
+
 bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const {
   if (wanted.skip_received && h.fixed.Has(kAttrRead)) return false;
   if (wanted.names.empty()) return true;
-  const std::vector<Subfield> subfields = DecodeSubfields(h.subfields, h.subfield_size);
-  const Subfield* receiver = FirstOf(subfields, kReceiverName);
-  const std::string to = receiver != nullptr ? NameOfData(receiver->Data) : std::string();
+  const std::string_view to = NameViewOf(FirstDataOf(h.subfields, h.subfield_size, kReceiverName));
   for (const std::string& name : wanted.names) {
     if (wanted.match == msgbase::NameMatch::kExact ? to == name
                                                    : platform::SameAsciiFolded(to, name))
@@ -617,13 +641,18 @@ bool JamMessageBase::SeekToFound() { return searchFound_; }
 
 int32_t JamMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
                                   msgbase::NameMatch match) {
-  Wanted wanted;
-  wanted.match = match;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;  // an empty name is no name to look for
-    wanted.names.push_back(name);
-    wanted.crcs.push_back(JamCrc(name));
+  // A scan asks again and again for the same names: their CRCs are kept.
+  if (names != anyNames_ || match != anyWanted_.match) {
+    anyNames_ = names;
+    anyWanted_ = Wanted{};
+    anyWanted_.match = match;
+    for (const std::string& name : names) {
+      if (name.empty()) continue;  // an empty name is no name to look for
+      anyWanted_.names.push_back(name);
+      anyWanted_.crcs.push_back(JamCrc(name));
+    }
   }
+  const Wanted& wanted = anyWanted_;
   if (wanted.names.empty()) return 0;  // nothing to look for: nothing moves
   windowLength_ = 0;                   // headers read afresh: another program may have changed one
   const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(from) - base_.BaseMsgNum);

@@ -342,6 +342,9 @@ class JamMessageBase : public msgbase::MessageBase {
   IndexRecord currentEntry_;
   bool searchFound_ = false;
   std::vector<std::string> searchNames_;
+  // What SeekToAny last looked for, with the names it was given.
+  std::vector<std::string> anyNames_;
+  Wanted anyWanted_;
 
   // The work area: the current message's header, or the new one's.
   MsgHeader header_;
