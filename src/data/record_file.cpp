@@ -18,18 +18,20 @@ uint16_t RecordReader::Open(platform::FileSystem& fs, std::string_view dos_name,
 
 const uint8_t* RecordReader::Next() {
   if (!file_.is_open()) return nullptr;
-  if (next_ < in_block_) return block_.data() + record_size_ * next_++;
+  if (next_ < in_block_) return block_.get() + record_size_ * next_++;
   // The whole records before a short last one are handed out first, as a
   // record-by-record reader would; reaching the short one is a read past the
   // end.
   if (short_tail_) platform::RunError(platform::kReadPastEnd);
   if (at_end_) return nullptr;
-  block_.resize(record_size_ * block_records_);
+  const size_t block_bytes = record_size_ * block_records_;
+  // Only what a read filled is ever looked at: the block is not cleared.
+  if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(block_bytes);
   // Read fills the block unless the file ends first.
   size_t total = 0;
-  const uint16_t rc = file_.Read(block_.data(), block_.size(), &total);
+  const uint16_t rc = file_.Read(block_.get(), block_bytes, &total);
   if (rc != 0) platform::RunError(rc);
-  if (total < block_.size()) at_end_ = true;
+  if (total < block_bytes) at_end_ = true;
   short_tail_ = total % record_size_ != 0;
   in_block_ = total / record_size_;
   next_ = 0;
@@ -37,7 +39,7 @@ const uint8_t* RecordReader::Next() {
     if (short_tail_) platform::RunError(platform::kReadPastEnd);
     return nullptr;
   }
-  return block_.data() + record_size_ * next_++;
+  return block_.get() + record_size_ * next_++;
 }
 
 void RecordReader::ReadAt(int64_t index, uint8_t* out) {
@@ -60,7 +62,6 @@ void RecordReader::WriteAt(int64_t index, const uint8_t* in) {
 
 void RecordReader::Close() {
   if (file_.is_open()) file_.Close();
-  block_.clear();
   in_block_ = next_ = 0;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -35,9 +35,9 @@ class RecordReader {
   size_t record_size_;
   size_t block_records_;
   platform::DosFile file_;
-  std::vector<uint8_t> block_;
-  size_t in_block_ = 0;  // whole records in block_
-  size_t next_ = 0;      // next record of block_ to hand out
+  std::unique_ptr<uint8_t[]> block_;  // record_size_ * block_records_, made at the first read
+  size_t in_block_ = 0;               // whole records in block_
+  size_t next_ = 0;                   // next record of block_ to hand out
   bool at_end_ = false;
   bool short_tail_ = false;  // the file ends inside a record
 };

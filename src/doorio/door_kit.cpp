@@ -565,12 +565,41 @@ void DoorKit::Notify() {
 void DoorKit::Send(std::string_view bytes) {
   if (bytes.empty()) return;
   screen_.Apply(bytes);
+  Collected(bytes);
+}
+
+void DoorKit::Collected(std::string_view bytes) {
   // What the caller is sent is collected and goes out in one write at the
   // next wait for a key (or pause, or end): a screen reaches a telnet caller
   // in a few packets, not one per colour change.
   out_.append(bytes);
   if (out_.size() >= kFlushBytes) Flush(/*may_end=*/true);
 }
+
+template <typename Apply>
+void DoorKit::SendSequence(std::string_view bytes, Apply apply) {
+  if (screen_.in_sequence()) {
+    screen_.Apply(bytes);
+  } else {
+    apply();
+  }
+  Collected(bytes);
+}
+
+namespace {
+
+// The colour sequence of each attribute (platform::AnsiAttribute), made once.
+const std::string& ColourSequence(uint8_t attribute) {
+  static const std::vector<std::string> sequences = [] {
+    std::vector<std::string> all(256);
+    for (size_t a = 0; a < all.size(); ++a)
+      all[a] = platform::AnsiAttribute(static_cast<uint8_t>(a));
+    return all;
+  }();
+  return sequences[attribute];
+}
+
+}  // namespace
 
 void DoorKit::door_flush() { Flush(/*may_end=*/false); }
 
@@ -612,7 +641,8 @@ void DoorKit::SendColour(const Colour& c) {
     screen_.SetAttribute(attribute);
     return;
   }
-  Send(platform::AnsiColour(c.foreground, c.background, c.blink != 0));
+  // The sequence resets the attribute and sets each part: the attribute.
+  SendSequence(ColourSequence(attribute), [&] { screen_.SetAttribute(attribute); });
 }
 
 void DoorKit::door_set_colour(uint8_t background, uint8_t foreground, uint8_t blink) {
@@ -634,9 +664,11 @@ void DoorKit::door_write(uint8_t background, uint8_t foreground, uint8_t blink,
 void DoorKit::door_write_line(uint8_t background, uint8_t foreground, uint8_t blink,
                               std::string_view text) {
   door_set_colour(background, foreground, blink);
-  std::string line(text);
-  line += "\r\n";
-  Send(line);
+  // As one piece: the line end never goes out in a write of its own.
+  screen_.Apply(text);
+  screen_.Apply("\r\n");
+  out_.append(text);
+  Collected("\r\n");
 }
 
 void DoorKit::door_newline() { Send("\r\n"); }
@@ -650,7 +682,7 @@ void DoorKit::door_clear_screen() {
     state.current_colour = Colour{};
   }
   if (state.ansi) {
-    Send("\x1b[2J\x1b[H");
+    SendSequence("\x1b[2J\x1b[H", [&] { screen_.Clear(); });  // the clear leaves the cursor home
   } else {
     Send("\x0c");
   }
@@ -660,7 +692,10 @@ void DoorKit::door_goto(int row, int column) {
   if (!state.ansi) return;
   row = std::clamp(row, 1, Screen::kRows);
   column = std::clamp(column, 1, Screen::kColumns);
-  Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  char bytes[16];
+  const int length = std::snprintf(bytes, sizeof bytes, "\x1b[%d;%dH", row, column);
+  SendSequence(std::string_view(bytes, static_cast<size_t>(length)),
+               [&] { screen_.GotoXY(row, column); });
 }
 
 void DoorKit::door_backspace(char c) {

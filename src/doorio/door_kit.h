@@ -223,6 +223,14 @@ class DoorKit {
   // carrier; returns the byte.
   unsigned char WaitByte();
   void Send(std::string_view bytes);
+  // Sends one of the kit's own sequences, whose effect on the local screen
+  // (`apply`) is known: the screen takes it at once, without reading the
+  // bytes, unless a sequence sent before is still open there (then the bytes
+  // are read as a terminal would).
+  template <typename Apply>
+  void SendSequence(std::string_view bytes, Apply apply);
+  // The collected output has grown: it goes out at kFlushBytes.
+  void Collected(std::string_view bytes);
   // Writes the collected output; with may_end a lost line ends the door.
   void Flush(bool may_end);
   // Output collected for the caller, and the size that sends it at once.

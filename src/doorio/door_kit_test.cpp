@@ -504,6 +504,46 @@ TEST(OutputTest, ClearScreenAndGotoWithAnsi) {
   EXPECT_EQ(h.kit.screen().column(), 40);
 }
 
+// The local screen is what the bytes sent to the caller show: the kit's own
+// colour, cursor and clear sequences, also after a text that left a sequence
+// of its own open (a message holding an ESC).
+TEST(OutputTest, TheLocalScreenIsWhatTheBytesSentShow) {
+  const struct {
+    const char* name;
+    std::string open;  // the text that may leave a sequence open
+  } cases[] = {{"no open sequence", "plain"}, {"an ESC", "esc\x1b"}, {"ESC [ 3", "csi\x1b[3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.StartCaller();
+    h.line.clear_received();
+    h.kit.door_clear_screen();
+    h.kit.door_write(0, 14, 0, "Area: ");
+    h.kit.door_write_line(0, 11, 0, "General");
+    h.kit.door_goto(2, 20);
+    h.kit.door_write(0, 3, 0, c.open);
+    h.kit.door_write(1, 12, 1, "red");
+    h.kit.door_write(0, 3, 0, c.open);
+    h.kit.door_goto(5, 70);
+    h.kit.door_write_line(0, 10, 0, "wraps past the end of the row");
+    h.kit.door_write(0, 3, 0, c.open);
+    h.kit.door_clear_screen();
+    h.kit.door_write(0, 15, 0, "after the clear");
+
+    Screen terminal;
+    terminal.Apply(h.line.received());
+    for (int row = 1; row <= Screen::kScrollRows; ++row) {
+      EXPECT_EQ(h.kit.screen().RowText(row), terminal.RowText(row)) << row;
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        ASSERT_EQ(h.kit.screen().AttributeAt(row, column), terminal.AttributeAt(row, column))
+            << row << "," << column;
+      }
+    }
+    EXPECT_EQ(h.kit.screen().row(), terminal.row());
+    EXPECT_EQ(h.kit.screen().column(), terminal.column());
+  }
+}
+
 TEST(OutputTest, LocalWriteNeverReachesTheCaller) {
   DoorHarness h;
   h.StartCaller();

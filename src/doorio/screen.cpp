@@ -3,6 +3,7 @@
 #include "doorio/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ansi.h"
 
@@ -192,8 +193,23 @@ void Screen::ApplyEscape(std::string_view params_view, char final_byte) {
 }
 
 void Screen::Apply(std::string_view bytes) {
-  for (char ch : bytes) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (escape_state_ == 0 && c >= 32) {
+      // Printable bytes go into the row as a run, up to its last column,
+      // where Put wraps.
+      size_t run = 1;
+      while (i + run < bytes.size() && static_cast<unsigned char>(bytes[i + run]) >= 32) ++run;
+      const size_t fits = std::min(run, static_cast<size_t>(kColumns - column_));
+      std::memcpy(&cells_[row_ - 1][column_ - 1], bytes.data() + i, fits);
+      std::memset(&attrs_[row_ - 1][column_ - 1], attribute_, fits);
+      column_ += static_cast<int>(fits);
+      i += fits;
+      if (fits < run) Put(static_cast<unsigned char>(bytes[i++]));
+      continue;
+    }
+    ++i;
     if (escape_state_ == 1) {
       if (c == '[') {
         escape_state_ = 2;

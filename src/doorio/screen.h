@@ -31,6 +31,9 @@ class Screen {
 
   int row() const { return row_; }        // 1-based
   int column() const { return column_; }  // 1-based
+  // A sequence begun by the bytes applied so far is still open: the next
+  // bytes are read as its rest.
+  bool in_sequence() const { return escape_state_ != 0; }
 
   // Row text without trailing blanks (1-based row).
   std::string RowText(int row) const;

@@ -57,5 +57,34 @@ TEST(ScreenTest, NoiseNeverEscapesTheGrid) {
   EXPECT_LE(s.column(), Screen::kColumns);
 }
 
+// Bytes applied in one piece show what they show applied one at a time:
+// runs of text across the last column, at the bottom row (scrolling) and on
+// the status row, between control bytes and sequences, and noise.
+TEST(ScreenTest, TextInOnePieceShowsWhatItShowsByteByByte) {
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 131 + 7) % 256);
+  const std::string texts[] = {
+      std::string(79, 'a') + "bc" + std::string(200, 'd'),
+      "\x1b[24;70H" + std::string(30, 'e') + "\r\n" + std::string(85, 'f'),
+      "\x1b[25;75Hstatus row text past its end",
+      "tab\tand\bback \x1b[0;1;33;44mcolour\x1b[12;80Hwrap\x1b[2Jclear\x0c\xb3\xc4 high",
+      noise,
+  };
+  for (const std::string& text : texts) {
+    Screen whole, bytes;
+    whole.Apply(text);
+    for (char c : text) bytes.Apply(std::string_view(&c, 1));
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      ASSERT_EQ(whole.RowText(row), bytes.RowText(row)) << row;
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        ASSERT_EQ(whole.AttributeAt(row, column), bytes.AttributeAt(row, column))
+            << row << "," << column;
+      }
+    }
+    EXPECT_EQ(whole.row(), bytes.row());
+    EXPECT_EQ(whole.column(), bytes.column());
+  }
+}
+
 }  // namespace
 }  // namespace doorio

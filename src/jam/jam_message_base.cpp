@@ -3,6 +3,7 @@
 #include "jam/jam_message_base.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "jam/jam_text.h"
@@ -112,6 +113,7 @@ uint16_t JamMessageBase::OpenBase() {
     return result;
   }
   isOpen_ = true;
+  baseJustRead_ = true;
   return 0;
 }
 
@@ -379,12 +381,36 @@ int32_t JamMessageBase::NumberAt(int64_t position) const {
                                                                       : 0;
 }
 
+namespace {
+
+// The data of the first subfield of an id among those DecodeSubfields takes
+// (in place, nothing copied); empty when there is none.
+std::string_view FirstDataOf(const uint8_t* bytes, size_t size, uint16_t id) {
+  size_t at = 0;
+  while (size - at >= Subfield::kHeaderLength) {
+    const uint32_t length = msgbase::DecodeFixed32(bytes + at + 4);
+    if (length > size - at - Subfield::kHeaderLength) break;
+    if (msgbase::DecodeFixed16(bytes + at) == id) {
+      return {reinterpret_cast<const char*>(bytes + at + Subfield::kHeaderLength), length};
+    }
+    at += Subfield::kHeaderLength + length;
+  }
+  return {};
+}
+
+// NameOfData without the copy.
+std::string_view NameViewOf(std::string_view data) {
+  const size_t nul = data.find('\0');
+  if (nul != std::string_view::npos) data = data.substr(0, nul);
+  return data.substr(0, kMaxNameLength);
+}
+
+}  // namespace
+
 bool JamMessageBase::IsWanted(const Wanted& wanted, const LoadedHeader& h) const {
   if (wanted.skip_received && h.fixed.Has(kAttrRead)) return false;
   if (wanted.names.empty()) return true;
-  const std::vector<Subfield> subfields = DecodeSubfields(h.subfields, h.subfield_size);
-  const Subfield* receiver = FirstOf(subfields, kReceiverName);
-  const std::string to = receiver != nullptr ? NameOfData(receiver->Data) : std::string();
+  const std::string_view to = NameViewOf(FirstDataOf(h.subfields, h.subfield_size, kReceiverName));
   for (const std::string& name : wanted.names) {
     if (wanted.match == msgbase::NameMatch::kExact ? to == name
                                                    : platform::SameAsciiFolded(to, name))
@@ -397,23 +423,51 @@ namespace {
 
 constexpr size_t kRecordSize = IndexRecord::kEncodedLength;
 
+// Four 32-bit words, compared lane by lane in one instruction where the
+// machine has vector registers (GCC's and Clang's vector types).
+typedef uint32_t CrcLanes __attribute__((vector_size(16)));
+
+// The word whose bytes in memory are those of `crc` as an index record holds
+// it (little-endian): compared with a record's first four bytes taken as they
+// lie, it is equal exactly when the record's UserCRC is `crc`, whatever the
+// machine's byte order.
+uint32_t StoredWordOf(uint32_t crc) {
+  uint8_t bytes[4];
+  msgbase::EncodeFixed32(bytes, crc);
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 // The first record in [p, stop) whose UserCRC is one of the N CRCs; stop
-// when none is. Four records are compared at a time, one branch for the four.
+// when none is. Eight records at a time: their UserCRCs gathered into two
+// vectors (the HdrOffsets between them left out) and compared with each CRC,
+// one branch for the eight; the records after the last eight one by one.
 template <size_t N>
 const uint8_t* FindCrc(const uint8_t* p, const uint8_t* stop, const uint32_t* crcs) {
-  // 1 for a hit, as a number: the four are or-ed without a branch each.
-  auto hit = [crcs](const uint8_t* record) {
-    const uint32_t crc = msgbase::DecodeFixed32(record);
-    unsigned any = 0;
-    for (size_t n = 0; n < N; ++n) any |= crc == crcs[n] ? 1u : 0u;
-    return any;
-  };
-  while (stop - p >= static_cast<ptrdiff_t>(4 * kRecordSize) &&
-         !(hit(p) | hit(p + kRecordSize) | hit(p + 2 * kRecordSize) | hit(p + 3 * kRecordSize))) {
-    p += 4 * kRecordSize;
+  CrcLanes wanted[N];
+  for (size_t n = 0; n < N; ++n) {
+    const uint32_t word = StoredWordOf(crcs[n]);
+    wanted[n] = CrcLanes{word, word, word, word};
+  }
+  constexpr ptrdiff_t kStride = 8 * kRecordSize;
+  while (stop - p >= kStride) {
+    CrcLanes words[4];  // records 0-1, 2-3, 4-5, 6-7: UserCRC, HdrOffset, ...
+    std::memcpy(words, p, sizeof words);
+    const CrcLanes low = __builtin_shufflevector(words[0], words[1], 0, 2, 4, 6);
+    const CrcLanes high = __builtin_shufflevector(words[2], words[3], 0, 2, 4, 6);
+    CrcLanes hits = (low == wanted[0]) | (high == wanted[0]);
+    for (size_t n = 1; n < N; ++n) hits |= (low == wanted[n]) | (high == wanted[n]);
+    uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;  // one of these eight
+    p += kStride;
   }
   for (; p < stop; p += kRecordSize) {
-    if (hit(p)) return p;
+    const uint32_t crc = msgbase::DecodeFixed32(p);
+    for (size_t n = 0; n < N; ++n) {
+      if (crc == crcs[n]) return p;
+    }
   }
   return stop;
 }
@@ -456,6 +510,7 @@ bool JamMessageBase::SkipToCrc(int64_t* position, const std::vector<uint32_t>& c
 }
 
 bool JamMessageBase::Walk(int64_t position, int step, const Wanted& wanted, size_t read_size) {
+  baseJustRead_ = false;
   int64_t i = position;
   if (step < 0) i = std::min(i, IndexRecords() - 1);
   for (; i >= 0; i += step) {
@@ -586,13 +641,18 @@ bool JamMessageBase::SeekToFound() { return searchFound_; }
 
 int32_t JamMessageBase::SeekToAny(int32_t from, const std::vector<std::string>& names,
                                   msgbase::NameMatch match) {
-  Wanted wanted;
-  wanted.match = match;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;  // an empty name is no name to look for
-    wanted.names.push_back(name);
-    wanted.crcs.push_back(JamCrc(name));
+  // A scan asks again and again for the same names: their CRCs are kept.
+  if (names != anyNames_ || match != anyWanted_.match) {
+    anyNames_ = names;
+    anyWanted_ = Wanted{};
+    anyWanted_.match = match;
+    for (const std::string& name : names) {
+      if (name.empty()) continue;  // an empty name is no name to look for
+      anyWanted_.names.push_back(name);
+      anyWanted_.crcs.push_back(JamCrc(name));
+    }
   }
+  const Wanted& wanted = anyWanted_;
   if (wanted.names.empty()) return 0;  // nothing to look for: nothing moves
   windowLength_ = 0;                   // headers read afresh: another program may have changed one
   const int64_t start = std::max<int64_t>(0, static_cast<int64_t>(from) - base_.BaseMsgNum);
@@ -606,7 +666,13 @@ bool JamMessageBase::HeaderLoaded() { return currentNumber_ != 0 && !deleted_; }
 msgbase::AreaNumbers JamMessageBase::ScanNumbers() {
   msgbase::AreaNumbers numbers;
   if (!isOpen_) return numbers;
-  SeekFirst(1);  // reads the base header again
+  // The count and the numbers from one base header: the one OpenBase has
+  // just read, else read again as SeekFirst does.
+  if (!baseJustRead_) RefreshBase();
+  blockValid_ = false;
+  windowLength_ = 0;
+  // Only the first message's header is wanted here: no block of headers.
+  Walk(0, 1, Wanted{}, kHeaderProbe);
   numbers.count = ClampToInt32(base_.ActiveMsgs);
   if (SeekFound()) {
     numbers.low = currentNumber_;
@@ -618,16 +684,38 @@ msgbase::AreaNumbers JamMessageBase::ScanNumbers() {
 int32_t JamMessageBase::GetHighMsgNum() {
   if (!isOpen_) return 0;
   // Records at the end that another writer has not finished are no numbers
-  // yet; a look at the last few is enough.
+  // yet; a look at the last few is enough. They come from the index block
+  // when it holds them, else from one small read that leaves the block (the
+  // one a walk goes on with) as it is.
+  constexpr int64_t kLooked = 8;
   int64_t last = IndexRecords() - 1;
-  for (int looked = 0; last >= 0 && looked < 8; ++looked) {
-    IndexRecord entry;
-    LoadedHeader h;
-    if (IndexAt(last, &entry) &&
-        (entry.IsDeleted() || LoadHeader(entry.HdrOffset, kHeaderProbe, &h))) {
-      break;
+  const int64_t first = std::max<int64_t>(0, last - (kLooked - 1));
+  uint8_t tail[kLooked * IndexRecord::kEncodedLength];
+  int64_t held = 0;  // records from `first` on in `tail`
+  if (last >= 0) {
+    const size_t bytes = static_cast<size_t>(last - first + 1) * IndexRecord::kEncodedLength;
+    if (blockValid_ && first >= blockFirst_ &&
+        last < blockFirst_ + static_cast<int64_t>(blockCount_)) {
+      std::memcpy(
+          tail,
+          &indexBlock_[static_cast<size_t>(first - blockFirst_) * IndexRecord::kEncodedLength],
+          bytes);
+      held = last - first + 1;
+    } else {
+      size_t got = 0;
+      if (msgbase::SeekRecord(idxFile_,
+                              first * static_cast<int64_t>(IndexRecord::kEncodedLength)) &&
+          msgbase::ReadBlockRetry(idxFile_, tail, bytes, &got)) {
+        held = static_cast<int64_t>(got / IndexRecord::kEncodedLength);
+      }
     }
-    --last;
+  }
+  for (; last >= first; --last) {
+    if (last - first >= held) continue;  // not read
+    const IndexRecord entry = IndexRecord::DecodeFrom(
+        &tail[static_cast<size_t>(last - first) * IndexRecord::kEncodedLength]);
+    LoadedHeader h;
+    if (entry.IsDeleted() || LoadHeader(entry.HdrOffset, kHeaderProbe, &h)) break;
   }
   return ClampToInt32(static_cast<int64_t>(base_.BaseMsgNum) + last);
 }

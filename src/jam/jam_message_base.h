@@ -325,6 +325,7 @@ class JamMessageBase : public msgbase::MessageBase {
   bool isOpen_ = false;
   bool isLocked_ = false;
   BaseHeader base_;
+  bool baseJustRead_ = false;  // by OpenBase, and no walk since
 
   // The buffers are not cleared: only what a read filled is ever looked at.
   std::unique_ptr<uint8_t[]> indexBlock_;  // up to kBlockBytes of the .jdx
@@ -341,6 +342,9 @@ class JamMessageBase : public msgbase::MessageBase {
   IndexRecord currentEntry_;
   bool searchFound_ = false;
   std::vector<std::string> searchNames_;
+  // What SeekToAny last looked for, with the names it was given.
+  std::vector<std::string> anyNames_;
+  Wanted anyWanted_;
 
   // The work area: the current message's header, or the new one's.
   MsgHeader header_;

@@ -413,6 +413,79 @@ TEST_F(JamReadTest, SeekToAnyComparesTheIndexCrcsAndReadsOnlyMatchingHeaders) {
   EXPECT_FALSE(base->SeekToFound());
 }
 
+TEST_F(JamReadTest, TheIndexSearchFindsAMatchInEveryPlaceOfItsEightRecordSteps) {
+  // The index is compared eight records at a time, then one by one: a match
+  // in each place of the first two steps and of the records after them, for
+  // each of three names, alone or beside one in the next record.
+  constexpr int kRecords = 19;
+  const std::vector<std::string> names = {"Johnny", "John Doe", "Jd"};
+  for (int at = 0; at < kRecords; ++at) {
+    for (size_t which = 0; which < names.size(); ++which) {
+      for (bool pair : {false, true}) {
+        SCOPED_TRACE("record " + std::to_string(at) + ", " + names[which] +
+                     (pair ? ", and the next" : ""));
+        std::vector<JamMsg> msgs(kRecords, To("All"));
+        msgs[static_cast<size_t>(at)].to = names[which];
+        std::vector<int32_t> want = {at + 1};
+        if (pair && at + 1 < kRecords) {
+          msgs[static_cast<size_t>(at + 1)].to = names[(which + 1) % names.size()];
+          want.push_back(at + 2);
+        }
+        WriteBase(msgs);
+        auto base = Open();
+        std::vector<int32_t> found;
+        for (int32_t n = base->SeekToAny(1, names, NameMatch::kExact); n != 0;
+             n = base->SeekToAny(n + 1, names, NameMatch::kExact)) {
+          found.push_back(n);
+        }
+        EXPECT_EQ(found, want);
+        // One name alone, or two.
+        EXPECT_EQ(base->SeekToAny(1, {names[which]}, NameMatch::kExact), at + 1);
+        EXPECT_EQ(base->SeekToAny(1, {"Nobody", names[which]}, NameMatch::kExact), at + 1);
+      }
+    }
+  }
+}
+
+TEST_F(JamReadTest, AScanReadsTheBaseHeaderOnceAndEachIndexBlockOnce) {
+  // 20,000 records: three blocks of index.
+  std::vector<JamMsg> msgs(20000, To("All"));
+  for (size_t i : {3u, 9000u, 19990u}) msgs[i].to = "John Doe";
+  WriteBase(msgs);
+  platform::FaultFileSystem counted(fs_);
+  counted.ClearLog();
+  auto base = OpenOn(counted);
+  const msgbase::AreaNumbers numbers = base->ScanNumbers();
+  EXPECT_EQ(numbers.low, 1);
+  EXPECT_EQ(numbers.high, 20000);
+  EXPECT_EQ(numbers.count, 20000);
+  std::vector<int32_t> found;
+  for (int32_t n = base->SeekToAny(1, {"John Doe"}, NameMatch::kExact); n != 0;
+       n = base->SeekToAny(n + 1, {"John Doe"}, NameMatch::kExact)) {
+    found.push_back(n);
+  }
+  EXPECT_EQ(found, (std::vector<int32_t>{4, 9001, 19991}));
+  EXPECT_EQ(base->GetHighMsgNum(), 20000);
+  int base_header_reads = 0, index_blocks = 0, index_tails = 0, other = 0;
+  for (const std::string& line : counted.log()) {
+    if (line.rfind("read ", 0) != 0) continue;
+    if (line.find("general.jhr 1024") != std::string::npos) {
+      ++base_header_reads;
+    } else if (line.find("general.jdx 65536") != std::string::npos) {
+      ++index_blocks;
+    } else if (line.find("general.jdx 64") != std::string::npos) {
+      ++index_tails;  // the last eight records, for the highest number
+    } else if (line.find("general.jhr") == std::string::npos) {
+      ++other;
+    }
+  }
+  EXPECT_EQ(base_header_reads, 1);
+  // The three blocks, and the last looked at again when the search reaches it.
+  EXPECT_EQ(index_blocks, 4);
+  EXPECT_EQ(index_tails, 1);
+  EXPECT_EQ(other, 0);
+}
+
 TEST_F(JamReadTest, AWalkReadsEachFileOnceInBlocks) {
   std::vector<JamMsg> msgs(3000, To("All"));
   WriteBase(msgs);

@@ -56,10 +56,12 @@ uint32_t TypeBits(int mail_type) {
 }
 
 // The first last-read record keyed by `crc` (deleted records aside), read in
-// blocks; false when there is none or the file cannot be read (*error).
+// blocks; false when there is none or the file cannot be read (*error). When
+// there is none, *size is the file's size (it was read to its end).
 bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, int64_t* index,
-                    uint16_t* error) {
+                    uint16_t* error, int64_t* size = nullptr) {
   *error = 0;
+  if (size != nullptr) *size = 0;
   const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
   if (!msgbase::SeekRecord(f, 0)) {
     *error = msgbase::LastFileError(f);
@@ -83,6 +85,7 @@ bool SearchLastRead(msgbase::FileVar& f, uint32_t crc, LastReadRecord* found, in
       }
     }
     record += static_cast<int64_t>(records);
+    if (size != nullptr) *size += static_cast<int64_t>(got);
     if (got < kBlockBytes) return false;
   }
 }
@@ -414,7 +417,8 @@ int32_t JamMessageBase::GetLastRead(int32_t) {
   f.access = platform::Access::kReadOnly;
   f.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(f, FileName(kLastReadExtension));
-  if (!msgbase::FileExists(fs_, f.name) || !msgbase::ResetRetry(f, 1)) return 0;
+  // No .jlr (tossers make bases without one), or none to be read: no pointer.
+  if (!msgbase::ResetRetry(f, 1)) return 0;
   LastReadRecord record;
   int64_t index = 0;
   uint16_t error = 0;
@@ -440,18 +444,16 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   f.share = platform::Share::kDenyNone;
   msgbase::AssignChecked(f, FileName(kLastReadExtension));
   bool created = false;
-  bool opened = false;
-  // Tossers make bases without a .jlr: it is made at the first pointer.
-  if (!msgbase::FileExists(fs_, f.name)) {
+  bool opened = msgbase::ResetRetry(f, 1);
+  // Tossers make bases without a .jlr: it is made at the first pointer (and
+  // opened as it is when another program made it meanwhile).
+  if (!opened && msgbase::LastFileError(f) == platform::kDosFileNotFound) {
     created = opened = msgbase::CreateNewChecked(f, 1);
-    if (!opened && msgbase::LastFileError(f) != platform::kDosFileExists) {
-      result = msgbase::LastFileError(f);
+    if (!opened && msgbase::LastFileError(f) == platform::kDosFileExists) {
+      opened = msgbase::ResetRetry(f, 1);
     }
   }
-  if (result == 0 && !opened) {
-    opened = msgbase::ResetRetry(f, 1);
-    if (!opened) result = msgbase::LastFileError(f);
-  }
+  if (!opened) result = msgbase::LastFileError(f);
 
   const uint32_t crc = JamCrc(userName_);
   int64_t size = 0;
@@ -459,11 +461,9 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   int64_t index = 0;
   bool found = false;
   bool written = false;
-  if (result == 0) {
-    size = f.file.Size();
-    if (size < 0) result = kGeneralFailure;
-  }
-  if (result == 0) found = SearchLastRead(f, crc, &old, &index, &result);
+  // Where a new record goes (and what a failed append is cut back to): the
+  // end of the file, as the search read it.
+  if (result == 0) found = SearchLastRead(f, crc, &old, &index, &result, &size);
   if (result == 0) {
     LastReadRecord record = found ? old : LastReadRecord{crc, user_id, 0, 0};
     record.UserID = user_id;
@@ -478,8 +478,10 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
     result = WriteAt(f, index * static_cast<int64_t>(LastReadRecord::kEncodedLength), bytes,
                      sizeof bytes);
   }
-  if (result == 0 && !wasLocked && msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) != 0) {
-    result = kLockFailed;
+  bool unlocked = false;
+  if (result == 0 && !wasLocked) {
+    unlocked = msgbase::UnlockRegion(lockFile_, kLockStart, kLockLength) == 0;
+    if (!unlocked) result = kLockFailed;  // still held: the record is put back first
   }
   if (result != 0 && written) {
     // The record as it was, or none.
@@ -493,7 +495,12 @@ uint16_t JamMessageBase::StoreLastRead(uint32_t user_id, uint32_t number) {
   }
   msgbase::CloseFile(f);
   if (result != 0 && created) fs_.DeleteFile(f.name);
-  if (!wasLocked) ReleaseLock();
+  if (unlocked) {
+    isLocked_ = false;
+    msgbase::CloseFile(lockFile_);
+  } else if (!wasLocked) {
+    ReleaseLock();
+  }
   return result;
 }
 

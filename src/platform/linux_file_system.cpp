@@ -14,6 +14,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_error.h"
 #include "platform/name_parts.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -21,9 +22,20 @@ namespace {
 
 // An open descriptor. Regular files read short only at their end, so a short
 // read of one needs no second call to find that out.
+//
+// A regular file not opened for appending keeps its position here: a seek
+// asks the kernel nothing, and each read or write goes to that position in
+// one call (pread, pwrite), so that a block read at an offset is one system
+// call, not three. Other files (devices, a file opened for appending, whose
+// writes go to its end wherever the position is) use the descriptor's own.
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  // `flags`: those the file was opened with.
+  LinuxFile(int fd, bool regular, int flags)
+      : fd_(fd),
+        regular_(regular),
+        positioned_(regular && (flags & O_APPEND) == 0),
+        writable_((flags & O_ACCMODE) != O_RDONLY) {}
   ~LinuxFile() override { Close(); }
 
   uint16_t Read(void* buffer, size_t count, size_t* got) override {
@@ -31,13 +43,15 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     char* p = static_cast<char*>(buffer);
     while (*got < count) {
-      ssize_t n = ::read(fd_, p + *got, count - *got);
+      ssize_t n = positioned_ ? ::pread(fd_, p + *got, count - *got, static_cast<off_t>(position_))
+                              : ::read(fd_, p + *got, count - *got);
       if (n < 0) {
         if (errno == EINTR) continue;
         return DosErrorFromErrno(errno);
       }
       if (n == 0) break;
       *got += static_cast<size_t>(n);
+      position_ += n;
       if (regular_ && *got < count) break;
     }
     return kDosOk;
@@ -48,13 +62,15 @@ class LinuxFile : public File {
     const char* p = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < count) {
-      ssize_t n = ::write(fd_, p + done, count - done);
+      ssize_t n = positioned_ ? ::pwrite(fd_, p + done, count - done, static_cast<off_t>(position_))
+                              : ::write(fd_, p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         return DosErrorFromErrno(errno);
       }
       if (n == 0) return kDosDiskFull;
       done += static_cast<size_t>(n);
+      position_ += n;
     }
     return kDosOk;
   }
@@ -62,6 +78,12 @@ class LinuxFile : public File {
   uint16_t Seek(int64_t offset) override {
     if (fd_ < 0) return kDosBadHandle;
     if (offset < 0) return kDosInvalidFunction;
+    if (positioned_) {
+      // An offset beyond what the file system can hold is met by the read
+      // (the end) or the write (refused) made there.
+      position_ = offset;
+      return kDosOk;
+    }
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
     return kDosOk;
   }
@@ -70,12 +92,14 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) return DosErrorFromErrno(errno);
+    position_ = static_cast<int64_t>(end);
     if (size != nullptr) *size = static_cast<int64_t>(end);
     return kDosOk;
   }
 
   int64_t Position() override {
     if (fd_ < 0) return -1;
+    if (positioned_) return position_;
     off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     return pos < 0 ? -1 : static_cast<int64_t>(pos);
   }
@@ -91,9 +115,7 @@ class LinuxFile : public File {
     if (fd_ < 0) return kDosBadHandle;
     // An exclusive lock needs a descriptor open for writing; a file opened
     // read-only takes a shared lock, which still keeps every writer out.
-    int mode = fcntl(fd_, F_GETFL);
-    short type = (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
-    return SetRegion(type, start, length);
+    return SetRegion(writable_ ? F_WRLCK : F_RDLCK, start, length);
   }
 
   uint16_t UnlockRegion(uint32_t start, uint32_t length) override {
@@ -151,6 +173,9 @@ class LinuxFile : public File {
 
   int fd_;
   bool regular_;
+  bool positioned_;  // the position is kept here (pread, pwrite)
+  bool writable_;
+  int64_t position_ = 0;  // while positioned_
 };
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -166,7 +191,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // FIFO, a socket) is refused with 5, and the descriptor is made blocking again.
 // Non-blocking mode means nothing for a regular file, so only other kinds
 // (character devices) are switched back.
-uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
+uint16_t FinishOpen(int fd, int flags, std::unique_ptr<File>* out) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
@@ -174,10 +199,10 @@ uint16_t FinishOpen(int fd, std::unique_ptr<File>* out) {
   }
   const bool regular = S_ISREG(st.st_mode);
   if (!regular) {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int now = fcntl(fd, F_GETFL);
+    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   }
-  *out = std::make_unique<LinuxFile>(fd, regular);
+  *out = std::make_unique<LinuxFile>(fd, regular, flags);
   return kDosOk;
 }
 
@@ -222,7 +247,7 @@ uint16_t LinuxFileSystem::Open(std::string_view dos_name, Access access, Share /
     fd = OpenRetrying(path, flags);
   }
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<File>* out) {
@@ -240,7 +265,7 @@ uint16_t LinuxFileSystem::OpenListed(std::string_view dos_name, std::unique_ptr<
     }
     return DosErrorFromErrno(errno);
   }
-  *out = std::make_unique<LinuxFile>(fd, /*regular=*/true);
+  *out = std::make_unique<LinuxFile>(fd, /*regular=*/true, O_RDONLY);
   return kDosOk;
 }
 
@@ -249,9 +274,10 @@ uint16_t LinuxFileSystem::Create(std::string_view dos_name, std::unique_ptr<File
   std::string path;
   uint16_t rc = resolver_.ResolveForCreate(dos_name, &path);
   if (rc != kDosOk) return rc;
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK;
+  int fd = OpenRetrying(path, flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::CreateNew(std::string_view dos_name, std::unique_ptr<File>* out) {
@@ -261,9 +287,10 @@ uint16_t LinuxFileSystem::CreateNew(std::string_view dos_name, std::unique_ptr<F
   if (rc != kDosOk) return rc;
   // O_EXCL refuses an existing name, a symbolic link (even a dangling one)
   // included.
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
+  int fd = OpenRetrying(path, flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
-  return FinishOpen(fd, out);
+  return FinishOpen(fd, flags, out);
 }
 
 uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
@@ -278,7 +305,7 @@ uint16_t LinuxFileSystem::OpenAppend(std::string_view dos_name, bool* created,
   bool made = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = OpenRetrying(path, flags);
   if (fd < 0) return DosErrorFromErrno(errno);
-  rc = FinishOpen(fd, out);
+  rc = FinishOpen(fd, flags, out);
   if (rc == kDosOk && created != nullptr) *created = made;
   return rc;
 }
@@ -538,13 +565,26 @@ uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to
 
 int64_t LinuxFileSystem::FreeSpace(std::string_view dos_path) {
   std::string dir;
-  if (dos_path.empty()) {
-    dir = ".";
-  } else if (resolver_.ResolveExisting(dos_path, &dir) != kDosOk) {
-    return 0;
-  }
   struct statvfs vfs {};
-  if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+  // A path spelled as it is on disk is measured at once: what resolution
+  // would find there (a text ending in a separator must be a directory, as
+  // the "/" after it asks). Otherwise, or when that fails, it is resolved.
+  std::string exact;
+  bool exact_known = false;
+  if (EndsWithSeparator(dos_path)) {
+    exact_known = resolver_.ExactDirectoryOf(dos_path, &exact);
+    exact += '/';
+  } else {
+    exact_known = resolver_.ExactPathOf(dos_path, &exact);
+  }
+  if (!exact_known || statvfs(exact.c_str(), &vfs) != 0) {
+    if (dos_path.empty()) {
+      dir = ".";
+    } else if (resolver_.ResolveExisting(dos_path, &dir) != kDosOk) {
+      return 0;
+    }
+    if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+  }
   unsigned long long avail = static_cast<unsigned long long>(vfs.f_bavail);
   unsigned long long frsize = static_cast<unsigned long long>(vfs.f_frsize);
   const unsigned long long kMax = 0x7FFFFFFFFFFFFFFFull;

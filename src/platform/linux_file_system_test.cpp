@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using platform_test::InChild;
 using platform_test::LockHolder;
 using platform_test::ReadBytes;
@@ -68,6 +69,42 @@ TEST_F(DosFileTest, CreateWriteSeekRead) {
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(ReadBytes(dir_ / "new.dat"), "hello");
   EXPECT_EQ(f.Truncate(0), kDosBadHandle);
+}
+
+TEST_F(DosFileTest, EachOpenFileKeepsItsOwnPosition) {
+  WriteBytes(dir_ / "data.bin", "0123456789");
+  DosFile a, b;
+  ASSERT_EQ(a.Open(fs_, Dos("DATA.BIN"), Access::kReadOnly), 0);
+  ASSERT_EQ(b.Open(fs_, Dos("DATA.BIN"), Access::kReadWrite), 0);
+  char buf[16] = {};
+  size_t got = 0;
+  ASSERT_EQ(a.Read(buf, 4, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "0123");
+  // The other one writes where it was put; this one reads on from where it
+  // stood, and finds those bytes.
+  ASSERT_EQ(b.Seek(4), 0);
+  ASSERT_EQ(b.Write("ab", 2), 0);
+  EXPECT_EQ(b.Position(), 6);
+  EXPECT_EQ(a.Position(), 4);
+  ASSERT_EQ(a.Read(buf, 3, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "ab6");
+  // A short read at the end moves the position by what it read.
+  ASSERT_EQ(a.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "789");
+  EXPECT_EQ(a.Position(), 10);
+  // A write past the end leaves a hole of zeros; the end is where it stopped.
+  ASSERT_EQ(b.Seek(12), 0);
+  ASSERT_EQ(b.Write("z", 1), 0);
+  int64_t end = 0;
+  ASSERT_EQ(a.SeekEnd(&end), 0);
+  EXPECT_EQ(end, 13);
+  EXPECT_EQ(a.Position(), 13);
+  ASSERT_EQ(a.Seek(9), 0);
+  ASSERT_EQ(a.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "9\0\0z"s);
+  a.Close();
+  b.Close();
+  EXPECT_EQ(ReadBytes(dir_ / "data.bin"), "0123ab6789\0\0z"s);
 }
 
 TEST_F(DosFileTest, OpenModesAndFailures) {
@@ -577,6 +614,18 @@ TEST_F(DosDirTest, FreeSpacePerDrive) {
   // one: /proc has no free space at all.
   EXPECT_GT(fs_.FreeSpace(area_), 0);
   EXPECT_EQ(fs_.FreeSpace("/proc/self"), 0);
+  // Spelled as on disk or not: a folder, or a file (the one of a base),
+  // named as a folder only when it is one; a link that leads nowhere has no
+  // drive.
+  const std::string exact = dir_.path() + "/Area/";
+  EXPECT_GT(fs_.FreeSpace(exact), 0);
+  EXPECT_GT(fs_.FreeSpace(exact + "sub.msg\\"), 0);
+  EXPECT_GT(fs_.FreeSpace(exact + "1.MSG"), 0);
+  EXPECT_GT(fs_.FreeSpace(area_ + "1.msg"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "1.MSG/"), 0);
+  EXPECT_EQ(fs_.FreeSpace(area_ + "1.msg\\"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "broken.msg"), 0);
+  EXPECT_EQ(fs_.FreeSpace(exact + "none"), 0);
 }
 
 TEST_F(DosDirTest, AWatchSeesEntriesAddedAndRemoved) {
