@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "data/area_record.h"
 #include "fixtures/door_harness.h"
 #include "fixtures/host_files.h"
@@ -31,30 +32,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs where a scan misbehaved (ended the door, offered the wrong number of
-// messages, left keys unused) or the plain loop found the caller; any of them
-// makes the run fall short.
-int g_bad_runs = 0;
-
-// Says what went wrong with a run on stderr and counts it.
-__attribute__((format(printf, 1, 2))) void BadRun(const char* format, ...) {
-  ++g_bad_runs;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-}
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// Addressees of usual lengths, none of them the caller's names.
-const char* const kAddressees[] = {
-    "All",        "Somebody Else", "Alexandra Longname-Smithson", "SYSOP",
-    "mary major", "Bob Jones",     "Christopher Wellington"};
+using bench::BadRun;
+using bench::Clock;
+using bench::g_bad_runs;
+using bench::g_falls_short;
+using bench::kAddressees;
+using bench::Seconds;
+using bench::Verdict;
 
 constexpr int kBoards = 5;
 // Messages to the caller in the bases of the detailed scan.
@@ -249,72 +233,19 @@ class DetailedTiming {
 // the caller saw the last-read question and `offered` read questions).
 long DoorPeakKiB(const std::string& keys, int to_caller, const char* logged, size_t offered) {
   fixtures::BbsDir dir;
-  dir.MakeDir("hudson");
-  dir.MakeDir("work");
-  dir.MakeDir("data");
-  // Linux keeps a process's peak across fork and exec: the base is written by
-  // a child of its own, so this process stays small when it starts the door.
-  const pid_t writer = fork();
-  if (writer == 0) {
-    WriteBase(dir.Path("hudson"), 65535, to_caller);
-    _exit(0);
-  }
-  int written = 0;
-  if (writer < 0 || waitpid(writer, &written, 0) != writer || written != 0) return -1;
-  fixtures::WriteVeltorCfg(dir.path(), {"work", "data", "data", "1", dir.Path("hudson")});
-  data::UserRecord sysop;
-  sysop.Handle = "Sam Sysop";
-  sysop.FullName = "Sam Sysop";
-  data::UserRecord u;
-  u.Handle = "Johnny";
-  u.FullName = "John Doe";
-  u.UserNumber = 1;
-  fixtures::WriteUserLst(dir.Path("data"), std::vector<data::UserRecord>{sysop, u});
+  for (const char* d : {"hudson", "work", "data"}) dir.MakeDir(d);
+  if (!bench::InChild([&] { WriteBase(dir.Path("hudson"), 65535, to_caller); })) return -1;
+  bench::LayOutCaller(dir, {"work", "data", "data", "1", dir.Path("hudson")});
   WriteAreas(dir.Path("data"), dir.Path("hudson"), "VELTOR.DAT");
-  dir.WriteDropFile(1, fixtures::DropFile{});
-
-  int in[2];
-  if (pipe(in) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    close(in[0]);
-    close(in[1]);
-    // What the caller sees goes to a file, to tell that the scan ran.
-    int out_fd = open(dir.Path("caller.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    if (chdir(dir.path().c_str()) != 0) _exit(250);
-    execl(VELTOR_BIN, "veltor", "1", static_cast<char*>(nullptr));
-    _exit(251);
-  }
-  close(in[0]);
-  for (size_t done = 0; done < keys.size();) {
-    const ssize_t put = write(in[1], keys.data() + done, keys.size() - done);
-    if (put <= 0) break;
-    done += static_cast<size_t>(put);
-  }
-  close(in[1]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) < 0) return -1;
-  const std::string log = dir.Read("vltr1.log");
-  const std::string seen = dir.Read("caller.out");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || log.find(logged) == std::string::npos ||
-      seen.find("Update your lastread pointers") == std::string::npos ||
-      Occurrences(seen, kReadQuestion) != offered) {
-    std::fprintf(stderr, "the door ended with status %d; its log:\n%s\n", status, log.c_str());
+  const bench::DoorEnd end = bench::RunDoor(dir, keys);
+  if (!end.Normal() || end.log.find(logged) == std::string::npos ||
+      end.seen.find("Update your lastread pointers") == std::string::npos ||
+      Occurrences(end.seen, kReadQuestion) != offered) {
+    std::fprintf(stderr, "the door ended with status %d; its log:\n%s\n", end.status,
+                 end.log.c_str());
     return -1;
   }
-  return usage.ru_maxrss;
-}
-
-int g_falls_short = 0;
-
-const char* Verdict(bool met) {
-  if (!met) ++g_falls_short;
-  return met ? "pass" : "falls short";
+  return end.peak_kib;
 }
 
 }  // namespace
