@@ -285,28 +285,108 @@ bool SquishMessageBase::FindForward(size_t position, uint32_t above,
   return false;
 }
 
+namespace {
+
+constexpr size_t kHashAt = 8;  // of an index record
+
+// Four 32-bit words, compared lane by lane in one instruction where the
+// machine has vector registers (GCC's and Clang's vector types).
+typedef uint32_t HashLanes __attribute__((vector_size(16)));
+
+// The word whose bytes in memory are those of `value` as an index record
+// holds it (little-endian): taken with a record's bytes as they lie, it
+// compares (and masks) them as the stored number, whatever the machine's
+// byte order.
+uint32_t StoredWord(uint32_t value) {
+  uint8_t bytes[4];
+  msgbase::EncodeFixed32(bytes, value);
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The first record in [p, stop) whose name hash (bit 31 left out) is one of
+// the N hashes; `stop` when none is. Eight records at a time: their hashes
+// gathered into two vectors (the offsets and UMSGIDs between them left out),
+// the received bit masked off and each hash compared, one branch for the
+// eight; the records after the last eight one by one.
+template <size_t N>
+const uint8_t* FindHash(const uint8_t* p, const uint8_t* stop, const uint32_t* hashes) {
+  constexpr size_t kRecord = IndexRecord::kEncodedLength;
+  const uint32_t mask_word = StoredWord(~IndexRecord::kReceivedBit);
+  const HashLanes mask = {mask_word, mask_word, mask_word, mask_word};
+  HashLanes wanted[N];
+  for (size_t n = 0; n < N; ++n) {
+    const uint32_t word = StoredWord(hashes[n]);
+    wanted[n] = HashLanes{word, word, word, word};
+  }
+  constexpr ptrdiff_t kStride = 8 * kRecord;
+  while (stop - p >= kStride) {
+    // Words 0-23 of the eight records; the hashes are words 2, 5, 8, 11,
+    // 14, 17, 20 and 23.
+    HashLanes words[6];
+    std::memcpy(words, p, sizeof words);
+    const HashLanes a = __builtin_shufflevector(words[0], words[1], 2, 5, 2, 5);
+    const HashLanes b = __builtin_shufflevector(words[2], words[2], 0, 3, 0, 3);
+    const HashLanes c = __builtin_shufflevector(words[3], words[4], 2, 5, 2, 5);
+    const HashLanes d = __builtin_shufflevector(words[5], words[5], 0, 3, 0, 3);
+    const HashLanes low = __builtin_shufflevector(a, b, 0, 1, 4, 5) & mask;
+    const HashLanes high = __builtin_shufflevector(c, d, 0, 1, 4, 5) & mask;
+    HashLanes hits = (low == wanted[0]) | (high == wanted[0]);
+    for (size_t n = 1; n < N; ++n) hits |= (low == wanted[n]) | (high == wanted[n]);
+    uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;  // one of these eight
+    p += kStride;
+  }
+  for (; p < stop; p += kRecord) {
+    const uint32_t hash = msgbase::DecodeFixed32(p + kHashAt) & ~IndexRecord::kReceivedBit;
+    for (size_t n = 0; n < N; ++n) {
+      if (hash == hashes[n]) return p;
+    }
+  }
+  return stop;
+}
+
+}  // namespace
+
 size_t SquishMessageBase::NextHashInBlock(size_t position,
                                           const std::vector<uint32_t>& hashes) const {
   const size_t end = std::min(blockFirst_ + blockCount_, indexCount_);
   if (blockCount_ == 0 || position < blockFirst_ || position >= end) return position;
-  constexpr size_t kHashAt = 8;  // of a record
-  const uint8_t* at =
-      &indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength + kHashAt];
-  if (hashes.empty() || hashes.size() > 4) {
-    for (size_t p = position; p < end; ++p, at += IndexRecord::kEncodedLength) {
-      const uint32_t hash = msgbase::DecodeFixed32(at) & ~IndexRecord::kReceivedBit;
-      if (std::find(hashes.begin(), hashes.end(), hash) != hashes.end()) return p;
-    }
-    return end;
+  const uint8_t* start = &indexBlock_[(position - blockFirst_) * IndexRecord::kEncodedLength];
+  const uint8_t* stop = start + (end - position) * IndexRecord::kEncodedLength;
+  const uint32_t* h = hashes.data();
+  const uint8_t* found = stop;
+  switch (hashes.size()) {
+    case 0:
+      return end;
+    case 1:
+      found = FindHash<1>(start, stop, h);
+      break;
+    case 2:
+      found = FindHash<2>(start, stop, h);
+      break;
+    case 3:
+      found = FindHash<3>(start, stop, h);
+      break;
+    case 4:
+      found = FindHash<4>(start, stop, h);
+      break;
+    default:
+      // More names than a caller has: four at a time, the nearest match of
+      // any group.
+      for (size_t n = 0; n < hashes.size(); n += 4) {
+        const size_t left = hashes.size() - n;
+        const uint8_t* hit = left >= 4   ? FindHash<4>(start, found, h + n)
+                             : left == 3 ? FindHash<3>(start, found, h + n)
+                             : left == 2 ? FindHash<2>(start, found, h + n)
+                                         : FindHash<1>(start, found, h + n);
+        found = std::min(found, hit);
+      }
+      break;
   }
-  // Up to four names (the caller's three, as a rule): compared all at once.
-  uint32_t w[4];
-  for (size_t i = 0; i < 4; ++i) w[i] = hashes[std::min(i, hashes.size() - 1)];
-  for (size_t p = position; p < end; ++p, at += IndexRecord::kEncodedLength) {
-    const uint32_t hash = msgbase::DecodeFixed32(at) & ~IndexRecord::kReceivedBit;
-    if ((hash == w[0]) | (hash == w[1]) | (hash == w[2]) | (hash == w[3])) return p;
-  }
-  return end;
+  return position + static_cast<size_t>(found - start) / IndexRecord::kEncodedLength;
 }
 
 void SquishMessageBase::SeekFirst(int32_t number) {

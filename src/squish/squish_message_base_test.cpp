@@ -386,6 +386,45 @@ TEST_F(SquishReadTest, TheFastSearchComparesHashesAndReadsOnlyTheirFrames) {
   EXPECT_FALSE(base->SeekToFound());
 }
 
+TEST_F(SquishReadTest, TheHashSearchFindsAMatchInEveryPlaceOfItsEightRecordSteps) {
+  // The index's hashes are compared eight records at a time, then one by
+  // one: a match in each place of the first two steps and of the records
+  // after them, for each of three names, alone or beside one in the next
+  // record, received (bit 31 of its hash) or not.
+  constexpr int kRecords = 19;
+  const std::vector<std::string> names = {"Johnny", "John Doe", "Jd"};
+  for (int at = 0; at < kRecords; ++at) {
+    for (size_t which = 0; which < names.size(); ++which) {
+      for (bool pair : {false, true}) {
+        SCOPED_TRACE("record " + std::to_string(at) + ", " + names[which] +
+                     (pair ? ", and the next" : ""));
+        std::vector<SquishMsg> msgs(kRecords, To("All"));
+        msgs[static_cast<size_t>(at)] = To(names[which]);
+        msgs[static_cast<size_t>(at)].received = pair;
+        std::vector<int32_t> want = {at + 1};
+        if (pair && at + 1 < kRecords) {
+          msgs[static_cast<size_t>(at + 1)] = To(names[(which + 1) % names.size()]);
+          want.push_back(at + 2);
+        }
+        Write(msgs);
+        auto base = Open();
+        std::vector<int32_t> found;
+        for (int32_t n = base->SeekToAny(1, names, msgbase::NameMatch::kExact); n != 0;
+             n = base->SeekToAny(n + 1, names, msgbase::NameMatch::kExact)) {
+          found.push_back(n);
+        }
+        EXPECT_EQ(found, want);
+        // One name alone, two, and more than four (the one found the last).
+        EXPECT_EQ(base->SeekToAny(1, {names[which]}, msgbase::NameMatch::kExact), at + 1);
+        EXPECT_EQ(base->SeekToAny(1, {"Nobody", names[which]}, msgbase::NameMatch::kExact), at + 1);
+        EXPECT_EQ(
+            base->SeekToAny(1, {"A", "B", "C", "D", "E", names[which]}, msgbase::NameMatch::kExact),
+            at + 1);
+      }
+    }
+  }
+}
+
 // What a scan and a reader ask of an area beside the 85: the header's numbers
 // (the count the base header's, not the index's with its blank records), the
 // area's zone for addresses without one, and whether a header was read whole.
