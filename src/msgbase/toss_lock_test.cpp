@@ -30,7 +30,7 @@ TEST(TossLockTest, OptionTexts) {
     const char* path;
     SharedLockKind kind;
   } cases[] = {
-      {"/var/lock/fido.lock", true, "/var/lock/fido.lock", SharedLockKind::kWholeFile},
+      {"/var/lock/toss.lock", true, "/var/lock/toss.lock", SharedLockKind::kWholeFile},
       {"fcntl:/bbs/hpt.lock", true, "/bbs/hpt.lock", SharedLockKind::kFirstByte},
       {"toss.lock", true, "toss.lock", SharedLockKind::kWholeFile},
       // Only the prefix names the kind: a file called so is taken as it is.

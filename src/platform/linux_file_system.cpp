@@ -478,12 +478,16 @@ uint16_t LinuxFileSystem::DeleteFile(std::string_view dos_name) {
   return kDosOk;
 }
 
+uint16_t LinuxFileSystem::ResolveMove(std::string_view from, std::string_view to,
+                                      std::string* source, std::string* target) {
+  const uint16_t rc = resolver_.ResolveExisting(from, source);
+  if (rc != kDosOk) return rc;
+  return resolver_.ResolveForCreate(to, target);
+}
+
 uint16_t LinuxFileSystem::Rename(std::string_view from, std::string_view to) {
   std::string source, target;
-  uint16_t rc = resolver_.ResolveExisting(from, &source);
-  if (rc != kDosOk) return rc;
-  rc = resolver_.ResolveForCreate(to, &target);
-  if (rc != kDosOk) return rc;
+  if (const uint16_t rc = ResolveMove(from, to, &source, &target); rc != kDosOk) return rc;
   if (::rename(source.c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }
@@ -503,10 +507,7 @@ bool Unsupported(int err, bool linking) {
 
 uint16_t LinuxFileSystem::LinkNew(std::string_view from, std::string_view to) {
   std::string source, target;
-  uint16_t rc = resolver_.ResolveExisting(from, &source);
-  if (rc != kDosOk) return rc;
-  rc = resolver_.ResolveForCreate(to, &target);
-  if (rc != kDosOk) return rc;
+  if (const uint16_t rc = ResolveMove(from, to, &source, &target); rc != kDosOk) return rc;
   // link(2) never replaces an entry and never follows a link at the new
   // name; at the old one it links the entry itself.
   if (::link(source.c_str(), target.c_str()) == 0) return kDosOk;
@@ -517,10 +518,7 @@ uint16_t LinuxFileSystem::LinkNew(std::string_view from, std::string_view to) {
 
 uint16_t LinuxFileSystem::RenameNew(std::string_view from, std::string_view to) {
   std::string source, target;
-  uint16_t rc = resolver_.ResolveExisting(from, &source);
-  if (rc != kDosOk) return rc;
-  rc = resolver_.ResolveForCreate(to, &target);
-  if (rc != kDosOk) return rc;
+  if (const uint16_t rc = ResolveMove(from, to, &source, &target); rc != kDosOk) return rc;
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return kDosOk;
   }
@@ -531,10 +529,7 @@ uint16_t LinuxFileSystem::RenameNew(std::string_view from, std::string_view to) 
 
 uint16_t LinuxFileSystem::ReplaceFile(std::string_view from, std::string_view to) {
   std::string source, target;
-  uint16_t rc = resolver_.ResolveExisting(from, &source);
-  if (rc != kDosOk) return rc;
-  rc = resolver_.ResolveForCreate(to, &target);
-  if (rc != kDosOk) return rc;
+  if (const uint16_t rc = ResolveMove(from, to, &source, &target); rc != kDosOk) return rc;
   // The new file is changed only through a descriptor of it, and only when
   // it is a plain file with no other name: whatever someone may have put at
   // its name since (a link to another file, a second name of one) is

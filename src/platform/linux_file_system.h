@@ -51,6 +51,10 @@ class LinuxFileSystem : public FileSystem {
   const std::string& start_directory() { return resolver_.StartDirectory(); }
 
  private:
+  // The Linux paths of a file that must be there and of the name it is to
+  // take (Rename, LinkNew, RenameNew, ReplaceFile).
+  uint16_t ResolveMove(std::string_view from, std::string_view to, std::string* source,
+                       std::string* target);
   bool FirstMatch(std::string_view dos_name, ListKind kind, DirEntry* out);
   // VisitEntries, with the watch when one is asked for.
   uint16_t Visit(std::string_view dos_pattern, ListKind kind, bool with_sizes,
